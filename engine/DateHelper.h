@@ -1,0 +1,52 @@
+// Date knowledge shared by the readers and the window: date orders ("m/d/y", "d/m/y",
+// "y/m/d"), the preferred and the confirmed order, separators, the current and default
+// year, month names in several languages, and the date recogniser.
+// One date context per process; DateHelperReset() restores the start-up state for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ParsedTransaction.h"
+
+namespace tessaline {
+
+// Year for dates written without one; the window sets it at start-up.
+extern int DefaultYear;
+
+class TDateHelper {
+public:
+    static const std::vector<std::string>& GetDefaultDateFormats();
+    static const std::vector<std::string>& GetDateSeparators();
+    static int GetDateFormatIndex(const std::string& aShortDateFormat);
+    // list may be null: the date order list.
+    static std::string GetDateFormatByIndex(int i, const std::vector<std::string>* list = nullptr);
+    static std::string GetCurrentDateFormat();
+    static std::string PreferredDateFormat();
+    static std::string ConfirmedDateFormat();
+    static void SetPreferredDateFormat(const std::string& s);
+    static void SetConfirmedDateFormat(const std::string& s);
+    static void SetConfirmedAsPreferredDateFormat();
+    static bool RescanNeeded();
+    static int CurrentYear();
+    static void SetCurrentYear(int y);
+    static void InitCurrentYear();
+    static void ConsiderDotAsSeparator(bool value);
+    static bool IsDotConsideredAsSeparator();
+    static std::string NormalizeDateFormat(const std::string& s);
+    static std::string MonthToEnglish(const std::string& s);
+    static int LocateMonth(const std::string& s);
+    static bool HasMonth(const std::string& s);
+
+    static bool ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
+                            int YearToUse);
+    static bool ConvertDate(const std::string& s, TDateTime& aDate, int YearToUse);
+    static bool IsDate(const std::string& s, bool ignorealphas);
+};
+
+// Module start: lists absent, current year from the clock, DefaultYear, preferred order
+// from the locale's short date format.
+void DateHelperStart();
+void DateHelperReset();  // = stop + start
+
+}  // namespace tessaline

@@ -1,0 +1,393 @@
+// The statement model: transactions with split parts, accounts and the global account
+// list, the securities registry, categories and the reader callback types.
+//
+// Ownership: the global list (Accounts) keeps every live account until EngineStop();
+// an account lists its transactions without owning them; a transaction leaves its
+// account's list when destroyed; destroying an account destroys the transactions it
+// still lists. Split lists do not own their parts. The registry owns its securities.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaline {
+
+using TDateTime = double;  // days since 30 Dec 1899, time as fraction; 0 = no date
+
+class TParsedAccount;
+class TParsedTransaction;
+class TParsedCategory;
+
+// ---------------------------------------------------------------- callbacks
+// An empty std::function means "no callback".
+using TLoadCallback = std::function<bool(int loadmode, int progress)>;  // 0 start, 1 step, 2 end
+using TImportItemCallback = std::function<void(TParsedTransaction* T)>;
+using TImportCategoryItemCallback = std::function<void(TParsedCategory* C)>;
+using TImportMemorizedItemCallback = std::function<void(TParsedTransaction* C)>;
+using TImportResetCallback = std::function<void()>;
+using TNotifyEvent = std::function<void(void* Sender)>;
+
+// ---------------------------------------------------------------- transaction
+class TParsedTransaction {
+public:
+    TParsedTransaction();
+    explicit TParsedTransaction(TParsedAccount* anAccount);
+    TParsedTransaction(const std::string& anAccountLabel, const std::string& AFileName);
+    virtual ~TParsedTransaction();
+    TParsedTransaction(const TParsedTransaction&) = delete;
+    TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+
+    // Forgets the account first, then destroys: the account's list is left alone.
+    void DestroyButKeepAccount();
+
+    // Fields (public: some operations write them directly, bypassing the setters).
+    int32_t FRow = 0;
+    int32_t FId = 0;
+    std::string FRawDate;
+    TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
+    int32_t FTransactionType = 0;
+    double FAmountIn = 0, FAmountOut = 0;
+    int32_t FCategory = 0;
+    std::string FRawCategory, FRawClass, FParentClass, FIIFType, FRawJustCategory, FRawTag;
+    std::string FMemo, FPayee, FNameType, FReference, FReference2, FCheckNum, FTransType;
+    int32_t FAlreadyAdded = 0;
+    TParsedAccount* FAccount = nullptr;
+    double FBalance = 0;
+    std::string FAddress, FCleared, FReimbursed, FInvestmentAction, FRawInvestmentAction;
+    std::string FSecurityName, FSecurityID, FTicker, FSecurityType;
+    double FPrice = 0, FQuantity = 0, FCommission = 0, FAmountTransferred = 0;
+    bool FTouched = false;
+    bool FSplitPart = false, FSplitParent = false;
+    double FSplitAmount = 0, FFees = 0, FMarkup = 0;
+    std::string FOptionSellType, FOptionBuyType;
+    bool FIsAdjustment = false;
+    std::string FEntry;
+    bool FBillable = false;
+    bool FHasCategory = false, FHasMemo = false, FHasAmount = false;
+    std::string FMappedPayee, FInvItem;
+
+    // Plain stored properties: read the field; the setter stores and touches.
+    int32_t Row() const { return FRow; }
+    int32_t Id() const { return FId; }
+    const std::string& RawDate() const { return FRawDate; }
+    TDateTime Date() const { return FDate; }
+    TDateTime SettleDate() const { return FSettleDate; }
+    TDateTime TradeDate() const { return FTradeDate; }
+    TDateTime InitiatedDate() const { return FInitiatedDate; }
+    int32_t TransactionType() const { return FTransactionType; }
+    double AmountIn() const { return FAmountIn; }
+    double AmountOut() const { return FAmountOut; }
+    int32_t Category() const { return FCategory; }
+    const std::string& RawCategory() const { return FRawCategory; }
+    const std::string& RawClass() const { return FRawClass; }
+    const std::string& ParentClass() const { return FParentClass; }
+    const std::string& IIFType() const { return FIIFType; }
+    const std::string& RawJustCategory() const { return FRawJustCategory; }
+    const std::string& RawTag() const { return FRawTag; }
+    const std::string& Memo() const { return FMemo; }
+    const std::string& Payee() const { return FPayee; }
+    const std::string& NameType() const { return FNameType; }
+    const std::string& Reference() const { return FReference; }
+    const std::string& Reference2() const { return FReference2; }
+    const std::string& CheckNum() const { return FCheckNum; }
+    const std::string& TransType() const { return FTransType; }
+    int32_t AlreadyAdded() const { return FAlreadyAdded; }
+    const std::string& Address() const { return FAddress; }
+    const std::string& Cleared() const { return FCleared; }
+    const std::string& Reimbursed() const { return FReimbursed; }
+    const std::string& InvestmentAction() const { return FInvestmentAction; }
+    const std::string& RawInvestmentAction() const { return FRawInvestmentAction; }
+    const std::string& SecurityName() const { return FSecurityName; }
+    const std::string& SecurityID() const { return FSecurityID; }
+    const std::string& Ticker() const { return FTicker; }
+    const std::string& SecurityType() const { return FSecurityType; }
+    double Quantity() const { return FQuantity; }
+    double Commission() const { return FCommission; }
+    double AmountTransferred() const { return FAmountTransferred; }
+    bool SplitPart() const { return FSplitPart; }
+    bool SplitParent() const { return FSplitParent; }
+    double Fees() const { return FFees; }
+    double Markup() const { return FMarkup; }
+    const std::string& OptionSellType() const { return FOptionSellType; }
+    const std::string& OptionBuyType() const { return FOptionBuyType; }
+    bool IsAdjustment() const { return FIsAdjustment; }
+    const std::string& Entry() const { return FEntry; }
+    bool Billable() const { return FBillable; }
+    const std::string& MappedPayee() const { return FMappedPayee; }
+    const std::string& InvItem() const { return FInvItem; }
+    bool isTouched() const { return FTouched; }
+    bool GetTouched() const { return FTouched; }
+
+    void SetRow(int32_t v);
+    void SetId(int32_t v);
+    void SetRawDate(const std::string& v);
+    void SetDate(TDateTime v);  // also InitiatedDate when 0; updates the account's min/max
+    void SetSettleDate(TDateTime v);
+    void SetTradeDate(TDateTime v);
+    void SetInitiatedDate(TDateTime v);
+    void SetTransactionType(int32_t v);
+    void SetAmountIn(double v);   // HasAmount
+    void SetAmountOut(double v);  // HasAmount
+    void SetAmount(double v);     // signed: splits into in/out; HasAmount
+    void SetCategory(int32_t v);
+    void SetRawCategory(const std::string& v);  // RawJustCategory, HasCategory
+    void SetRawClass(const std::string& v);
+    void SetParentClass(const std::string& v);
+    void SetIIFType(const std::string& v);
+    void SetRawTag(const std::string& v);  // does not touch
+    void SetMemo(const std::string& v);    // HasMemo
+    void SetPayee(const std::string& v);   // MappedPayee too
+    void SetNameType(const std::string& v);
+    void SetReference(const std::string& v);
+    void SetReference2(const std::string& v);
+    void SetCheckNum(const std::string& v);
+    void SetTransType(const std::string& v);
+    void SetAlreadyAdded(int32_t v);
+    void SetAddress(const std::string& v);
+    void SetCleared(const std::string& v);
+    void SetReimbursed(const std::string& v);
+    void SetInvestmentAction(const std::string& v);
+    void SetRawInvestmentAction(const std::string& v);  // does not touch
+    void SetSecurityName(const std::string& v);
+    void SetSecurityID(const std::string& v);
+    void SetTicker(const std::string& v);
+    void SetSecurityType(const std::string& v);
+    void SetPrice(double v);
+    void SetQuantity(double v);
+    void SetCommission(double v);
+    void SetAmountTransferred(double v);
+    void SetSplitPart(bool v);
+    void SetSplitParent(bool v);
+    void SetSplitAmount(double v);
+    void SetFees(double v);
+    void SetMarkup(double v);
+    void SetOptionSellType(const std::string& v);
+    void SetOptionBuyType(const std::string& v);
+    void SetIsAdjustment(bool v);
+    void SetEntry(const std::string& v);
+    void SetBillable(bool v);
+    void SetMappedPayee(const std::string& v);
+    void SetInvItem(const std::string& v);
+    void SetBalance(double v);
+    void SetTouched();
+    void SetNotTouched();
+
+    // Derived values.
+    double GetAmount() const;       // AmountIn - AmountOut
+    double Amount() const { return GetAmount(); }
+    double GetPrice() const;        // stored, else derived, 4 decimals (ties to even)
+    double Price() const { return GetPrice(); }
+    double GetSplitAmount() const;  // 0 for a parent, stored for a part, else Amount
+    double SplitAmount() const { return GetSplitAmount(); }
+    double GetBalance() const { return FBalance; }
+    double Balance() const { return FBalance; }
+    std::string GetClassTag() const;
+    std::string GetNotes() const;
+    std::string GetDescription() const;
+    std::string GetDescriptionOriginal() const;
+    std::string GetNotesWithoutCategory() const;
+    bool HasAmount() const { return FHasAmount; }
+    bool HasCategory() const { return FHasCategory; }
+    bool HasMemo() const { return FHasMemo; }
+    bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
+
+    // Values taken from the account (empty, 0 or none without one).
+    TParsedAccount* GetAccount() const { return FAccount; }
+    TParsedAccount* Account() const { return FAccount; }
+    std::string GetAccountName() const;
+    std::string GetAccountID() const;
+    std::string GetBankID() const;
+    std::string GetBranchID() const;
+    std::string GetAccountRawType() const;
+    uint8_t GetAccountType() const;
+    std::string GetCurrency() const;
+    std::string GetIntuBID() const;
+    std::string GetFinancialOrganization() const;
+    std::string GetFinancialOrganizationID() const;
+    std::string GetFileName() const;
+    double GetAccountBalance() const;
+    std::string GetParentAccountName() const;
+    std::string GetParentAccountID() const;
+    std::string GetParentAccountType() const;
+
+    // Account membership.
+    TParsedAccount* AssignAccount(const std::string& anAccountLabel, const std::string& AFileName);
+    TParsedAccount* SwitchAccount(TParsedAccount* A);
+
+    // Splits: the list is created on first use and does not own its parts.
+    std::vector<TParsedTransaction*>& GetSplit();
+    std::vector<TParsedTransaction*>& Split() { return GetSplit(); }
+    int AddSplitTransaction(TParsedTransaction* T);
+    double GetSplitAmounts(int part);
+    std::string GetSplitCategory(int part);
+
+    // Phrase-based operations.
+    int NeedReverse() const;
+    void EnhanceMemo();
+
+    // Securities registry exchange.
+    void RegisterSecurityByName();
+    void PopulateSecurityById();
+    void PopulateSecurityByName();
+
+private:
+    friend class TParsedAccount;
+    std::unique_ptr<std::vector<TParsedTransaction*>> FSplit;
+    size_t FSlot = 0;  // position in the account's list (bookkeeping of TParsedAccount)
+};
+
+// ---------------------------------------------------------------- account
+class TParsedAccount {
+public:
+    explicit TParsedAccount(const std::string& AFileName);
+    virtual ~TParsedAccount();
+    TParsedAccount(const TParsedAccount&) = delete;
+    TParsedAccount& operator=(const TParsedAccount&) = delete;
+
+    static constexpr const char* NoNameAccountLabel = "Default";
+
+    TDateTime FMinDate = 0, FMaxDate = 0;
+    std::string FAccountName, FBankID, FBranchID, FAccountID, FSubAccountID, FAccountRawType;
+    uint8_t FAccountType = 0;
+    std::string FCurrency, FRawBalance;
+    double FBalance = 0;
+    std::string FFileName, FIntuBID, FFinancialOrganization, FFinancialOrganizationID;
+    std::string FTargetAccountName, FTargetAccountID, FTargetAccountRawType;
+    std::string FListID;
+    TParsedAccount* FParentAccount = nullptr;
+
+    // Plain properties: read and written directly.
+    TDateTime MinDate() const { return FMinDate; }
+    TDateTime MaxDate() const { return FMaxDate; }
+    const std::string& AccountName() const { return FAccountName; }
+    const std::string& BankID() const { return FBankID; }
+    const std::string& BranchID() const { return FBranchID; }
+    const std::string& AccountID() const { return FAccountID; }
+    const std::string& SubAccountID() const { return FSubAccountID; }
+    const std::string& AccountRawType() const { return FAccountRawType; }
+    uint8_t AccountType() const { return FAccountType; }
+    const std::string& Currency() const { return FCurrency; }
+    const std::string& RawBalance() const { return FRawBalance; }
+    double Balance() const { return FBalance; }
+    const std::string& FileName() const { return FFileName; }
+    const std::string& IntuBID() const { return FIntuBID; }
+    const std::string& FinancialOrganization() const { return FFinancialOrganization; }
+    const std::string& FinancialOrganizationID() const { return FFinancialOrganizationID; }
+    const std::string& TargetAccountName() const { return FTargetAccountName; }
+    const std::string& TargetAccountID() const { return FTargetAccountID; }
+    const std::string& TargetAccountRawType() const { return FTargetAccountRawType; }
+    const std::string& ListID() const { return FListID; }
+    TParsedAccount* ParentAccount() const { return FParentAccount; }
+
+    void SetAccountName(const std::string& v) { FAccountName = v; }
+    void SetBankID(const std::string& v) { FBankID = v; }
+    void SetBranchID(const std::string& v) { FBranchID = v; }
+    void SetAccountID(const std::string& v) { FAccountID = v; }
+    void SetSubAccountID(const std::string& v) { FSubAccountID = v; }
+    void SetAccountRawType(const std::string& v) { FAccountRawType = v; }
+    void SetAccountType(uint8_t v) { FAccountType = v; }
+    void SetCurrency(const std::string& v) { FCurrency = v; }
+    void SetRawBalance(const std::string& v) { FRawBalance = v; }
+    void SetBalance(double v) { FBalance = v; }
+    void SetFileName(const std::string& v) { FFileName = v; }
+    void SetIntuBID(const std::string& v) { FIntuBID = v; }
+    void SetFinancialOrganization(const std::string& v) { FFinancialOrganization = v; }
+    void SetFinancialOrganizationID(const std::string& v) { FFinancialOrganizationID = v; }
+    void SetTargetAccountName(const std::string& v) { FTargetAccountName = v; }
+    void SetTargetAccountID(const std::string& v) { FTargetAccountID = v; }
+    void SetTargetAccountRawType(const std::string& v) { FTargetAccountRawType = v; }
+
+    // The account's transactions in the order they were added (not owned).
+    const std::vector<TParsedTransaction*>& Transactions() const;
+    size_t TransactionCount() const;
+    void AddTransaction(TParsedTransaction* T);
+    void RemoveTransaction(TParsedTransaction* T);
+    bool HasTransactions() const;
+    void ApplyBalance(bool FromBeginning, bool Backwards);
+    void PopulateSecurities();
+
+    static std::string GetAccountLabel(const std::string& AName, const std::string& AId,
+                                       const std::string& ARawType);
+    std::string AccountLabel() const;
+    std::string GetAccountID() const;
+    std::string FinalAccountType() const;
+    std::string QBJAccountName() const;
+    static uint8_t GetAccountType(const std::string& s);
+
+    TParsedAccount* AssignParentAccount(const std::string& anAccountLabel, const std::string& AFileName);
+    void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
+    void RefreshMinMaxDate();
+    void AddViewNotify(TNotifyEvent NotifyProc);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
+};
+
+// The global list of live accounts, in creation order.
+const std::vector<TParsedAccount*>& Accounts();
+
+// ---------------------------------------------------------------- securities
+class TSecurity {
+public:
+    std::string ID, TypeID, Name, Ticker;
+};
+
+// Ordered, owning; lookups ignore letter case through a hash index on the folded key.
+class TSecurityRegistry {
+public:
+    TSecurity* Find(const std::string& key) const;  // nullptr when absent
+    TSecurity* Add(const std::string& key);         // appends a new empty entry
+    size_t Count() const;
+    const std::string& KeyAt(size_t i) const;
+    TSecurity* At(size_t i) const;
+    ~TSecurityRegistry();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
+TSecurityRegistry& Securities();    // created on first call
+bool SecuritiesExist();             // the registry has been created
+void RegisterSecurityLookup(const std::string& AId, const std::string& AIdType, const std::string& AName,
+                            const std::string& ATicker);
+// Second form (by name). Named differently because C++ cannot overload on argument names.
+void RegisterSecurityLookupByName(const std::string& AName, const std::string& ATicker,
+                                  const std::string& AType);
+
+// ---------------------------------------------------------------- categories
+class TParsedCategory {
+public:
+    std::string FName, FDescription, FCategoryType = "E";
+    bool FTax = false;
+    double FBudget = 0;
+    std::string FTaxSchedue;
+    int32_t FRow = 0;
+
+    const std::string& Name() const { return FName; }
+    const std::string& Description() const { return FDescription; }
+    const std::string& CategoryType() const { return FCategoryType; }
+    bool Tax() const { return FTax; }
+    double Budget() const { return FBudget; }
+    const std::string& TaxSchedule() const { return FTaxSchedue; }
+    int32_t Row() const { return FRow; }
+    void SetName(const std::string& v) { FName = v; }
+    void SetDescription(const std::string& v) { FDescription = v; }
+    void SetCategoryType(const std::string& v) { FCategoryType = v; }
+    void SetTax(bool v) { FTax = v; }
+    void SetBudget(double v) { FBudget = v; }
+    void SetTaxSchedule(const std::string& v) { FTaxSchedue = v; }
+    void SetRow(int32_t v) { FRow = v; }
+};
+
+// ---------------------------------------------------------------- module start and stop
+// Start creates the empty account list; stop frees the registry, then the accounts from
+// last to first, then the list. Tests call EngineStop(); EngineStart() between cases.
+void ParsedTransactionStart();
+void ParsedTransactionStop();
+
+}  // namespace tessaline

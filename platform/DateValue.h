@@ -1,0 +1,23 @@
+// Date values: days since 30 December 1899, the time of day as fraction. 0 means "no date".
+// For negative values the whole part is the day and the fraction's magnitude the time.
+// Proleptic Gregorian calendar.
+#pragma once
+
+namespace tessaline::platform {
+
+constexpr double kMinutesPerDay = 1440.0;
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
+bool IsValidDate(int year, int month, int day);  // year 1..9999
+
+bool TryEncodeDate(int year, int month, int day, double& value);
+bool TryEncodeTime(int hour, int minute, int second, int msec, double& value);
+// Date and time combined with the sign rule above.
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
+                       double& value);
+void DecodeDate(double value, int& year, int& month, int& day);
+void DecodeTime(double value, int& hour, int& minute, int& second, int& msec);
+int YearOf(double value);
+
+}  // namespace tessaline::platform

@@ -1,0 +1,32 @@
+// Text encodings: strict UTF-8, byte-order marks, the system's ANSI code page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaline::platform {
+
+// Rejects overlong forms, surrogates and code points above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+enum class Bom { None, Utf8, Utf16LE, Utf16BE };
+Bom DetectBom(std::string_view bytes);
+size_t BomLength(Bom bom);
+
+// UTF-16 (without BOM) to UTF-8; nullopt on an unpaired surrogate or odd length.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian);
+
+// The ANSI code page: derived from the locale's language (1252 when it names no other).
+int AnsiCodePage();
+void SetAnsiCodePage(int codePage);  // tests
+
+// Decodes single-byte or multi-byte code page text to UTF-8. For 1252, the five
+// undefined bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D map to U+0081 ... instead of failing.
+std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage);
+// Encodes UTF-8 into the code page; a character the code page lacks becomes "?".
+std::string EncodeAnsi(std::string_view utf8, int codePage);
+// 7-bit ASCII with "?" for every other character.
+std::string ToAscii7(std::string_view utf8);
+
+}  // namespace tessaline::platform

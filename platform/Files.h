@@ -1,0 +1,40 @@
+// Files: reading lines, writing atomically, names and folders.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::platform {
+
+enum class ReadStatus { Ok, NotFound, EncodingError, IoError };
+
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// A byte-order mark decides; without one the bytes must be strict UTF-8 (else EncodingError).
+ReadStatus ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+// Reads the file in the given ANSI code page (a byte-order mark still decides).
+ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std::string>& lines);
+// Decodes already-read bytes the same two ways.
+ReadStatus DecodeTextLines(std::string_view bytes, std::vector<std::string>& lines);
+ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std::string>& lines);
+
+// Writes to a temporary file in the same folder, then renames it over `path`, so a
+// failure never leaves a truncated file. Returns false (and leaves `path` as it was) on failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+bool FileExists(const std::string& path);       // regular file, links followed
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);  // with parents
+bool DeleteFile(const std::string& path);
+
+// Name parts; "/" separates folders. ExtractFilePath keeps the trailing "/".
+std::string ExtractFilePath(std::string_view path);
+std::string ExtractFileDir(std::string_view path);   // without the trailing "/"
+std::string ExtractFileName(std::string_view path);
+// From the last "." of the name part, the dot included; empty when there is none.
+// ".qif" has the extension ".qif".
+std::string ExtractFileExt(std::string_view path);
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+
+}  // namespace tessaline::platform

@@ -1,0 +1,79 @@
+// Text helpers shared by every module. Strings are UTF-8; "character" means code point.
+// Positions and lengths follow the 1-based, clamping style of the statement rules:
+// a position outside the text never throws, a negative length counts as 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::platform {
+
+// --- bytes (safe for ASCII markers inside UTF-8, which never occur inside a sequence) ---
+
+// Copy(s, index, count): up to `count` bytes from 1-based `index`; clamps, never throws.
+std::string Copy(std::string_view s, long long index, long long count);
+// 1-based byte position of the first `sub` in `s` at or after `from`; 0 when absent or `sub` empty.
+size_t Pos(std::string_view sub, std::string_view s, size_t from = 1);
+// Delete(s, index, count) in place, clamped like Copy.
+void Delete(std::string& s, long long index, long long count);
+
+// --- characters (code points) ---
+
+size_t CharCount(std::string_view s);
+// The first `n` characters; never splits a UTF-8 sequence.
+std::string LeftChars(std::string_view s, size_t n);
+// Copy counted in characters, 1-based and clamped.
+std::string CopyChars(std::string_view s, long long index, long long count);
+// Decode the code points (invalid bytes come out as U+FFFD, one per byte).
+std::u32string ToU32(std::string_view s);
+std::string FromU32(std::u32string_view s);
+void AppendUtf8(std::string& out, char32_t cp);
+
+// --- trims: every character whose code is 32 or less ---
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// --- case ---
+std::string UpperAscii(std::string_view s);  // a..z only
+std::string LowerAscii(std::string_view s);
+// Unicode simple case mapping, independent of the user's locale (a Turkish locale
+// cannot turn "i" into a dotted capital).
+std::string UpperUnicode(std::string_view s);
+std::string LowerUnicode(std::string_view s);
+// Simple case folding: the key for comparisons that ignore case.
+std::string FoldCase(std::string_view s);
+bool SameTextUnicode(std::string_view a, std::string_view b);
+// <0, 0, >0 comparing without regard to case.
+int CompareTextUnicode(std::string_view a, std::string_view b);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// --- replace: one left-to-right pass; replaced text is never scanned again ---
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::string ReplaceFirst(std::string_view s, std::string_view from, std::string_view to);
+// Case-insensitive (Unicode simple folding, character by character) variants.
+std::string ReplaceAllIgnoreCase(std::string_view s, std::string_view from, std::string_view to);
+std::string ReplaceFirstIgnoreCase(std::string_view s, std::string_view from, std::string_view to);
+// Byte offset of the first case-insensitive match of `sub` in `s` and its length in `s`
+// (bytes); returns false when absent or `sub` is empty.
+bool FindIgnoreCase(std::string_view s, std::string_view sub, size_t& offset, size_t& length);
+
+// --- lines: CR LF, LF and CR all end a line; a final line ending adds no empty line ---
+std::vector<std::string> SplitLines(std::string_view text);
+
+// --- numbers read from text: decimal only, never inf/nan/hex; overflow fails ---
+// Optional blanks before, optional sign, digits, nothing after.
+bool TryStrToInt(std::string_view s, int32_t& value);
+bool TryStrToInt64(std::string_view s, int64_t& value);
+int32_t StrToIntDef(std::string_view s, int32_t def);
+// Optional surrounding blanks, optional sign, digits with at most one `decimalSep`,
+// optional exponent (E/e, optional sign, digits). Finite results only.
+bool TryStrToFloat(std::string_view s, double& value, std::string_view decimalSep);
+// The same with the current locale's decimal separator.
+bool TryStrToFloat(std::string_view s, double& value);
+
+std::string IntToStr(long long v);
+
+}  // namespace tessaline::platform
