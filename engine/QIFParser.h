@@ -1,0 +1,89 @@
+// QIF: the table of target programs, the writer (account headers and transaction
+// records) and the reader. One writer configuration per process (class-level settings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ParsedTransaction.h"
+
+namespace tessaline {
+
+// Target ids: the index of the target in the fixed list of fourteen names.
+extern uint8_t QIFTargetQuicken2018PC, QIFTargetQuicken2017PC, QIFTargetQuicken2015_16PC,
+    QIFTargetQuicken2014OrEarlier, QIFTargetMSMoneyOrOther, QIFTargetNetSuite, QIFTargetMYOB,
+    QIFTargetReckon, QIFTargetYNAB, QIFTargetQuickenMac2007, QIFTargetAccountEdge,
+    QIFTargetOldMSMoneyNonUS, QIFTargetQuickenFrench2015_16, QIFTargetQuickenFrenchBefore2015_16;
+
+// Makes the target table on first use; when `list` is given its content is replaced by
+// the fourteen names in table order.
+void AddQIFTargets(std::vector<std::string>* list);
+
+// An account-list entry for QIFAccountListInfo: a text and (maybe) its account.
+struct TAccountListItem {
+    std::string Text;
+    TParsedAccount* Account = nullptr;
+};
+
+class TQIFParser {
+public:
+    // ---- writer settings (class-level)
+    static std::string DateFormat;
+    static bool LimitMemo, LimitCategory, PassTransactionID, DuplicatePayeeMemo, UseMemoForPayee,
+        BuyChangeToReinvDiv;
+    static uint8_t PayeeAs, MemoAs, CheckAs, CategoryAs;
+    static std::string MemorizedTypeCheck, MemorizedTypeDeposit, MemorizedTypePayment,
+        MemorizedTypeInvestment, MemorizedTypeElectronicPayee;
+
+    static void SetDateFormat(const std::string& s);
+    static void SetLimitMemo(bool value);
+    static void SetLimitCategory(bool value);
+    static void SetPassTransactionID(bool value);
+    static void SetDuplicatePayeeMemo(bool value);
+    static void SetUseMemoForPayee(bool value);
+    static void SetBuyChangeToReinvDiv(bool value);
+    static void SetRemap(uint8_t PayeeAs, uint8_t MemoAs, uint8_t CheckAs, uint8_t CategoryAs);
+
+    // ---- target table and account headers
+    static std::string OutputDateFormatForTarget(uint8_t QIFTarget);
+    static std::string QIFAccountType(const std::string& RawAccountType, const std::string& DefaultAccountType);
+    static std::vector<std::string>& QIFAccountInfo(const TParsedAccount* A, std::vector<std::string>& QIFLines,
+                                                    std::vector<std::string>& AccountLines,
+                                                    const std::string& DefaultAccountType,
+                                                    const std::string& DefaultAccountLabel, uint8_t QIFTarget);
+    static std::vector<std::string>& QIFAccountListInfo(const std::vector<TAccountListItem>& AccList,
+                                                        std::vector<std::string>& QIFLines,
+                                                        const std::string& DefaultAccountType,
+                                                        const std::string& DefaultAccountLabel);
+
+    // ---- transaction records
+    static std::vector<std::string>& TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
+                                                      bool QIFDecimalComma, int AmountDecimals,
+                                                      int SharesDecimals, bool AlwaysMarkCleared,
+                                                      uint8_t QIFTarget);
+    static void TransactionItemToQIF(std::vector<std::string>& QIFLines, const std::string& QIFType,
+                                     const std::string& QIFValue);
+    static std::string Cleanup(const std::string& s);
+    static std::string GetInvestmentAction(const std::string& RawAction);
+
+    // ---- reader (the line list may be changed: a "^" line carrying more text is split)
+    static int ParseStrings(std::vector<std::string>& list, const std::string& filename,
+                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                            const TImportCategoryItemCallback& ViewCategoryCallback,
+                            const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                            const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                            const std::string& aCurrency);
+    static int ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
+                         const TImportItemCallback& ViewCallback,
+                         const TImportCategoryItemCallback& ViewCategoryCallback,
+                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                         const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                         const std::string& aCurrency);
+};
+
+// Module start (target table, initial settings) and a reset for tests.
+void QIFParserStart();
+void QIFParserReset();
+
+}  // namespace tessaline
