@@ -1,0 +1,205 @@
+// The main window: open statements, check the transactions in the grid, name each
+// account for the target program, and save one QIF file.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QVBoxLayout;
+
+namespace tessaline {
+
+class TParsedTransaction;
+class TParsedAccount;
+class TfmMain;
+
+// What the window keeps of a file dialog between uses: the dialogs themselves go through
+// the dialogs interface, so tests can answer them.
+struct TFileDialogState {
+    std::string Title;
+    std::string Filter;
+    std::string InitialDir;
+    std::string FileName;               // the current (last chosen or proposed) file name
+    std::vector<std::string> Files;     // the files chosen last (open dialog)
+};
+
+// The grid in virtual mode: every cell text is asked of the window when it is drawn.
+class TTransactionGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TTransactionGridModel(TfmMain* owner);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void SetRowCount(int rows);
+    void AddColumn(const QString& header, bool numeric, int width);
+    int ColumnWidth(int col) const;
+    bool ColumnNumeric(int col) const;
+    void Refresh();  // every visible cell is asked again
+
+private:
+    struct Column {
+        QString Header;
+        bool Numeric = false;
+        int Width = 0;
+    };
+    TfmMain* FOwner;
+    int FRowCount = 0;
+    std::vector<Column> FColumns;
+};
+
+class TfmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // ---- controls (names as the window's design names them)
+    QMenu* MenuItem4 = nullptr;     // "File"
+    QAction* MenuItem5 = nullptr;   // "Browse"
+    QAction* MenuItem6 = nullptr;   // "Save"
+    QAction* miExcelToIIF = nullptr;
+    QMenu* MenuItem1 = nullptr;     // "Help"
+    QAction* MenuItem2 = nullptr;   // "Online Help"
+
+    QWidget* Panel1 = nullptr;
+    QLineEdit* edFileName = nullptr;
+    QPushButton* btBrowse = nullptr;
+
+    QTabWidget* tcMain = nullptr;
+    QWidget* tsTransactions = nullptr;
+    QWidget* tsSource = nullptr;
+    QWidget* tsIssues = nullptr;
+    QPlainTextEdit* meSource = nullptr;
+    QPlainTextEdit* meIssues = nullptr;
+
+    QWidget* paBottomButtons = nullptr;
+    QPushButton* btChangeAmountSign = nullptr;
+    QLabel* laProgress = nullptr;
+    QPushButton* btSave = nullptr;
+
+    QSplitter* Splitter1 = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    QTableView* grTransactions = nullptr;
+    TTransactionGridModel* grTransactionsModel = nullptr;
+
+    QWidget* paOUT = nullptr;
+    QVBoxLayout* paOUTLayout = nullptr;
+    QWidget* paOFXEncoding = nullptr;
+    QComboBox* cbOFXEncoding = nullptr;
+    QWidget* paQIFTarget = nullptr;
+    QComboBox* cbQIFTarget = nullptr;
+    QWidget* paQIFOutputDates = nullptr;
+    QComboBox* cbQIFOutputDateFormat = nullptr;
+    QLabel* laQIFOutputDateFormat = nullptr;
+    QWidget* paOpenAfterSave = nullptr;
+    QCheckBox* ckOpenAfterSave = nullptr;
+
+    // hidden controls
+    QWidget* paCurrency = nullptr;
+    QComboBox* cbCurrency = nullptr;
+    QWidget* paOFXBalance = nullptr;
+    QLineEdit* edOFXBalance = nullptr;
+    QWidget* paOFXBankID = nullptr;
+    QLineEdit* edOFXBankID = nullptr;
+    QWidget* paINTUBID = nullptr;
+    QLineEdit* edINTUBID = nullptr;
+    QPushButton* btINTUBIDUS = nullptr;
+    QPushButton* btINTUBIDCanada = nullptr;
+    QWidget* paOFXVersion = nullptr;
+    QComboBox* cbOFXVersion = nullptr;
+    QWidget* paCSVDateFormat = nullptr;
+    QComboBox* cbOutputCSVDateFormat = nullptr;
+    QWidget* paSwitchPayeeMemo = nullptr;
+    QCheckBox* ckSwitchPayeeMemo = nullptr;
+    QWidget* paRegenerateReferences = nullptr;
+    QCheckBox* ckRegenerateReferences = nullptr;
+    QWidget* paDeterministicReferences = nullptr;
+    QCheckBox* ckDeterministicReferences = nullptr;
+    QWidget* paOFXDuplicatePayeeMemo = nullptr;
+    QCheckBox* ckOFXDuplicatePayeeMemo = nullptr;
+    QGroupBox* rgCSVTarget = nullptr;
+    QScrollArea* Scrollbox1 = nullptr;
+    QWidget* paSourceCSVPDFDates = nullptr;
+    QCheckBox* ckProcessAsIs = nullptr;
+    QComboBox* cbInputDateFormat = nullptr;
+    QSpinBox* edYear = nullptr;
+    QWidget* paQIFDateFormat = nullptr;
+    QComboBox* cbQIFDateFormat = nullptr;
+    QWidget* paEncoding = nullptr;
+    QComboBox* cbEncoding = nullptr;
+    QWidget* paPDFLibrary = nullptr;
+    QComboBox* PDFLibrary = nullptr;
+
+    TFileDialogState OpenDialog1;
+    TFileDialogState SaveDialog1;
+
+    // ---- start-up, idle, close
+    void FormCreate();
+    void FormCloseQuery(bool& CanClose);
+    void FormDestroy();
+    void AppIdle();
+    static std::string GetVersion();
+    static void ResetVersionForTests();
+    void PopulateColumnsAndMappings();
+    void PopulateGridColumns();
+    bool IsFirstTime() const { return FirstTime; }
+
+    // ---- hidden controls' handlers
+    void ckProcessAsIsClick();
+    void edYearChange();
+    void PDFLibraryChange();
+    void ckSwitchPayeeMemoChange();
+    void ckOFXDuplicatePayeeMemoChange();
+    void btINTUBIDUSClick();
+    void btINTUBIDCanadaClick();
+    void CheckForIssues();
+
+    // ---- help
+    void MenuItem2Click();
+
+    // ---- grid values
+    std::string grTransactionsGetValue(int Col, int Row);
+    void ViewUpdate();
+    void SetStatusBar(const std::string& s);
+
+    const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs an event handler; an error that escapes it is shown, never fatal.
+    void Guarded(const std::function<void()>& handler);
+    void BuildLayout();
+    void WireHandlers();
+    void RestoreGeometry();
+
+    std::vector<std::string> FColumnNames;
+    bool FirstTime = false;
+    bool FIdleScheduled = false;
+};
+
+}  // namespace tessaline
