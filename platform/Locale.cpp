@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -86,9 +87,9 @@ public:
         const char* raw = nl_langinfo_l(item, loc_);
         if (raw == nullptr || *raw == '\0') return std::nullopt;
         std::string_view bytes(raw);
-        if (IsValidUtf8(bytes) && (codeset_ == "UTF-8" || codeset_ == "utf8")) {
-            return std::string(bytes);
-        }
+        bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii || (codeset_ == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
         return DecodeCharset(bytes, codeset_);
     }
 
