@@ -333,7 +333,7 @@ public:
 private:
     friend class TParsedTransaction;
     void ResolveMinMax() const;              // runs a refresh owed since a removal
-    void DateChanging(TDateTime oldDate);    // a listed transaction's date is about to change
+    void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     void DropSlot(TParsedTransaction* T);    // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
@@ -351,6 +351,7 @@ public:
 // Ordered, owning; lookups ignore letter case through a hash index on the folded key.
 class TSecurityRegistry {
 public:
+    TSecurityRegistry();
     TSecurity* Find(const std::string& key) const;  // nullptr when absent
     TSecurity* Add(const std::string& key);         // appends a new empty entry
     size_t Count() const;
