@@ -1,0 +1,91 @@
+#include "app/core/Conversion.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/core/QifAssembly.h"
+#include "app/core/StatementLoader.h"
+#include "app/core/StringConstantsFNC.h"
+#include "engine/DateHelper.h"
+#include "engine/ParserHelper.h"
+
+namespace tessaline {
+
+namespace {
+constexpr int DateOrderCount = 3;
+}
+
+TConversion::TConversion(TSettingsReader reader, TSettingsWriter writer)
+    : FMapping(std::move(reader), std::move(writer)) {}
+
+TConversion::~TConversion() { Clear(); }
+
+TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
+    TLoadResult result;
+    std::vector<std::string> lines;
+    switch (ReadStatementLines(path, lines)) {
+        case TReadOutcome::Ok:
+        case TReadOutcome::Unreadable:
+            break;
+        case TReadOutcome::NotFound:
+            result.Status = TLoadStatus::FileNotFound;
+            result.Message = SRenameAccentedFile;
+            break;
+        case TReadOutcome::CouldNotLoad:
+            result.Status = TLoadStatus::CouldNotLoad;
+            result.Message = SCouldNotLoadFile + path;
+            return result;
+    }
+    if (source) source(lines);
+
+    const size_t before = FTransactions.Count();
+    try {
+        result.Count = TParserHelper::GetImportTransactions(
+            lines, path, TDateHelper::GetDateFormatByIndex(FDateOrderIndex),
+            [this](int loadmode, int progress) {
+                if (FProgressHook) FProgressHook(loadmode, progress);
+                return true;
+            },
+            [this](TParsedTransaction* T) { FTransactions.Add(T); },
+            nullptr, nullptr,
+            [this]() { ChangeDateFormat(); },
+            "");
+    } catch (const std::exception& e) {
+        result.Status = TLoadStatus::ReaderError;
+        result.Message = path + ": " + e.what();
+    } catch (...) {
+        result.Status = TLoadStatus::ReaderError;
+        result.Message = path + ": unknown error";
+    }
+    result.Added = FTransactions.Count() >= before ? FTransactions.Count() - before : 0;
+
+    PopulateMoreTransactionDetails();
+    // After a reader error the count is unknown: map whatever arrived before it.
+    if (result.Count > 0 || (result.Status == TLoadStatus::ReaderError && result.Added > 0))
+        FMapping.UpdateAccountMapping(FTransactions);
+    return result;
+}
+
+void TConversion::Clear() {
+    FTransactions.Clear();
+    FMapping.Clear();
+}
+
+void TConversion::ChangeDateFormat() {
+    FDateOrderIndex = (FDateOrderIndex + 1) % DateOrderCount;
+    Clear();
+}
+
+void TConversion::PopulateMoreTransactionDetails() {
+    for (const auto& item : FTransactions) {
+        TParsedTransaction* T = item.get();
+        if ((!T->FSecurityName.empty() || !T->FSecurityID.empty()) && T->FTicker.empty())
+            T->PopulateSecurityByName();
+    }
+}
+
+bool TConversion::SaveQIFFile(const std::string& path, int targetIndex, const std::string& chosenDateFormat) const {
+    return tessaline::SaveQIFFile(FTransactions, path, targetIndex, chosenDateFormat);
+}
+
+}  // namespace tessaline

@@ -1,0 +1,76 @@
+// One conversion without a window: the transactions read since the last clear, the account
+// mapping rows, and the date order handed to the QIF reader. The window and convert_file
+// both drive a conversion through this class.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/AccountMapping.h"
+#include "app/core/TransactionList.h"
+
+namespace tessaline {
+
+enum class TLoadStatus {
+    Ok,
+    FileNotFound,  // message shown; nothing was read
+    CouldNotLoad,  // message shown; nothing changed, not even the source text
+    ReaderError,   // a reader raised an error; what it delivered before stays
+};
+
+struct TLoadResult {
+    TLoadStatus Status = TLoadStatus::Ok;
+    int Count = 0;        // the reader's count of the records it read
+    size_t Added = 0;     // transactions added to the list by this file
+    std::string Message;  // for a message box; empty when there is nothing to tell
+};
+
+// Receives the file's lines before the reader sees them (the reader may change them).
+using TSourceLinesSink = std::function<void(const std::vector<std::string>& lines)>;
+// Sees every progress call of the reader (loadmode 0 start, 1 step, 2 end); a window can
+// keep itself responsive here. Reading always goes on; an error raised here ends it.
+using TProgressHook = std::function<void(int loadmode, int progress)>;
+
+class TConversion {
+public:
+    explicit TConversion(TSettingsReader reader = {}, TSettingsWriter writer = {});
+    ~TConversion();
+    TConversion(const TConversion&) = delete;
+    TConversion& operator=(const TConversion&) = delete;
+
+    // Reads one file and adds its transactions: reader chosen by extension, security details
+    // completed for every transaction, accounts merged and mapped when the reader delivered
+    // any (also when it then failed). `source` receives the lines read, unless nothing could
+    // be loaded.
+    TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
+
+    // Forgets every transaction (freed; their accounts stay) and every mapping row.
+    void Clear();
+    // Reset from a reader: the next date order, then Clear().
+    void ChangeDateFormat();
+    // Security details from the registry for every transaction that names a security but
+    // has no ticker.
+    void PopulateMoreTransactionDetails();
+
+    // The date order index handed to the QIF reader: 0 "m/d/y", 1 "d/m/y", 2 "y/m/d".
+    int DateOrderIndex() const { return FDateOrderIndex; }
+    void SetDateOrderIndex(int index) { FDateOrderIndex = index; }
+    void SetProgressHook(TProgressHook hook) { FProgressHook = std::move(hook); }
+
+    const TTransactionList& Transactions() const { return FTransactions; }
+    TAccountMapping& Mapping() { return FMapping; }
+    const TAccountMapping& Mapping() const { return FMapping; }
+
+    // Assembles and writes the QIF file for the target at `targetIndex`; false on failure.
+    bool SaveQIFFile(const std::string& path, int targetIndex, const std::string& chosenDateFormat) const;
+
+private:
+    TTransactionList FTransactions;
+    TAccountMapping FMapping;
+    int FDateOrderIndex = 0;
+    TProgressHook FProgressHook;
+};
+
+}  // namespace tessaline

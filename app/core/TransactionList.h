@@ -1,0 +1,36 @@
+// The conversion's own list of transactions: every transaction delivered since the last
+// clear, in delivery order. It owns them; its accounts stay in the global account list.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/ParsedTransaction.h"
+
+namespace tessaline {
+
+class TTransactionList {
+public:
+    TTransactionList() = default;
+    ~TTransactionList() { Clear(); }
+    TTransactionList(const TTransactionList&) = delete;
+    TTransactionList& operator=(const TTransactionList&) = delete;
+
+    // Takes ownership; a null transaction is ignored.
+    void Add(TParsedTransaction* T);
+    // Frees every transaction (each leaves its account). Linear in the list's size.
+    void Clear();
+
+    size_t Count() const { return FItems.size(); }
+    bool Empty() const { return FItems.empty(); }
+    TParsedTransaction* operator[](size_t i) const { return FItems[i].get(); }
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    std::vector<std::unique_ptr<TParsedTransaction>> FItems;
+};
+
+}  // namespace tessaline

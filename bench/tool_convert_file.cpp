@@ -1,0 +1,84 @@
+// convert_file STATEMENT TARGET_INDEX OUTPUT [DATE_PATTERN]
+//
+// Converts one statement into a QIF file the way the window does with no stored settings
+// and untouched mapping rows, and prints the time spent reading and writing. A measuring
+// tool: it only wires the conversion core together.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/core/Conversion.h"
+#include "app/core/StringConstantsFNC.h"
+#include "engine/Engine.h"
+#include "engine/QIFParser.h"
+#include "platform/Text.h"
+
+using namespace tessaline;
+
+namespace {
+
+constexpr const char* DefaultDatePattern = "MM/DD'YYYY";  // the window's first choice
+constexpr int TargetCount = 14;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: convert_file STATEMENT TARGET_INDEX OUTPUT [DATE_PATTERN]\n"
+                         "  TARGET_INDEX 0..%d:\n", TargetCount - 1);
+    std::vector<std::string> names;
+    AddQIFTargets(&names);
+    for (size_t i = 0; i < names.size(); ++i) std::fprintf(stderr, "    %2zu %s\n", i, names[i].c_str());
+    return 2;
+}
+
+int Run(int argc, char** argv) {
+    if (argc < 4 || argc > 5) return Usage();
+    const std::string statement = argv[1];
+    const std::string output = argv[3];
+    const std::string datePattern = argc == 5 ? argv[4] : DefaultDatePattern;
+    int target = -1;
+    if (!platform::TryStrToInt(argv[2], target) || target < 0 || target >= TargetCount) {
+        std::fprintf(stderr, "convert_file: bad TARGET_INDEX '%s' (0..%d)\n", argv[2], TargetCount - 1);
+        return Usage();
+    }
+
+    TConversion conversion;  // no settings store: every stored default is absent
+    const auto readStart = Clock::now();
+    const TLoadResult load = conversion.LoadFile(statement);
+    const double readSeconds = SecondsSince(readStart);
+    if (load.Status != TLoadStatus::Ok) {
+        std::fprintf(stderr, "convert_file: %s\n", load.Message.c_str());
+        return 1;
+    }
+
+    const auto writeStart = Clock::now();
+    const bool saved = conversion.SaveQIFFile(output, target, datePattern);
+    const double writeSeconds = SecondsSince(writeStart);
+    if (!saved) {
+        std::fprintf(stderr, "convert_file: %s: %s\n", SCannotSaveToFile, output.c_str());
+        return 1;
+    }
+
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(statement, ec);
+    const double megabytes = ec ? 0.0 : static_cast<double>(size) / 1e6;
+    const double total = readSeconds + writeSeconds;
+    std::printf("transactions: %zu\nread: %.3f s\nwrite: %.3f s\ninput: %.1f MB, %.1f MB/s\n",
+                conversion.Transactions().Count(), readSeconds, writeSeconds, megabytes,
+                total > 0 ? megabytes / total : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EngineStart();
+    int status = Run(argc, argv);  // the conversion is gone before the engine stops
+    EngineStop();
+    return status;
+}

@@ -1,0 +1,157 @@
+// Loading one statement file the way the window does: encodings, missing and unreadable
+// files, and a reader that fails half way.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ConversionTestSupport.h"
+#include "app/core/Conversion.h"
+#include "app/core/StatementLoader.h"
+#include "app/core/StringConstantsFNC.h"
+#include "engine/Engine.h"
+#include "platform/Encoding.h"
+#include "platform/Locale.h"
+
+namespace tessaline {
+namespace {
+
+using testing_support::TempFolder;
+using testing_support::TestData;
+using Lines = std::vector<std::string>;
+
+class ConversionLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetLocale(platform::EnglishLocale());
+        platform::SetAnsiCodePage(1252);
+        EngineStart();
+    }
+    void TearDown() override { EngineStop(); }
+    TempFolder folder_;
+};
+
+struct EncodingCase {
+    const char* Name;
+    std::string Bytes;
+    Lines Expected;
+};
+
+TEST_F(ConversionLoading, ByteOrderMarkThenStrictUtf8ThenAnsiCodePage) {
+    const EncodingCase cases[] = {
+        {"Utf8WithoutMark", "D\xC3\xA9j\xC3\xA0\r\nvu", {"D\xC3\xA9j\xC3\xA0", "vu"}},
+        {"Utf8Mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n", {"caf\xC3\xA9"}},
+        {"Utf16LittleEndianMark", std::string("\xFF\xFE" "a\0\xE9\0\n\0b\0", 10), {"a\xC3\xA9", "b"}},
+        {"Cp1252Fallback", "caf\xE9\rK\xF6ln", {"caf\xC3\xA9", "K\xC3\xB6ln"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Lines lines;
+        EXPECT_EQ(ReadStatementLines(folder_.Write(c.Name, c.Bytes), lines), TReadOutcome::Ok);
+        EXPECT_EQ(lines, c.Expected);
+    }
+}
+
+TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
+    TConversion conversion;
+    Lines source;
+    const TLoadResult load =
+        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Lines& l) { source = l; });
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    EXPECT_EQ(load.Count, 4);
+    ASSERT_EQ(conversion.Transactions().Count(), 4u);
+    EXPECT_EQ(conversion.Transactions()[3]->Payee(), "Stadtwerke K\xC3\xB6ln");
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(source.front(), "!Type:Bank");
+    ASSERT_EQ(conversion.Mapping().Rows().size(), 1u);
+}
+
+TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
+    TConversion conversion;
+    conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));
+    const size_t before = conversion.Transactions().Count();
+    ASSERT_GT(before, 0u);
+
+    bool sourceShown = false;
+    Lines source{"previous text"};
+    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Lines& l) {
+        sourceShown = true;
+        source = l;
+    });
+    EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
+    EXPECT_EQ(load.Message, SRenameAccentedFile);
+    EXPECT_TRUE(sourceShown);  // the Source tab becomes empty
+    EXPECT_TRUE(source.empty());
+    EXPECT_EQ(load.Added, 0u);
+    EXPECT_EQ(conversion.Transactions().Count(), before);
+}
+
+TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
+    // A UTF-16 mark followed by an odd number of bytes: the mark decides both readings.
+    const std::string path = folder_.Write("broken.qif", std::string("\xFF\xFE" "a\0b", 5));
+    TConversion conversion;
+    conversion.LoadFile(TestData("conversion_two_accounts_alternating.qif"));
+    const size_t before = conversion.Transactions().Count();
+
+    bool sourceShown = false;
+    const TLoadResult load = conversion.LoadFile(path, [&](const Lines&) { sourceShown = true; });
+    EXPECT_EQ(load.Status, TLoadStatus::CouldNotLoad);
+    EXPECT_EQ(load.Message, SCouldNotLoadFile + path);
+    EXPECT_FALSE(sourceShown);  // the Source tab keeps the previous file
+    EXPECT_EQ(conversion.Transactions().Count(), before);
+}
+
+TEST_F(ConversionLoading, FolderCountsAsNoSuchFile) {
+    Lines lines{"stale"};
+    EXPECT_EQ(ReadStatementLines(folder_.Path().string(), lines), TReadOutcome::NotFound);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ConversionLoading, ReaderErrorIsReportedAndEarlierTransactionsAreMapped) {
+    TConversion conversion;
+    // Fail once the reader has finished two records.
+    conversion.SetProgressHook([](int loadmode, int progress) {
+        if (loadmode == 1 && progress >= 2) throw std::runtime_error("disk on fire");
+    });
+    const std::string path = TestData("conversion_two_accounts_alternating.qif");
+    const TLoadResult load = conversion.LoadFile(path);
+    EXPECT_EQ(load.Status, TLoadStatus::ReaderError);
+    EXPECT_NE(load.Message.find(path), std::string::npos);
+    EXPECT_NE(load.Message.find("disk on fire"), std::string::npos);
+    EXPECT_EQ(load.Added, 2u);
+    ASSERT_EQ(conversion.Transactions().Count(), 2u);
+    ASSERT_EQ(conversion.Mapping().Rows().size(), 2u);
+    EXPECT_EQ(conversion.Mapping().Rows()[0].EditText, "Everyday");
+    EXPECT_EQ(conversion.Mapping().Rows()[1].EditText, "Holiday Card");
+}
+
+TEST_F(ConversionLoading, ResetFromAReaderMovesToTheNextDateOrderAndClears) {
+    TConversion conversion;
+    conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));
+    ASSERT_GT(conversion.Mapping().Rows().size(), 0u);
+    const int orders[] = {1, 2, 0};
+    for (int expected : orders) {
+        conversion.ChangeDateFormat();
+        EXPECT_EQ(conversion.DateOrderIndex(), expected);
+        EXPECT_EQ(conversion.Transactions().Count(), 0u);
+        EXPECT_TRUE(conversion.Mapping().Rows().empty());
+    }
+}
+
+TEST_F(ConversionLoading, TwoFilesGatherInOneListInFileOrder) {
+    TConversion conversion;
+    conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));
+    conversion.LoadFile(TestData("conversion_card_xml.qfx"));
+    ASSERT_EQ(conversion.Transactions().Count(), 6u);
+    EXPECT_EQ(conversion.Transactions()[0]->Reference(), "2024010501");
+    EXPECT_EQ(conversion.Transactions()[5]->Reference(), "CC-0003");
+    EXPECT_EQ(conversion.Mapping().Rows().size(), 2u);
+    conversion.Clear();
+    EXPECT_EQ(conversion.Transactions().Count(), 0u);
+    EXPECT_TRUE(conversion.Mapping().Rows().empty());
+}
+
+}  // namespace
+}  // namespace tessaline

@@ -1,0 +1,148 @@
+// The QIF file around the records: output name proposals, security blocks, the account
+// list wrapper, and saving that never leaves a half-written or lost file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ConversionTestSupport.h"
+#include "app/core/QifAssembly.h"
+#include "app/core/TransactionList.h"
+#include "engine/Engine.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/Locale.h"
+
+namespace tessaline {
+namespace {
+
+using testing_support::TempFolder;
+
+TEST(QIFFileName, ProposalKeepsTheFolderAndMarksQifInputs) {
+    struct Case {
+        const char* Name;
+        const char* Input;
+        const char* Folder;
+        const char* File;
+    };
+    const Case cases[] = {
+        {"Ofx", "/home/ann/F/statement.ofx", "/home/ann/F/", "statement.QIF"},
+        {"QifGetsNew", "/home/ann/F/statement.qif", "/home/ann/F/", "statement-new.QIF"},
+        {"UpperQifGetsNew", "/F/Report.QIF", "/F/", "Report-new.QIF"},
+        {"TwoDots", "/F/a.b.ofx", "/F/", "a.QIF"},
+        {"NoExtension", "/F/export", "/F/", "export.QIF"},
+        {"NoFolder", "statement.qfx", "", "statement.QIF"},
+        {"DotInFolderOnly", "/old.ofx/data", "/old.ofx/", "data.QIF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TQIFFileProposal p = ProposeQIFFileName(c.Input);
+        EXPECT_EQ(p.Folder, c.Folder);
+        EXPECT_EQ(p.FileName, c.File);
+    }
+}
+
+TEST(QIFFileName, ChosenNameAlwaysEndsInQif) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/F/out.txt", "/F/out.QIF"}, {"/F/out", "/F/out.QIF"}, {"/F/out.qif", "/F/out.QIF"},
+        {"/F.d/out", "/F.d/out.QIF"}};
+    for (const auto& [chosen, saved] : cases) EXPECT_EQ(ForceQIFExtension(chosen), saved) << chosen;
+}
+
+class QIFAssembly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetLocale(platform::EnglishLocale());
+        platform::SetAnsiCodePage(1252);
+        EngineStart();
+        account_ = new TParsedAccount("broker.qif");
+        account_->SetAccountName("Brokerage");
+        account_->SetAccountRawType("Invst");
+        account_->SetAccountType(4);
+    }
+    void TearDown() override {
+        list_.Clear();
+        EngineStop();
+    }
+
+    TParsedTransaction* Add(const std::string& security, const std::string& ticker) {
+        auto* T = new TParsedTransaction(account_);
+        T->SetDate(45352);  // 2024-03-01
+        T->SetAmount(-10);
+        T->SetSecurityName(security);
+        T->SetTicker(ticker);
+        list_.Add(T);
+        return T;
+    }
+
+    TParsedAccount* account_ = nullptr;
+    TTransactionList list_;
+    TempFolder folder_;
+};
+
+TEST_F(QIFAssembly, OneSecurityBlockPerNameWithTickerInFirstAppearance) {
+    Add("Acme Corp", "ACME");
+    Add("ACME CORP", "ACM2");  // same name in other letter case: no second block
+    Add("No Ticker Fund", "");
+    Add("Beta Fund", "BETA");
+    const std::string text = AssembleQIFText(list_, 4, "MM/DD/YYYY");  // MS Money: no account list
+    const std::string expectedStart =
+        "!Type:Security\nNAcme Corp\nSACME\n^\n"
+        "!Type:Security\nNBeta Fund\nSBETA\n^\n"
+        "!Type:Invst\nD03/01/2024\n";
+    EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(text.find("No Ticker Fund\nS"), std::string::npos);
+}
+
+TEST_F(QIFAssembly, AccountListWrapsOnlyWhenTheTargetTakesOne) {
+    Add("", "");
+    const std::string quicken2018 = AssembleQIFText(list_, 0, "");
+    EXPECT_EQ(quicken2018.rfind("!Option:AutoSwitch\n!ACCOUNT\nNBrokerage\nTInvst\n^\n!Clear:AutoSwitch\n!Type:Invst\n", 0),
+              0u)
+        << quicken2018;
+    account_->SetAccountType(1);
+    account_->SetAccountRawType("Bank");
+    const std::string bankForQuicken2018 = AssembleQIFText(list_, 0, "");
+    EXPECT_EQ(bankForQuicken2018.rfind("!Type:Bank\n", 0), 0u) << bankForQuicken2018;
+}
+
+TEST_F(QIFAssembly, EmptyConversionWritesAnEmptyFile) {
+    const std::string path = folder_.Write("out.QIF", "old content");
+    ASSERT_TRUE(SaveQIFFile(list_, path, 2, "MM/DD'YYYY"));
+    std::string bytes{"x"};
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(QIFAssembly, NoTargetChosenCountsAsTheFirstTarget) {
+    Add("", "");
+    EXPECT_EQ(AssembleQIFText(list_, QIFTargetFromIndex(-1), "YYYY-MM-DD"), AssembleQIFText(list_, 0, ""));
+    EXPECT_EQ(QIFTargetFromIndex(13), 13);
+}
+
+TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
+    Add("", "");
+    const std::string old = "!Type:Bank\nD01/01'2020\nT1.00\n^\n";
+    const std::string missingFolder = folder_.File("no/such/folder/out.QIF");
+    EXPECT_FALSE(SaveQIFFile(list_, missingFolder, 1, ""));
+    EXPECT_FALSE(platform::FileExists(missingFolder));
+
+    const std::string folderAsTarget = folder_.File("a-folder.QIF");
+    std::filesystem::create_directory(folderAsTarget);
+    EXPECT_FALSE(SaveQIFFile(list_, folderAsTarget, 1, ""));
+    EXPECT_TRUE(platform::DirectoryExists(folderAsTarget));
+
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const std::string path = folder_.Write("kept.QIF", old);
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(SaveQIFFile(list_, path, 1, ""));
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all);
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_EQ(bytes, old);
+}
+
+}  // namespace
+}  // namespace tessaline
