@@ -65,7 +65,7 @@ bool TStorage::ReadBoolean(const std::string& key, bool value) const {
     return FIni ? FIni->ReadBool(kMain, key, value) : value;
 }
 
-TDate TStorage::ReadDate(const std::string& key, TDate value) const {
+TDateTime TStorage::ReadDate(const std::string& key, TDateTime value) const {
     return FIni ? FIni->ReadDate(kMain, key, value) : value;
 }
 
@@ -91,7 +91,7 @@ void TStorage::WriteBoolean(const std::string& key, bool value) {
     Flush();
 }
 
-void TStorage::WriteDate(const std::string& key, TDate value) {
+void TStorage::WriteDate(const std::string& key, TDateTime value) {
     if (!FIni) return;
     FIni->WriteDate(kMain, key, value);
     Flush();

@@ -19,7 +19,7 @@
 
 namespace tessaline {
 
-using TDate = double;
+using TDateTime = double;  // days since 30 Dec 1899, time as fraction
 
 class ESettingsError : public std::runtime_error {
 public:
@@ -46,13 +46,13 @@ public:
     std::string ReadString(const std::string& key, const std::string& value) const;
     int32_t ReadInteger(const std::string& key, int32_t value) const;
     bool ReadBoolean(const std::string& key, bool value) const;
-    TDate ReadDate(const std::string& key, TDate value) const;
+    TDateTime ReadDate(const std::string& key, TDateTime value) const;
     double ReadFloat(const std::string& key, double value) const;
 
     void WriteString(const std::string& key, const std::string& value);
     void WriteInteger(const std::string& key, int32_t value);
     void WriteBoolean(const std::string& key, bool value);
-    void WriteDate(const std::string& key, TDate value);
+    void WriteDate(const std::string& key, TDateTime value);
     void WriteFloat(const std::string& key, double value);
 
     // Replaces the caller's list (left untouched while unbound).
