@@ -18,14 +18,18 @@ size_t BomLength(Bom bom);
 std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian);
 
 // The ANSI code page: derived from the locale's language (1252 when it names no other).
+// SetAnsiCodePage overrides the locale's value until it is called with 0.
 int AnsiCodePage();
-void SetAnsiCodePage(int codePage);  // tests
+void SetAnsiCodePage(int codePage);  // tests; 0 returns to the locale's code page
 
 // Decodes single-byte or multi-byte code page text to UTF-8. For 1252, the five
 // undefined bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D map to U+0081 ... instead of failing.
 std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage);
 // Encodes UTF-8 into the code page; a character the code page lacks becomes "?".
 std::string EncodeAnsi(std::string_view utf8, int codePage);
+// Decodes text in a named character set (ICU names and aliases, e.g. "ISO-8859-1");
+// nullopt when the set is unknown or the bytes do not decode.
+std::optional<std::string> DecodeCharset(std::string_view bytes, const std::string& charset);
 // 7-bit ASCII with "?" for every other character.
 std::string ToAscii7(std::string_view utf8);
 

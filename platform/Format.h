@@ -10,6 +10,12 @@
 // Date pattern: D, M, Y in either case ("D"/"DD" day, "M"/"MM" month, "MMM" short month
 // name, "MMMM" long month name, "Y"/"YY" two-digit year, "YYY"/"YYYY" four-digit year),
 // "/" the date separator, text inside double or single quotes literal, anything else literal.
+// Time fields use H (hour, 24-hour clock), N (minute), S (second), "HH"/"NN"/"SS" two digits,
+// Z/"ZZZ" milliseconds, so "YYYYMMDDHHNNSS" is a full time stamp.
+// A value outside years 1..9999 writes zeros for its fields.
+//
+// Non-finite values write "NAN", "INF" or "-INF"; a third ";" section, when present, formats
+// zero. Literal text between digit placeholders is written after the number.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessaline::platform {
 
@@ -29,5 +30,13 @@ void SetLocale(const LocaleInfo& info);
 void InitLocaleFromEnvironment();
 // Bumped by every SetLocale; modules that cache locale-derived tables compare it.
 uint64_t LocaleGeneration();
+
+// Pieces of the environment reading, exposed for tests.
+// "%m/%d/%Y" -> "MM/dd/yyyy", "%d.%m.%Y" -> "dd.MM.yyyy"; other characters are kept.
+std::string ShortDateFormatFromStrftime(std::string_view strftimeFormat);
+// The first punctuation character of a short date format ("/" when there is none).
+std::string DateSeparatorOf(std::string_view shortDateFormat);
+// The Windows ANSI code page of a POSIX locale name ("ru_RU.UTF-8" -> 1251); 1252 by default.
+int AnsiCodePageForLocaleName(std::string_view localeName);
 
 }  // namespace tessaline::platform

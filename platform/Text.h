@@ -30,6 +30,11 @@ std::string CopyChars(std::string_view s, long long index, long long count);
 std::u32string ToU32(std::string_view s);
 std::string FromU32(std::u32string_view s);
 void AppendUtf8(std::string& out, char32_t cp);
+// Decodes one strict UTF-8 sequence at byte `i`: its length and code point, or 0 when the
+// byte at `i` starts no valid sequence (invalid bytes then count as one character each).
+size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp);
+// Byte length of the character at `i` (1 for an invalid byte, 0 at the end).
+size_t CharLengthAt(std::string_view s, size_t i);
 
 // --- trims: every character whose code is 32 or less ---
 std::string Trim(std::string_view s);

@@ -1,0 +1,235 @@
+#include "platform/Encoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+namespace tessaline::platform {
+
+namespace {
+
+constexpr int kUtf8CodePage = 65001;
+
+// Code page 1252, bytes 0x80..0x9F. The five bytes the code page leaves undefined map to
+// the C1 control of the same value, so every byte decodes and round-trips.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::string DecodeCp1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        AppendUtf8(out, b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t{b});
+    }
+    return out;
+}
+
+char EncodeCp1252Char(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    for (size_t i = 0; i < kCp1252High.size(); ++i)
+        if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// Calls `each(cp)` per character; an invalid byte comes as U+FFFD.
+template <typename Each>
+void ForEachChar(std::string_view utf8, Each each) {
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8At(utf8, i, cp);
+        each(len == 0 ? U'\uFFFD' : cp);
+        i += len == 0 ? 1 : len;
+    }
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter OpenConverter(const std::string& name) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(name.c_str(), &err);
+    if (U_FAILURE(err)) {
+        if (c != nullptr) ucnv_close(c);
+        return nullptr;
+    }
+    return Converter(c);
+}
+
+Converter OpenCodePage(int codePage) {
+    for (const std::string& name : {"windows-" + std::to_string(codePage),
+                                    "cp" + std::to_string(codePage)}) {
+        if (Converter c = OpenConverter(name)) return c;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> DecodeWith(UConverter* conv, std::string_view bytes) {
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return std::nullopt;
+    std::u16string units(bytes.size() * 2 + 2, u'\0');  // a byte never gives more than 2 units
+    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()),
+                              static_cast<int32_t>(units.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &err);
+    if (U_FAILURE(err)) return std::nullopt;
+    units.resize(static_cast<size_t>(n));
+    std::string le;
+    le.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        le += static_cast<char>(u & 0xFF);
+        le += static_cast<char>(u >> 8);
+    }
+    return Utf16ToUtf8(le, true);
+}
+
+std::string EncodeWith(UConverter* conv, std::string_view utf8) {
+    std::u16string units;
+    units.reserve(utf8.size());
+    ForEachChar(utf8, [&](char32_t cp) {
+        if (cp >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(cp);
+        }
+    });
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setSubstChars(conv, "?", 1, &err);
+    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return ToAscii7(utf8);
+    std::string out(units.size() * 4 + 8, '\0');
+    int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
+                                reinterpret_cast<const UChar*>(units.data()),
+                                static_cast<int32_t>(units.size()), &err);
+    if (U_FAILURE(err)) return ToAscii7(utf8);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::atomic<int> g_codePageOverride{0};
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8At(bytes, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+Bom DetectBom(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return Bom::Utf8;
+    if (bytes.starts_with("\xFF\xFE")) return Bom::Utf16LE;
+    if (bytes.starts_with("\xFE\xFF")) return Bom::Utf16BE;
+    return Bom::None;
+}
+
+size_t BomLength(Bom bom) {
+    switch (bom) {
+        case Bom::Utf8: return 3;
+        case Bom::Utf16LE:
+        case Bom::Utf16BE: return 2;
+        case Bom::None: break;
+    }
+    return 0;
+}
+
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const auto unit = [&](size_t k) -> char32_t {
+        unsigned char a = static_cast<unsigned char>(bytes[2 * k]);
+        unsigned char b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return littleEndian ? (char32_t{b} << 8 | a) : (char32_t{a} << 8 | b);
+    };
+    const size_t count = bytes.size() / 2;
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t k = 0; k < count; ++k) {
+        char32_t u = unit(k);
+        if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            char32_t low = k + 1 < count ? unit(k + 1) : 0;
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            ++k;
+        }
+        AppendUtf8(out, u);
+    }
+    return out;
+}
+
+// The override is process-wide and wins over the locale; 0 clears it.
+int AnsiCodePage() {
+    int forced = g_codePageOverride.load();
+    return forced != 0 ? forced : CurrentLocale().AnsiCodePage;
+}
+
+void SetAnsiCodePage(int codePage) { g_codePageOverride.store(codePage); }
+
+std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage) {
+    if (codePage == 1252) return DecodeCp1252(bytes);
+    if (codePage == kUtf8CodePage) {
+        if (!IsValidUtf8(bytes)) return std::nullopt;
+        return std::string(bytes);
+    }
+    Converter conv = OpenCodePage(codePage);
+    if (!conv) return std::nullopt;
+    return DecodeWith(conv.get(), bytes);
+}
+
+std::string EncodeAnsi(std::string_view utf8, int codePage) {
+    if (codePage == 1252) {
+        std::string out;
+        out.reserve(utf8.size());
+        ForEachChar(utf8, [&](char32_t cp) { out += EncodeCp1252Char(cp); });
+        return out;
+    }
+    if (codePage == kUtf8CodePage) {
+        std::string out;
+        out.reserve(utf8.size());
+        for (size_t i = 0; i < utf8.size();) {
+            size_t len = CharLengthAt(utf8, i);
+            char32_t cp;
+            if (DecodeUtf8At(utf8, i, cp) == 0) out += '?';
+            else out.append(utf8.substr(i, len));
+            i += len;
+        }
+        return out;
+    }
+    // An unknown code page still gives a file: its ASCII part.
+    Converter conv = OpenCodePage(codePage);
+    if (!conv) return ToAscii7(utf8);
+    return EncodeWith(conv.get(), utf8);
+}
+
+std::optional<std::string> DecodeCharset(std::string_view bytes, const std::string& charset) {
+    Converter conv = OpenConverter(charset);
+    if (!conv) return std::nullopt;
+    return DecodeWith(conv.get(), bytes);
+}
+
+std::string ToAscii7(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    ForEachChar(utf8, [&](char32_t cp) { out += cp < 0x80 ? static_cast<char>(cp) : '?'; });
+    return out;
+}
+
+}  // namespace tessaline::platform

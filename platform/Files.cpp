@@ -1,0 +1,248 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "platform/Encoding.h"
+#include "platform/Text.h"
+
+namespace tessaline::platform {
+
+namespace {
+
+// Closes a descriptor on every path out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool Close() {
+        if (fd_ < 0) return true;
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Where a write to `path` should land: the file a symbolic link points at, so the link stays.
+std::string WriteTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    }
+    return path;
+}
+
+// Decodes text whose byte-order mark says UTF-16; nullopt for other text.
+std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
+    Bom bom = DetectBom(bytes);
+    if (bom != Bom::Utf16LE && bom != Bom::Utf16BE) return std::nullopt;
+    auto text = Utf16ToUtf8(bytes.substr(BomLength(bom)), bom == Bom::Utf16LE);
+    if (!text) return ReadStatus::EncodingError;
+    lines = SplitLines(*text);
+    return ReadStatus::Ok;
+}
+
+// Keeps each valid sequence and turns each invalid byte into U+FFFD.
+std::string Utf8WithReplacements(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8At(bytes, i, cp);
+        if (len == 0) {
+            AppendUtf8(out, U'\uFFFD');
+            i += 1;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+ReadStatus ReadAndDecode(const std::string& path, std::vector<std::string>& lines,
+                         const std::function<ReadStatus(std::string_view)>& decode) {
+    lines.clear();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        struct stat st;
+        bool missing = ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        return missing || path.empty() ? ReadStatus::NotFound : ReadStatus::IoError;
+    }
+    return decode(bytes);
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+ReadStatus DecodeTextLines(std::string_view bytes, std::vector<std::string>& lines) {
+    lines.clear();
+    if (auto status = DecodeUtf16Lines(bytes, lines)) return *status;
+    if (DetectBom(bytes) == Bom::Utf8) bytes.remove_prefix(BomLength(Bom::Utf8));
+    if (!IsValidUtf8(bytes)) return ReadStatus::EncodingError;
+    lines = SplitLines(bytes);
+    return ReadStatus::Ok;
+}
+
+ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std::string>& lines) {
+    lines.clear();
+    if (auto status = DecodeUtf16Lines(bytes, lines)) return *status;
+    if (DetectBom(bytes) == Bom::Utf8) {
+        // The mark decides even here; a damaged byte becomes U+FFFD rather than failing.
+        lines = SplitLines(Utf8WithReplacements(bytes.substr(BomLength(Bom::Utf8))));
+        return ReadStatus::Ok;
+    }
+    auto text = DecodeAnsi(bytes, codePage);
+    if (!text) return ReadStatus::EncodingError;
+    lines = SplitLines(*text);
+    return ReadStatus::Ok;
+}
+
+ReadStatus ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+    return ReadAndDecode(path, lines,
+                         [&](std::string_view bytes) { return DecodeTextLines(bytes, lines); });
+}
+
+ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std::string>& lines) {
+    return ReadAndDecode(path, lines, [&](std::string_view bytes) {
+        return DecodeAnsiLines(bytes, codePage, lines);
+    });
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    if (path.empty()) return false;
+    const std::string target = WriteTarget(path);
+    std::string dir = ExtractFileDir(target);
+    if (dir.empty()) dir = ".";
+
+    // An existing file keeps its permission bits; a new one gets rw-r--r--.
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        mode = st.st_mode & 07777;
+    }
+
+    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + ExtractFileName(target) + ".XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) return false;
+    bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
+              ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the data is already safe if this fails.
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0) ::fsync(dirFd.get());
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return DirectoryExists(path);
+}
+
+bool DeleteFile(const std::string& path) {
+    return !path.empty() && !DirectoryExists(path) && ::unlink(path.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string ExtractFilePath(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string ExtractFileDir(std::string_view path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    // The root and a doubled delimiter keep their last "/".
+    if (slash == 0 || path[slash - 1] == '/') return std::string(path.substr(0, slash + 1));
+    return std::string(path.substr(0, slash));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+    size_t mark = path.find_last_of("./");
+    if (mark == std::string_view::npos || path[mark] != '.') return {};
+    return std::string(path.substr(mark));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+    size_t mark = path.find_last_of("./");
+    size_t cut = mark != std::string_view::npos && path[mark] == '.' ? mark : path.size();
+    return std::string(path.substr(0, cut)) + std::string(ext);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+    std::string out(path);
+    if (out.empty() || out.back() != '/') out += '/';
+    return out;
+}
+
+}  // namespace tessaline::platform

@@ -1,0 +1,289 @@
+// Number and date patterns, date values and the locale they read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/Clock.h"
+#include "platform/DateValue.h"
+#include "platform/Format.h"
+#include "platform/Locale.h"
+
+using namespace tessaline::platform;
+
+namespace {
+
+const NumberFormatSettings kDot{".", ","};
+const NumberFormatSettings kComma{",", "."};
+
+LocaleInfo GermanLocale() {
+    LocaleInfo info = EnglishLocale();
+    info.DecimalSeparator = ",";
+    info.ThousandSeparator = ".";
+    info.DateSeparator = ".";
+    info.ShortDateFormat = "dd.MM.yyyy";
+    info.ShortMonthNames = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
+                            "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    info.LongMonthNames = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+                           "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    return info;
+}
+
+// Restores the process locale after each test.
+class LocaleTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetLocale(EnglishLocale()); }
+};
+
+double Date(int y, int m, int d) {
+    double v = 0;
+    EXPECT_TRUE(TryEncodeDate(y, m, d, v));
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- numbers
+
+TEST(FormatFloat, Patterns) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        double value;
+        const char* dot;
+        const char* comma;
+    };
+    const Case cases[] = {
+        {"two decimals", "0.00;-0.00", 1234.5, "1234.50", "1234,50"},
+        {"negative section", "0.00;-0.00", -12, "-12.00", "-12,00"},
+        {"grouping", ",0.00;-,0.00", 1234567.891, "1,234,567.89", "1.234.567,89"},
+        {"grouping negative", ",0.00;-,0.00", -1234.5, "-1,234.50", "-1.234,50"},
+        {"grouping below a thousand", ",0.00;-,0.00", 999.999, "1,000.00", "1.000,00"},
+        {"six decimals", "0.000000;-0.000000", 12.3456, "12.345600", "12,345600"},
+        {"no decimals writes no separator", "0.;-0.", 12.4, "12", "12"},
+        {"no decimals rounds half up", "0.;-0.", -12.5, "-13", "-13"},
+        {"half away 1.005", "0.00;-0.00", 1.005, "1.01", "1,01"},
+        {"half away 2.675", "0.00;-0.00", 2.675, "2.68", "2,68"},
+        {"half away 0.125", "0.00;-0.00", 0.125, "0.13", "0,13"},
+        {"half away negative", "0.00;-0.00", -0.125, "-0.13", "-0,13"},
+        {"below half", "0.00;-0.00", 0.12499, "0.12", "0,12"},
+        {"carry into new digit", "0.00;-0.00", 9.995, "10.00", "10,00"},
+        {"small value", "0.00;-0.00", 0.001, "0.00", "0,00"},
+        {"rounds to zero: no minus", "0.00;-0.00", -0.004, "0.00", "0,00"},
+        {"negative zero", "0.00;-0.00", -0.0, "0.00", "0,00"},
+        {"no negative section", "0.00", -3.5, "-3.50", "-3,50"},
+        {"no negative section, rounds to zero", "0.00", -0.001, "0.00", "0,00"},
+        {"optional digits", "0.##", 1.5, "1.5", "1,5"},
+        {"literal prefix", "\"$\"0.00", 2, "$2.00", "$2,00"},
+        {"zero section", "0.00;-0.00;\"nil\"", 0.001, "nil", "nil"},
+        {"huge value", "0.00;-0.00", 1e20, "100000000000000000000.00", "100000000000000000000,00"},
+        {"NaN", "0.00;-0.00", std::nan(""), "NAN", "NAN"},
+        {"infinity", "0.00;-0.00", -std::numeric_limits<double>::infinity(), "-INF", "-INF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatFloat(c.pattern, c.value, kDot), c.dot);
+        EXPECT_EQ(FormatFloat(c.pattern, c.value, kComma), c.comma);
+    }
+}
+
+TEST(FormatFloat, HugeValueDoesNotCrash) {
+    std::string text = FormatFloat(",0.00;-,0.00", -1e300, kDot);
+    EXPECT_EQ(text.substr(0, 2), "-1");
+    EXPECT_EQ(text.substr(text.size() - 3), ".00");
+}
+
+TEST_F(LocaleTest, FormatFloatReadsTheCurrentLocale) {
+    SetLocale(GermanLocale());
+    EXPECT_EQ(FormatFloat(",0.00;-,0.00", -1234.5), "-1.234,50");
+    EXPECT_EQ(FloatToStr(0.1), "0,1");
+    SetLocale(EnglishLocale());
+    EXPECT_EQ(FormatFloat(",0.00;-,0.00", -1234.5), "-1,234.50");
+}
+
+TEST_F(LocaleTest, FloatToStrIsShortestRoundTrip) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0.1, "0.1"},   {-12.5, "-12.5"}, {100, "100"},  {-0.0, "0"},
+                          {1e20, "1E20"}, {1e-5, "1E-5"},   {0.3, "0.3"},  {1234567.25, "1234567.25"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FloatToStr(c.value), c.text);
+    }
+}
+
+// ---------------------------------------------------------------- dates
+
+TEST_F(LocaleTest, DatePatterns) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool german;
+        const char* expected;
+    };
+    const double march5 = Date(2017, 3, 5);
+    const Case cases[] = {
+        {"short month name", "YYYY\"-\"MMM\"-\"DD", false, "2017-Mar-05"},
+        {"German short month name", "YYYY\"-\"MMM\"-\"DD", true, "2017-Mär-05"},
+        {"long month name", "d MMMM yyyy", true, "5 März 2017"},
+        {"slash is the locale separator", "MM/DD/YYYY", true, "03.05.2017"},
+        {"slash under English", "MM/DD/YYYY", false, "03/05/2017"},
+        {"quoted slash stays", "MM\"/\"DD\"/\"YYYY", true, "03/05/2017"},
+        {"single quotes", "DD'/'MM'/'YY", true, "05/03/17"},
+        {"two-digit year", "DD/MM/YY", false, "05/03/17"},
+        {"lower case letters", "m/dd/yyyy", false, "3/05/2017"},
+        {"single letters", "d.m.y", false, "5.3.17"},
+        {"other characters literal", "MM-DD YYYY!", false, "03-05 2017!"},
+        {"apostrophe separator quoted", "MM/DD\"'\"YYYY", false, "03/05'2017"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLocale(c.german ? GermanLocale() : EnglishLocale());
+        EXPECT_EQ(FormatDateTime(c.pattern, march5), c.expected);
+    }
+}
+
+TEST(FormatDateTime, ZeroDateAndTimeFields) {
+    const LocaleInfo en = EnglishLocale();
+    EXPECT_EQ(FormatDateTime("YYYY-MM-DD", 0, en), "1899-12-30");
+    double v = 0;
+    ASSERT_TRUE(TryEncodeDateTime(2018, 3, 7, 13, 5, 9, 42, v));
+    EXPECT_EQ(FormatDateTime("yyyyMMDDHHNNSS\".000\"", v, en), "20180307130509.000");
+    EXPECT_EQ(FormatDateTime("YYYYMMDDHHNNSSZZZ", v, en), "20180307130509042");
+    EXPECT_EQ(FormatDateTime("YYYY", Date(5, 1, 1), en), "0005");
+    EXPECT_EQ(FormatDateTime("YY", Date(2005, 1, 1), en), "05");
+}
+
+TEST(DateValue, EncodeDecodeRoundTrips) {
+    struct Case {
+        int y, m, d;
+        double value;
+    };
+    const Case cases[] = {
+        {1899, 12, 30, 0},     {1899, 12, 31, 1},     {1899, 12, 29, -1},   {1900, 1, 1, 2},
+        {2000, 2, 29, 36585},  {2024, 2, 29, 45351},  {1, 1, 1, -693593},   {9999, 12, 31, 2958465},
+        {1800, 1, 1, -36522},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        double v = 0;
+        ASSERT_TRUE(TryEncodeDate(c.y, c.m, c.d, v));
+        EXPECT_EQ(v, c.value);
+        int y, m, d;
+        DecodeDate(v, y, m, d);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(m, c.m);
+        EXPECT_EQ(d, c.d);
+    }
+}
+
+TEST(DateValue, InvalidDatesAreRejected) {
+    double v = 0;
+    EXPECT_FALSE(TryEncodeDate(2023, 2, 29, v));
+    EXPECT_FALSE(TryEncodeDate(1900, 2, 29, v));
+    EXPECT_FALSE(TryEncodeDate(0, 1, 1, v));
+    EXPECT_FALSE(TryEncodeDate(10000, 1, 1, v));
+    EXPECT_FALSE(TryEncodeDate(2020, 13, 1, v));
+    EXPECT_FALSE(TryEncodeDate(2020, 4, 31, v));
+    EXPECT_FALSE(TryEncodeTime(24, 0, 0, 0, v));
+    EXPECT_EQ(DaysInMonth(2020, 0), 0);
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_FALSE(IsLeapYear(1900));
+}
+
+TEST(DateValue, NegativeValuesKeepTheTimeAsMagnitude) {
+    double v = 0;
+    ASSERT_TRUE(TryEncodeDateTime(1899, 12, 29, 12, 0, 0, 0, v));
+    EXPECT_EQ(v, -1.5);
+    int y, m, d, h, n, s, ms;
+    DecodeDate(v, y, m, d);
+    DecodeTime(v, h, n, s, ms);
+    EXPECT_EQ(d, 29);
+    EXPECT_EQ(h, 12);
+    ASSERT_TRUE(TryEncodeDateTime(2020, 2, 29, 23, 59, 59, 999, v));
+    DecodeDate(v, y, m, d);
+    DecodeTime(v, h, n, s, ms);
+    EXPECT_EQ(d, 29);
+    EXPECT_EQ(ms, 999);
+}
+
+TEST(DateValue, OutOfRangeValuesDecodeAsZero) {
+    int y, m, d;
+    DecodeDate(1e12, y, m, d);
+    EXPECT_EQ(y, 0);
+    DecodeDate(std::nan(""), y, m, d);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(FormatDateTime("YYYY-MMM-DD", 1e12, EnglishLocale()), "0000--00");
+}
+
+TEST(Clock, FixedValues) {
+    SetFixedNow(Date(2021, 6, 1) + 0.5);
+    SetFixedTick(4000000000u);
+    EXPECT_EQ(CurrentYear(), 2021);
+    EXPECT_EQ(TickCount(), 4000000000u);
+    SetFixedNow(std::nullopt);
+    SetFixedTick(std::nullopt);
+    EXPECT_GE(CurrentYear(), 2024);
+}
+
+// ---------------------------------------------------------------- locale
+
+TEST_F(LocaleTest, SetLocaleReplacesEverythingAndBumpsTheGeneration) {
+    uint64_t before = LocaleGeneration();
+    SetLocale(GermanLocale());
+    EXPECT_GT(LocaleGeneration(), before);
+    EXPECT_EQ(CurrentLocale().DecimalSeparator, ",");
+    EXPECT_EQ(CurrentLocale().ShortMonthNames[2], "Mär");
+}
+
+TEST(Locale, StrftimeDateFormats) {
+    struct Case {
+        const char* strftime;
+        const char* pattern;
+        const char* separator;
+    };
+    const Case cases[] = {
+        {"%m/%d/%Y", "MM/dd/yyyy", "/"}, {"%d.%m.%Y", "dd.MM.yyyy", "."},
+        {"%Y-%m-%d", "yyyy-MM-dd", "-"}, {"%d/%m/%y", "dd/MM/yy", "/"},
+        {"%F", "yyyy-MM-dd", "-"},       {"%-d.%-m.%Y", "d.M.yyyy", "."},
+        {"%e %b %Y", "d MMM yyyy", "/"}, {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
+                                          "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88" "dd\xE6\x97\xA5", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strftime);
+        EXPECT_EQ(ShortDateFormatFromStrftime(c.strftime), c.pattern);
+        EXPECT_EQ(DateSeparatorOf(ShortDateFormatFromStrftime(c.strftime)), c.separator);
+    }
+}
+
+TEST(Locale, AnsiCodePageFromLocaleName) {
+    struct Case {
+        const char* name;
+        int codePage;
+    };
+    const Case cases[] = {
+        {"ru_RU.UTF-8", 1251}, {"pl_PL", 1250},     {"el_GR.UTF-8", 1253}, {"tr_TR", 1254},
+        {"he_IL", 1255},       {"ar_EG", 1256},     {"lv_LV", 1257},       {"vi_VN", 1258},
+        {"th_TH", 874},        {"ja_JP.eucJP", 932}, {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950},
+        {"ko_KR", 949},        {"de_DE@euro", 1252}, {"C", 1252},          {"POSIX", 1252},
+        {"", 1252},            {"en_US.UTF-8", 1252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AnsiCodePageForLocaleName(c.name), c.codePage);
+    }
+}
+
+TEST_F(LocaleTest, CPosixEnvironmentGivesEnglish) {
+    setenv("LC_ALL", "C", 1);
+    InitLocaleFromEnvironment();
+    unsetenv("LC_ALL");
+    const LocaleInfo& l = CurrentLocale();
+    EXPECT_EQ(l.DecimalSeparator, ".");
+    EXPECT_EQ(l.ThousandSeparator, ",");
+    EXPECT_EQ(l.ShortMonthNames[0], "Jan");
+    EXPECT_EQ(l.LongMonthNames[11], "December");
+    EXPECT_EQ(l.AnsiCodePage, 1252);
+}

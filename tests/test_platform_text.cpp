@@ -1,0 +1,222 @@
+// Text helpers: clamped positions, characters, trims, case, replace, lines, numbers.
+#include <gtest/gtest.h>
+
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+using namespace tessaline::platform;
+
+namespace {
+
+const std::string kE = "\xC3\xA9";                  // é
+const std::string kEuro = "\xE2\x82\xAC";           // €
+const std::string kSmile = "\xF0\x9F\x98\x80";      // U+1F600
+
+}  // namespace
+
+TEST(Text, ClampedByteOperations) {
+    EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Copy("abcdef", 0, 2), "ab");
+    EXPECT_EQ(Copy("abcdef", -5, 2), "ab");
+    EXPECT_EQ(Copy("abcdef", 5, 100), "ef");
+    EXPECT_EQ(Copy("abcdef", 7, 1), "");
+    EXPECT_EQ(Copy("abcdef", 2, -1), "");
+    EXPECT_EQ(Copy("abcdef", 1, LLONG_MAX), "abcdef");
+
+    EXPECT_EQ(Pos("cd", "abcdcd"), 3u);
+    EXPECT_EQ(Pos("cd", "abcdcd", 4), 5u);
+    EXPECT_EQ(Pos("", "abc"), 0u);
+    EXPECT_EQ(Pos("x", "abc"), 0u);
+    EXPECT_EQ(Pos("c", "abc", 10), 0u);
+
+    struct Case {
+        long long index, count;
+        const char* result;
+    };
+    const Case deletes[] = {{2, 2, "adef"}, {0, 2, "abcdef"}, {7, 1, "abcdef"},
+                            {5, 100, "abcd"}, {2, -3, "abcdef"}};
+    for (const Case& c : deletes) {
+        SCOPED_TRACE(c.result);
+        std::string s = "abcdef";
+        Delete(s, c.index, c.count);
+        EXPECT_EQ(s, c.result);
+    }
+}
+
+TEST(Text, CharactersNeverSplitASequence) {
+    const std::string s = "a" + kE + kEuro + kSmile + "z";
+    EXPECT_EQ(CharCount(s), 5u);
+    EXPECT_EQ(LeftChars(s, 2), "a" + kE);
+    EXPECT_EQ(LeftChars(s, 4), "a" + kE + kEuro + kSmile);
+    EXPECT_EQ(LeftChars(s, 99), s);
+    EXPECT_EQ(CopyChars(s, 3, 2), kEuro + kSmile);
+    EXPECT_EQ(CopyChars(s, 0, 1), "a");
+    EXPECT_EQ(CopyChars(s, 6, 1), "");
+    EXPECT_EQ(CopyChars(s, 2, -1), "");
+    // Invalid bytes count as one character each; a truncated sequence too.
+    const std::string bad = "a\xFF\xE2\x82z";
+    EXPECT_EQ(CharCount(bad), 5u);
+    EXPECT_EQ(LeftChars(bad, 2), "a\xFF");
+    EXPECT_EQ(ToU32(bad), U"a\uFFFD\uFFFD\uFFFDz");
+    EXPECT_EQ(FromU32(U"a\u00E9\U0001F600"), "a" + kE + kSmile);
+}
+
+TEST(Text, TrimsOnlyCodesUpTo32) {
+    EXPECT_EQ(Trim(" \t\r\n\x01 a b \x1F "), "a b");
+    EXPECT_EQ(TrimLeft("  a  "), "a  ");
+    EXPECT_EQ(TrimRight("  a  "), "  a");
+    EXPECT_EQ(Trim("   "), "");
+    // Bytes of multi-byte characters (and a no-break space) are never blanks.
+    EXPECT_EQ(Trim("\xC2\xA0" + kE + " "), "\xC2\xA0" + kE);
+    EXPECT_EQ(Trim(" \xA0\xFF "), "\xA0\xFF");
+}
+
+TEST(Text, CaseMappingIsLocaleIndependent) {
+    EXPECT_EQ(UpperAscii("abc" + kE + "xyz"), "ABC" + kE + "XYZ");
+    EXPECT_EQ(LowerAscii("ABC\xC3\x89"), "abc\xC3\x89");
+    EXPECT_EQ(UpperUnicode("stra\xC3\x9F" "e " + kE + " i"), "STRA\xC3\x9F" "E \xC3\x89 I");
+    EXPECT_EQ(LowerUnicode("\xC3\x89T\xC3\x89 I"), kE + "t" + kE + " i");
+    EXPECT_EQ(UpperUnicode("a\xFF"), "A\xFF");  // invalid bytes pass through
+    EXPECT_EQ(FoldCase("Ma\xC3\x9F"), "ma\xC3\x9F");
+
+    EXPECT_TRUE(SameTextUnicode("\xC3\x89" "cole", kE + "COLE"));
+    EXPECT_TRUE(SameTextUnicode("KELVIN \xE2\x84\xAA", "kelvin k"));  // Kelvin sign folds to k
+    EXPECT_FALSE(SameTextUnicode("abc", "abd"));
+    EXPECT_LT(CompareTextUnicode("abc", "ABD"), 0);
+    EXPECT_GT(CompareTextUnicode("abcd", "ABC"), 0);
+    EXPECT_EQ(CompareTextUnicode("", ""), 0);
+    EXPECT_TRUE(SameTextAscii("Hello", "hELLO"));
+    EXPECT_FALSE(SameTextAscii(kE, "\xC3\x89"));
+}
+
+TEST(Text, ReplaceIsOneLeftToRightPass) {
+    struct Case {
+        const char* name;
+        std::string s, from, to;
+        std::string all, first;
+    };
+    const Case cases[] = {
+        {"replaced text not rescanned", "aaaa", "aa", "a", "aa", "aaa"},
+        {"growing replacement", "abab", "a", "aa", "aabaab", "aabab"},
+        {"empty from", "abc", "", "x", "abc", "abc"},
+        {"absent", "abc", "z", "x", "abc", "abc"},
+        {"delete", "a,b,c", ",", "", "abc", "ab,c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReplaceAll(c.s, c.from, c.to), c.all);
+        EXPECT_EQ(ReplaceFirst(c.s, c.from, c.to), c.first);
+        EXPECT_EQ(ReplaceAllIgnoreCase(c.s, c.from, c.to), c.all);
+        EXPECT_EQ(ReplaceFirstIgnoreCase(c.s, c.from, c.to), c.first);
+    }
+}
+
+TEST(Text, IgnoreCaseMatchesCharacterByCharacter) {
+    EXPECT_EQ(ReplaceAllIgnoreCase("Caf\xC3\x89 caf" + kE + " CAFE", "caf" + kE, "X"), "X X CAFE");
+    EXPECT_EQ(ReplaceAllIgnoreCase("AAAA", "aa", "a"), "aa");
+    // The Kelvin sign (3 bytes) matches "k" (1 byte): offsets are bytes of the searched text.
+    size_t offset = 0, length = 0;
+    ASSERT_TRUE(FindIgnoreCase("ab\xE2\x84\xAAz", "K", offset, length));
+    EXPECT_EQ(offset, 2u);
+    EXPECT_EQ(length, 3u);
+    EXPECT_FALSE(FindIgnoreCase("abc", "", offset, length));
+    EXPECT_FALSE(FindIgnoreCase("abc", "abcd", offset, length));
+    // Partial-match backtracking (KMP) finds overlapping prefixes.
+    ASSERT_TRUE(FindIgnoreCase("AABAABAAC", "aabaac", offset, length));
+    EXPECT_EQ(offset, 3u);
+    // An invalid byte only matches itself, never U+FFFD.
+    EXPECT_FALSE(FindIgnoreCase("a\xFF", "\xEF\xBF\xBD", offset, length));
+    EXPECT_TRUE(FindIgnoreCase("a\xFF", "\xFF", offset, length));
+}
+
+TEST(Text, SplitLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"no terminator", "a", {"a"}},
+        {"final terminator adds nothing", "a\r\n", {"a"}},
+        {"empty line kept", "a\n\nb", {"a", "", "b"}},
+        {"mixed endings", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"CR CR is two lines", "a\r\rb", {"a", "", "b"}},
+        {"LF CR is two endings", "a\n\rb", {"a", "", "b"}},
+        {"only terminators", "\r\n\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+    }
+}
+
+TEST(Text, TryStrToInt) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},          {"  12", true, 12},         {"\t-7", true, -7},
+        {"+5", true, 5},           {"007", true, 7},           {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},                       {"2147483648", false, 0},
+        {"12 ", false, 0},         {"", false, 0},             {"-", false, 0},
+        {"0x10", false, 0},        {"1e3", false, 0},          {"1.0", false, 0},
+        {"--1", false, 0},         {"\xEF\xBC\x91", false, 0},  // full-width digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t v = 99;
+        EXPECT_EQ(TryStrToInt(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+    int64_t big = 0;
+    EXPECT_TRUE(TryStrToInt64("-9223372036854775808", big));
+    EXPECT_EQ(big, INT64_MIN);
+    EXPECT_FALSE(TryStrToInt64("9223372036854775808", big));
+    EXPECT_FALSE(TryStrToInt64("99999999999999999999999", big));
+    EXPECT_EQ(StrToIntDef("x", -1), -1);
+    EXPECT_EQ(IntToStr(-42), "-42");
+}
+
+TEST(Text, TryStrToFloat) {
+    struct Case {
+        const char* text;
+        const char* sep;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", ".", true, 12.5},   {" 12 ", ".", true, 12},    {"-0.25", ".", true, -0.25},
+        {"+3", ".", true, 3},        {".5", ".", true, 0.5},     {"5.", ".", true, 5},
+        {"1e3", ".", true, 1000},    {"1.5E-2", ".", true, 0.015}, {"12,5", ",", true, 12.5},
+        {"12.5", ",", false, 0},     {"1,234.5", ".", false, 0}, {".", ".", false, 0},
+        {"", ".", false, 0},         {"inf", ".", false, 0},     {"nan", ".", false, 0},
+        {"infinity", ".", false, 0}, {"0x10", ".", false, 0},    {"1e999", ".", false, 0},
+        {"1e", ".", false, 0},       {"1e+", ".", false, 0},     {"1 2", ".", false, 0},
+        {"1..2", ".", false, 0},     {"- 1", ".", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with " + c.sep);
+        double v = 99;
+        EXPECT_EQ(TryStrToFloat(c.text, v, c.sep), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+}
+
+TEST(Text, TryStrToFloatUsesTheCurrentLocale) {
+    LocaleInfo german = EnglishLocale();
+    german.DecimalSeparator = ",";
+    SetLocale(german);
+    double v = 0;
+    EXPECT_TRUE(TryStrToFloat("3,25", v));
+    EXPECT_EQ(v, 3.25);
+    EXPECT_FALSE(TryStrToFloat("3.25", v));
+    SetLocale(EnglishLocale());
+    EXPECT_TRUE(TryStrToFloat("3.25", v));
+}
