@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -27,7 +29,11 @@
 
 #include <fstream>
 
+#include "app/core/QifAssembly.h"
+#include "app/core/StringConstantsFNC.h"
+#include "app/core/TransactionValues.h"
 #include "app/core/settings_helper.h"
+#include "app/Dialogs.h"
 #include "app/core/u_browse_url.h"
 #include "app/utils_fm.h"
 #include "engine/DateHelper.h"
@@ -443,6 +449,9 @@ void TfmMain::FormCreate() {
     if (tcMain->indexOf(tsIssues) < 0) tsIssues->hide();
     miExcelToIIF->setVisible(false);
 
+    FConversion = std::make_unique<TConversion>(
+        [](const std::string& key, const std::string& def) { return Storage().ReadString(key, def); },
+        [](const std::string& key, const std::string& value) { Storage().WriteString(key, value); });
     grTransactionsModel->SetRowCount(0);
     OpenDialog1.Filter = "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*";
 
@@ -537,6 +546,22 @@ void TfmMain::WireHandlers() {
     connect(btINTUBIDCanada, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
     connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
     connect(cbQIFTarget, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbQIFTargetChange(); }); });
+    connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
+    connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
+    connect(btSave, &QPushButton::clicked, this, [this] { Guarded([this] { btSaveClick(); }); });
+    connect(MenuItem6, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
+    connect(btChangeAmountSign, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btChangeAmountSignClick(); }); });
+    connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
+    connect(cbEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
+    connect(cbInputDateFormat, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbInputDateFormatChange(); }); });
+    // Return and Enter press "Convert" wherever the focus is (the window's default button).
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, btSave, &QPushButton::click);
+    }
 }
 
 void TfmMain::Guarded(const std::function<void()>& handler) {
@@ -662,7 +687,10 @@ void TfmMain::FormCloseQuery(bool& CanClose) {
     st.Flush();
 }
 
-void TfmMain::FormDestroy() { FColumnNames.clear(); }
+void TfmMain::FormDestroy() {
+    FConversion.reset();  // frees every transaction it still holds
+    FColumnNames.clear();
+}
 
 // ---------------------------------------------------------------- hidden controls
 
@@ -683,10 +711,316 @@ void TfmMain::btINTUBIDCanadaClick() {
     cbCurrency->setCurrentIndex(cbCurrency->findText("CAD"));
 }
 
-void TfmMain::MenuItem2Click() { BrowseURL(OnlineHelpURL); }
+void TfmMain::MenuItem2Click() { BrowseURL(kOnlineHelpURL); }
 
 void TfmMain::ViewUpdate() { grTransactionsModel->Refresh(); }
 
 void TfmMain::SetStatusBar(const std::string&) {}
+
+
+// ---------------------------------------------------------------- account mapping panel
+
+std::vector<TParsedAccount*> TfmMain::mappedAccounts() const { return FConversion->Mapping().MappedAccounts(); }
+
+void TfmMain::UpdateAccountMapping() {
+    FConversion->Mapping().UpdateAccountMapping(FConversion->Transactions());
+    SyncMappingRows();
+}
+
+void TfmMain::AddAccountMapping(TParsedAccount* A) {
+    FConversion->Mapping().AddAccountMapping(A);
+    SyncMappingRows();
+}
+
+// Makes the widgets of every mapping row that has none yet. The handlers are attached only
+// after a row is filled, so making rows writes no settings.
+void TfmMain::SyncMappingRows() {
+    const auto& rows = FConversion->Mapping().Rows();
+    for (size_t n = accountMappingLayouts.size(); n < rows.size(); ++n) {
+        const TAccountMappingRow& row = rows[n];
+        if (!ScrollboxMap) {
+            auto* area = new QScrollArea;
+            area->setObjectName("ScrollboxMap");
+            area->setWidgetResizable(true);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            auto* content = new QWidget;
+            auto* contentLayout = new QVBoxLayout(content);
+            contentLayout->setContentsMargins(0, 0, 0, 0);
+            contentLayout->setSpacing(0);
+            AccountMappingLabel = new QLabel("Map Account Names:");
+            AccountMappingLabel->setObjectName("AccountMappingLabel");
+            AccountMappingLabel->setAlignment(Qt::AlignCenter);
+            AccountMappingLabel->setContentsMargins(4, 4, 4, 0);
+            contentLayout->addWidget(AccountMappingLabel);
+            contentLayout->addStretch(1);
+            area->setWidget(content);
+            // The stretch at the top of the panel gives way to the mapping panel.
+            delete paOUTLayout->takeAt(0);
+            paOUTLayout->insertWidget(0, area, 1);
+            ScrollboxMap = area;
+        }
+        auto* content = static_cast<QScrollArea*>(ScrollboxMap)->widget();
+        auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
+
+        auto* panel = new QWidget;
+        panel->setObjectName(QString("paAccountMapping%1").arg(n));
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(6, 2, 2, 2);
+        l->setSpacing(0);
+        auto* label = new QLabel(Q(row.LabelText));
+        label->setContentsMargins(0, 0, 4, 0);
+        auto* edit = new QLineEdit(Q(row.EditText));
+        edit->setProperty("Tag", static_cast<int>(n));
+        auto* combo = new QComboBox;
+        combo->setProperty("Tag", static_cast<int>(n));
+        for (const char* item : AccountTypeItems) combo->addItem(item);
+        combo->setCurrentIndex(row.TypeItemIndex);
+        l->addWidget(label);
+        l->addWidget(edit);
+        l->addWidget(combo);
+        panel->setFixedHeight(label->sizeHint().height() + edit->sizeHint().height() + combo->sizeHint().height() + 6);
+        contentLayout->insertWidget(contentLayout->count() - 1, panel);
+        accountMappingLayouts.push_back(panel);
+
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
+    }
+}
+
+void TfmMain::AccountTypeMappingChange(QObject* Sender) {
+    auto* combo = qobject_cast<QComboBox*>(Sender);
+    if (!combo) return;
+    FConversion->Mapping().AccountTypeMappingChange(combo->property("Tag").toInt(), combo->currentIndex());
+}
+
+void TfmMain::edQIFAccountMappingChange(QObject* Sender) {
+    auto* edit = qobject_cast<QLineEdit*>(Sender);
+    if (!edit) return;
+    FConversion->Mapping().edQIFAccountMappingChange(edit->property("Tag").toInt(), S(edit->text()));
+}
+
+// A column list with a "Do not use" choice per column, in the hidden left scroll box.
+void TfmMain::CreateMappingControls() {
+    auto* content = Scrollbox1->widget();
+    auto* layout = static_cast<QVBoxLayout*>(content->layout());
+    const QFontMetrics metrics(Scrollbox1->font());
+    int widest = 0;
+    for (size_t i = 1; i < FColumnNames.size(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(Q(FColumnNames[i])));
+    for (size_t i = 1; i < FColumnNames.size(); ++i) {
+        auto* row = new QWidget;
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(2, 2, 2, 2);
+        auto* label = new QLabel(Q(FColumnNames[i]));
+        label->setFixedWidth(widest + 10);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setContentsMargins(0, 0, 4, 0);
+        auto* combo = new QComboBox;
+        combo->addItem("Do not use");
+        combo->setCurrentIndex(0);
+        combo->setMaxVisibleItems(20);
+        combo->setProperty("Tag", static_cast<int>(i));
+        l->addWidget(label);
+        l->addWidget(combo, 1);
+        row->setFixedHeight(combo->sizeHint().height() + 2);
+        layout->insertWidget(layout->count() - 1, row);
+    }
+}
+
+// ---------------------------------------------------------------- loading and the grid
+
+const TTransactionList& TfmMain::transactions() const { return FConversion->Transactions(); }
+int TfmMain::GridRowCount() const { return grTransactionsModel->rowCount(); }
+
+void TfmMain::MenuItem5Click() { btBrowseClick(); }
+
+void TfmMain::btBrowseClick() {
+    OpenFileRequest request;
+    request.Title = OpenDialog1.Title;
+    request.InitialFolder = OpenDialog1.InitialDir;
+    request.FileName = OpenDialog1.FileName;
+    request.Filter = OpenDialog1.Filter;
+    request.MultiSelect = true;
+    const auto chosen = Dialogs().OpenFiles(request);
+    if (!chosen || chosen->empty()) return;
+    OpenDialog1.Files = *chosen;
+    OpenDialog1.FileName = chosen->front();
+    OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
+
+    ClearListView();
+    for (const std::string& file : *chosen) {
+        edFileName->setText(Q(file));
+        LoadFile(file);
+    }
+}
+
+void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileName); }
+
+void TfmMain::LoadFile(const std::string& aFileName) {
+    SetStatusBar("Loading " + aFileName);
+    FConversion->SetDateOrderIndex(std::max(0, cbQIFDateFormat->currentIndex()));
+    const TLoadResult result = FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) {
+        QString text;
+        for (const std::string& line : lines) {
+            text += Q(line);
+            text += '\n';
+        }
+        meSource->setPlainText(text);
+    });
+    switch (result.Status) {
+        case TLoadStatus::FileNotFound:
+            meSource->clear();
+            MesBox(SRenameAccentedFile, 64, "");
+            break;
+        case TLoadStatus::CouldNotLoad:
+            MesBox(std::string(SCouldNotLoadFile) + aFileName, 64, "");
+            return;
+        case TLoadStatus::ReaderError:
+            MesBox(result.Message.empty() ? std::string(SCouldNotLoadFile) + aFileName : result.Message, 64, "");
+            break;
+        case TLoadStatus::Ok:
+            break;
+    }
+    // Whatever was delivered (also before a reader error) is shown and mapped.
+    if (result.Count > 0 || result.Added > 0) {
+        grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
+        SyncMappingRows();
+    }
+    SetStatusBar("");
+}
+
+void TfmMain::ClearListView() {
+    FConversion->Clear();
+    grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
+    for (QWidget* panel : accountMappingLayouts) delete panel;
+    accountMappingLayouts.clear();
+}
+
+void TfmMain::ChangeDateFormat() {
+    const int next = (cbQIFDateFormat->currentIndex() + 1) % cbQIFDateFormat->count();
+    cbQIFDateFormat->setCurrentIndex(next);
+    ClearListView();
+}
+
+void TfmMain::PopulateMoreTransactionDetails() { FConversion->PopulateMoreTransactionDetails(); }
+
+void TfmMain::cbEncodingChange() {
+    const std::string name = S(edFileName->text());
+    if (name.empty()) return;
+    ClearListView();
+    LoadSelectedFile(name);
+}
+
+void TfmMain::cbInputDateFormatChange() {
+    if (cbInputDateFormat->currentIndex() >= 0) TDateHelper::SetPreferredDateFormat(S(cbInputDateFormat->currentText()));
+}
+
+// Swaps money in and money out of every transaction and negates every split amount, so
+// pressing it twice restores everything.
+void TfmMain::btChangeAmountSignClick() {
+    const QSignalBlocker block(grTransactionsModel);
+    for (size_t i = 0; i < transactions().Count(); ++i) {
+        TParsedTransaction* T = transactions()[i];
+        const double in = T->AmountIn();
+        T->SetAmountIn(T->AmountOut());
+        T->SetAmountOut(in);
+        for (TParsedTransaction* P : T->GetSplit()) P->SetSplitAmount(-P->GetSplitAmount());
+    }
+    ViewUpdate();
+}
+
+std::string TfmMain::grTransactionsGetValue(int Col, int Row) {
+    if (Row < 0 || static_cast<size_t>(Row) >= transactions().Count()) return {};
+    return GetTransactionValue(Col, transactions()[static_cast<size_t>(Row)], "");
+}
+
+// ---------------------------------------------------------------- saving
+
+void TfmMain::MenuItem6Click() { btSaveClick(); }
+
+void TfmMain::btSaveClick() {
+    const TQIFFileProposal proposal = ProposeQIFFileName(S(edFileName->text()));
+    SaveDialog1.InitialDir = proposal.Folder;
+    SaveDialog1.FileName = proposal.FileName;
+    SaveDialog1.Filter = "(*.QIF)|*.QIF";
+    SaveFileRequest request;
+    request.Title = SaveDialog1.Title;
+    request.InitialFolder = SaveDialog1.InitialDir;
+    request.FileName = SaveDialog1.FileName;
+    request.Filter = SaveDialog1.Filter;
+    request.ConfirmOverwrite = true;
+    const auto chosen = Dialogs().SaveFile(request);
+    if (!chosen) return;
+    SaveDialog1.FileName = *chosen;
+    const std::string target = ForceQIFExtension(*chosen);
+    // The dialog only confirmed the name the user typed; a different file is replaced only
+    // when the user agrees.
+    if (target != *chosen && platform::FileExists(target) &&
+        !MesBoxYN("File " + target + " exists. Overwrite?"))
+        return;
+    SaveQIFFile(target);
+}
+
+bool TfmMain::SaveQIFFile(const std::string& aFileName) {
+    const std::string chosenFormat =
+        cbQIFOutputDateFormat->currentIndex() >= 0 ? S(cbQIFOutputDateFormat->currentText()) : std::string();
+    if (FConversion->SaveQIFFile(aFileName, cbQIFTarget->currentIndex(), chosenFormat)) return true;
+    MesBox(SCannotSaveToFile, 64, "");
+    return false;
+}
+
+void TfmMain::cbQIFTargetChange() {
+    const int index = cbQIFTarget->currentIndex();
+    const std::string pattern = index < 0 ? std::string() : TQIFParser::OutputDateFormatForTarget(static_cast<uint8_t>(index));
+    laQIFOutputDateFormat->setText(Q(pattern));
+    laQIFOutputDateFormat->setVisible(!pattern.empty());
+    cbQIFOutputDateFormat->setVisible(pattern.empty());
+    laQIFOutputDateFormat->setFixedWidth(cbQIFTarget->width() > 0 ? cbQIFTarget->width() : 130);
+}
+
+std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {
+    std::vector<TParsedTransaction*> list;
+    list.reserve(transactions().Count());
+    for (size_t i = 0; i < transactions().Count(); ++i) list.push_back(transactions()[i]);
+    return list;
+}
+
+void TfmMain::PrepareTransactionView(TParsedTransaction* T, std::vector<std::string>& list, bool IncludeRowNumber) {
+    list.clear();
+    for (size_t i = IncludeRowNumber ? 0 : 1; i < FColumnNames.size(); ++i)
+        list.push_back(GetTransactionValue(static_cast<int>(i), T, ""));
+}
+
+void TfmMain::TransactionColumns(std::vector<std::string>& list) const {
+    list.clear();
+    for (int c = 0; c < grTransactionsModel->columnCount(); ++c)
+        list.push_back(S(grTransactionsModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+}
+
+void TfmMain::TransactionColumnValues(int ARow, std::vector<std::string>& list) {
+    list.clear();
+    if (ARow < 0 || static_cast<size_t>(ARow) >= transactions().Count()) return;
+    TParsedTransaction* T = transactions()[static_cast<size_t>(ARow)];
+    const std::string pattern = cbInputDateFormat->currentIndex() >= 0
+                                    ? TDateHelper::NormalizeDateFormat(S(cbInputDateFormat->currentText()))
+                                    : std::string("YYYY\"-\"MMM\"-\"DD");
+    for (int c = 0; c < grTransactionsModel->columnCount(); ++c) list.push_back(GetTransactionValue(c, T, pattern));
+}
+
+std::string TfmMain::PopulateTransactionLine(const std::string& c, TParsedTransaction* T,
+                                             TPrepareFunction PrepareFunction) {
+    std::vector<std::string> list;
+    PrepareTransactionView(T, list, true);
+    return join(c, list, PrepareFunction);
+}
+
+// Lets the window handle its pending events while a long file is read.
+void TfmMain::ParseCallback(int, const std::string&) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void TfmMain::grTransactions2GetCellData(int ACol, int ARow, std::string& CellString) {
+    CellString = grTransactionsGetValue(ACol, ARow);
+}
 
 }  // namespace tessaline

@@ -26,6 +26,9 @@ class QTabWidget;
 class QTableView;
 class QVBoxLayout;
 
+#include "app/core/Conversion.h"
+#include "engine/utils_cmd.h"
+
 namespace tessaline {
 
 class TParsedTransaction;
@@ -179,10 +182,46 @@ public:
     // ---- help
     void MenuItem2Click();
 
-    // ---- grid values
+    // ---- account mapping panel
+    void UpdateAccountMapping();
+    void AddAccountMapping(TParsedAccount* A);
+    void AccountTypeMappingChange(QObject* Sender);
+    void edQIFAccountMappingChange(QObject* Sender);
+    void CreateMappingControls();
+    QWidget* ScrollboxMap = nullptr;        // made with the first mapping row
+    QLabel* AccountMappingLabel = nullptr;  // "Map Account Names:", made with the first row
+    std::vector<QWidget*> accountMappingLayouts;  // one panel per mapping row
+    std::vector<TParsedAccount*> mappedAccounts() const;
+
+    // ---- loading and the grid
+    void btBrowseClick();
+    void MenuItem5Click();
+    void LoadFile(const std::string& aFileName);
+    void LoadSelectedFile(const std::string& aFileName);
+    void ClearListView();
+    void ChangeDateFormat();
+    void PopulateMoreTransactionDetails();
+    void cbEncodingChange();
+    void cbInputDateFormatChange();
+    void btChangeAmountSignClick();
     std::string grTransactionsGetValue(int Col, int Row);
     void ViewUpdate();
     void SetStatusBar(const std::string& s);
+    const TTransactionList& transactions() const;
+    int GridRowCount() const;
+
+    // ---- saving
+    void btSaveClick();
+    void MenuItem6Click();
+    bool SaveQIFFile(const std::string& aFileName);
+    void cbQIFTargetChange();
+    std::vector<TParsedTransaction*> PrepareTransactionList() const;
+    void PrepareTransactionView(TParsedTransaction* T, std::vector<std::string>& list, bool IncludeRowNumber);
+    void TransactionColumns(std::vector<std::string>& list) const;
+    void TransactionColumnValues(int ARow, std::vector<std::string>& list);
+    std::string PopulateTransactionLine(const std::string& c, TParsedTransaction* T, TPrepareFunction PrepareFunction);
+    void ParseCallback(int stage, const std::string& stext);
+    void grTransactions2GetCellData(int ACol, int ARow, std::string& CellString);
 
     const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
 
@@ -197,6 +236,9 @@ private:
     void WireHandlers();
     void RestoreGeometry();
 
+    void SyncMappingRows();
+
+    std::unique_ptr<TConversion> FConversion;
     std::vector<std::string> FColumnNames;
     bool FirstTime = false;
     bool FIdleScheduled = false;
