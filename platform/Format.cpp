@@ -29,7 +29,8 @@ Decimal RoundDecimal(double magnitude, int decimals) {
     std::string_view text(buf, static_cast<size_t>(res.ptr - buf));  // d.dddddddddddddde+XX
     size_t e = text.find('e');
     Decimal d;
-    d.digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+    d.digits.assign(1, text[0]);
+    d.digits.append(text.substr(2, e - 2));
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
     if (expText.starts_with('+')) expText.remove_prefix(1);
@@ -278,7 +279,8 @@ std::string FormatFloat(std::string_view pattern, double value, const NumberForm
     }
     if (!negative) return Render(positive, rounded, fs);
     if (hasNegativeSection) return Render(chosen, rounded, fs);
-    return "-" + Render(positive, rounded, fs);
+    std::string out(1, '-');
+    return out.append(Render(positive, rounded, fs));
 }
 
 std::string FormatFloat(std::string_view pattern, double value) {
