@@ -239,6 +239,19 @@ std::string CopyChars(std::string_view s, long long index, long long count) {
     return std::string(s.substr(start, AdvanceChars(s, start, want) - start));
 }
 
+std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8At(s, i, cp);
+        if (len == 0) out.append(replacement);
+        else out.append(s.substr(i, len));
+        i += len == 0 ? 1 : len;
+    }
+    return out;
+}
+
 std::u32string ToU32(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
