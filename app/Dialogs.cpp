@@ -24,18 +24,17 @@ std::vector<std::string> SplitOn(const std::string& s, char sep) {
 }
 
 // Shared set-up of the open and save dialogs.
-void Prepare(QFileDialog& dialog, const std::string& title, const std::string& folder,
-             const std::string& fileName, const std::string& filter, int filterIndex) {
-    dialog.setWindowTitle(Q(title));
-    if (!folder.empty()) dialog.setDirectory(Q(folder));
+void Prepare(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setWindowTitle(Q(request.Title));
+    if (!request.InitialFolder.empty()) dialog.setDirectory(Q(request.InitialFolder));
     QStringList filters;
-    for (const std::string& f : ToQtNameFilters(filter)) filters << Q(f);
+    for (const std::string& f : ToQtNameFilters(request.Filter)) filters << Q(f);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
-        int i = filterIndex >= 1 && filterIndex <= filters.size() ? filterIndex - 1 : 0;
-        dialog.selectNameFilter(filters[i]);
+        const int index = request.FilterIndex;
+        dialog.selectNameFilter(filters[index >= 1 && index <= filters.size() ? index - 1 : 0]);
     }
-    if (!fileName.empty()) dialog.selectFile(Q(fileName));
+    if (!request.FileName.empty()) dialog.selectFile(Q(request.FileName));
 }
 
 IDialogs* gInstalled = nullptr;
@@ -84,7 +83,7 @@ std::optional<std::vector<std::string>> QtDialogs::OpenFiles(const OpenFileReque
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    Prepare(dialog, request.Title, request.InitialFolder, request.FileName, request.Filter, request.FilterIndex);
+    Prepare(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::vector<std::string> files;
     for (const QString& f : dialog.selectedFiles()) files.push_back(S(f));
@@ -97,7 +96,7 @@ std::optional<std::string> QtDialogs::SaveFile(const SaveFileRequest& request) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
-    Prepare(dialog, request.Title, request.InitialFolder, request.FileName, request.Filter, request.FilterIndex);
+    Prepare(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

@@ -22,21 +22,19 @@ constexpr int mbYesNo = 4;
 // Filters are pairs of a caption and a pattern list, all separated by "|", patterns by
 // ";": "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*". FilterIndex counts from 1 (0 or an
 // index past the end picks the first pair).
-struct OpenFileRequest {
+struct FileDialogRequest {
     std::string Title;
     std::string InitialFolder;
     std::string FileName;
     std::string Filter;
     int FilterIndex = 0;
+};
+
+struct OpenFileRequest : FileDialogRequest {
     bool MultiSelect = true;
 };
 
-struct SaveFileRequest {
-    std::string Title;
-    std::string InitialFolder;
-    std::string FileName;
-    std::string Filter;
-    int FilterIndex = 0;
+struct SaveFileRequest : FileDialogRequest {
     bool ConfirmOverwrite = true;
 };
 

@@ -37,7 +37,16 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
             return result;
     }
     if (source) source(lines);
+    TLoadResult parsed = LoadLines(lines, path);
+    if (parsed.Status == TLoadStatus::Ok) {
+        parsed.Status = result.Status;
+        parsed.Message = std::move(result.Message);
+    }
+    return parsed;
+}
 
+TLoadResult TConversion::LoadLines(std::vector<std::string>& lines, const std::string& path) {
+    TLoadResult result;
     const size_t before = FTransactions.Count();
     try {
         result.Count = TParserHelper::GetImportTransactions(

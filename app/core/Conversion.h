@@ -45,6 +45,9 @@ public:
     // any (also when it then failed). `source` receives the lines read, unless nothing could
     // be loaded.
     TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
+    // The same for lines already read; `path` chooses the reader. The reader may change
+    // `lines`.
+    TLoadResult LoadLines(std::vector<std::string>& lines, const std::string& path);
 
     // Forgets every transaction (freed; their accounts stay) and every mapping row.
     void Clear();

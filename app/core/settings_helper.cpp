@@ -74,33 +74,23 @@ double TStorage::ReadFloat(const std::string& key, double value) const {
 }
 
 void TStorage::WriteString(const std::string& key, const std::string& value) {
-    if (!FIni) return;
-    FIni->WriteString(kMain, key, value);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.WriteString(kMain, key, value); });
 }
 
 void TStorage::WriteInteger(const std::string& key, int32_t value) {
-    if (!FIni) return;
-    FIni->WriteInteger(kMain, key, value);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.WriteInteger(kMain, key, value); });
 }
 
 void TStorage::WriteBoolean(const std::string& key, bool value) {
-    if (!FIni) return;
-    FIni->WriteBool(kMain, key, value);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.WriteBool(kMain, key, value); });
 }
 
 void TStorage::WriteDate(const std::string& key, TDateTime value) {
-    if (!FIni) return;
-    FIni->WriteDate(kMain, key, value);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.WriteDate(kMain, key, value); });
 }
 
 void TStorage::WriteFloat(const std::string& key, double value) {
-    if (!FIni) return;
-    FIni->WriteFloat(kMain, key, value);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.WriteFloat(kMain, key, value); });
 }
 
 void TStorage::ReadStringList(const std::string& key, std::vector<std::string>& value) const {
@@ -130,9 +120,7 @@ bool TStorage::ValueStored(const std::string& key) const {
 }
 
 void TStorage::DeleteValue(const std::string& key) {
-    if (!FIni) return;
-    FIni->DeleteKey(kMain, key);
-    Flush();
+    Change([&](TIniDocument& ini) { ini.DeleteKey(kMain, key); });
 }
 
 void TStorage::Flush() {

@@ -71,6 +71,13 @@ public:
     void Reload();
 
 private:
+    // While bound: applies one change to the in-memory copy, then writes the file.
+    template <class F>
+    void Change(F&& change) {
+        if (!FIni) return;
+        change(*FIni);
+        Flush();
+    }
     // Writes the file and frees the in-memory copy; the copy is freed even when the write
     // fails (the error is raised afterwards).
     void ReleaseIni();
