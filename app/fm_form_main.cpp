@@ -183,6 +183,7 @@ void TfmMain::BuildLayout() {
     btBrowse->setFixedWidth(93);
     topLayout->addWidget(edFileName, 1);
     topLayout->addWidget(btBrowse);
+    Panel1->setFixedHeight(25 + 2 * 8);  // height 25, margins 8
     centralLayout->addWidget(Panel1);
 
     // Below: the hidden left scroll box, its splitter, and the tabs.
@@ -386,6 +387,7 @@ void TfmMain::BuildLayout() {
         l->addWidget(laProgress);
         l->addStretch(1);
         l->addWidget(btSave);
+        paBottomButtons->setFixedHeight(23 + 2 * 8);  // height 23, margins 8
     }
     txLayout->addWidget(paBottomButtons);
     tcMain->addTab(tsTransactions, "Transactions");
@@ -414,6 +416,7 @@ void TfmMain::BuildLayout() {
         meIssues->setObjectName("meIssues");
         l->addWidget(meIssues);
     }
+    tcMain->addTab(tsIssues, "Issues");
     tcMain->setCurrentIndex(0);
 
     OpenDialog1.Title = "Please select a bank file to convert";
@@ -438,7 +441,12 @@ void TfmMain::FormCreate() {
     PopulateColumnsAndMappings();
     PopulateGridColumns();
 
-    InitStorage("Tessaline");
+    try {
+        InitStorage("Tessaline");
+    } catch (const std::exception& e) {
+        // Without a settings file the window still works; it just remembers nothing.
+        MesBox(std::string("The settings file cannot be used: ") + e.what(), 64, "");
+    }
     setWindowTitle(Q("Tessaline (" + GetVersion() + ")"));
 
     for (QWidget* w : {paPDFLibrary, paCSVDateFormat, paQIFDateFormat, paSwitchPayeeMemo, paOFXBalance,
@@ -446,7 +454,6 @@ void TfmMain::FormCreate() {
                        static_cast<QWidget*>(rgCSVTarget)})
         w->hide();
     tcMain->setTabVisible(tcMain->indexOf(tsIssues), false);
-    if (tcMain->indexOf(tsIssues) < 0) tsIssues->hide();
     miExcelToIIF->setVisible(false);
 
     FConversion = std::make_unique<TConversion>(
@@ -506,21 +513,24 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::RestoreGeometry() {
+    // The window's own geometry (without the frame) is stored and restored, so closing and
+    // opening again puts the window exactly where it was.
+    const QRect current = geometry();
     const int width = Storage().ReadInteger("formwidth", 0);
-    QRect wanted(x(), y(), kDesignWidth, kDesignHeight);
+    QRect wanted(current.x(), current.y(), kDesignWidth, kDesignHeight);
     bool centre = width == 0;
     if (!centre) {
         wanted.setWidth(width);
-        wanted.setHeight(Storage().ReadInteger("formheight", height()));
-        wanted.moveLeft(Storage().ReadInteger("formleft", x()));
-        wanted.moveTop(Storage().ReadInteger("formtop", y()));
+        wanted.setHeight(Storage().ReadInteger("formheight", current.height()));
+        wanted.moveLeft(Storage().ReadInteger("formleft", current.x()));
+        wanted.moveTop(Storage().ReadInteger("formtop", current.y()));
         // A place left behind by an unplugged monitor: centre instead of opening out of sight.
         centre = true;
         for (QScreen* screen : QGuiApplication::screens())
             if (screen->availableGeometry().intersects(wanted)) centre = false;
     }
     if (centre) {
-        resize(centre && width == 0 ? QSize(kDesignWidth, kDesignHeight) : wanted.size());
+        resize(wanted.size());
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect r(QPoint(0, 0), size());
             r.moveCenter(screen->availableGeometry().center());
@@ -536,11 +546,11 @@ void TfmMain::WireHandlers() {
     connect(edYear, &QSpinBox::valueChanged, this, [this] { Guarded([this] { edYearChange(); }); });
     connect(ckProcessAsIs, &QCheckBox::clicked, this, [this] { Guarded([this] { ckProcessAsIsClick(); }); });
     connect(PDFLibrary, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PDFLibraryChange(); }); });
-    connect(ckSwitchPayeeMemo, &QCheckBox::stateChanged, this,
+    connect(ckSwitchPayeeMemo, &QCheckBox::toggled, this,
             [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckDeterministicReferences, &QCheckBox::stateChanged, this,
+    connect(ckDeterministicReferences, &QCheckBox::toggled, this,
             [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckOFXDuplicatePayeeMemo, &QCheckBox::stateChanged, this,
+    connect(ckOFXDuplicatePayeeMemo, &QCheckBox::toggled, this,
             [this] { Guarded([this] { ckOFXDuplicatePayeeMemoChange(); }); });
     connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
     connect(btINTUBIDCanada, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
@@ -733,60 +743,82 @@ void TfmMain::AddAccountMapping(TParsedAccount* A) {
 }
 
 // Makes the widgets of every mapping row that has none yet. The handlers are attached only
-// after a row is filled, so making rows writes no settings.
+// after a row is filled, so making rows writes no settings. Rows that no longer match the
+// mapping (it was cleared behind the window's back, by a reader's reset) are made anew.
 void TfmMain::SyncMappingRows() {
     const auto& rows = FConversion->Mapping().Rows();
+    bool stale = accountMappingLayouts.size() > rows.size();
+    for (size_t n = 0; !stale && n < accountMappingLayouts.size(); ++n)
+        stale = FRowAccounts[n] != rows[n].Account;
+    if (stale) DeleteMappingRows();
     for (size_t n = accountMappingLayouts.size(); n < rows.size(); ++n) {
         const TAccountMappingRow& row = rows[n];
-        if (!ScrollboxMap) {
-            auto* area = new QScrollArea;
-            area->setObjectName("ScrollboxMap");
-            area->setWidgetResizable(true);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            auto* content = new QWidget;
-            auto* contentLayout = new QVBoxLayout(content);
-            contentLayout->setContentsMargins(0, 0, 0, 0);
-            contentLayout->setSpacing(0);
-            AccountMappingLabel = new QLabel("Map Account Names:");
-            AccountMappingLabel->setObjectName("AccountMappingLabel");
-            AccountMappingLabel->setAlignment(Qt::AlignCenter);
-            AccountMappingLabel->setContentsMargins(4, 4, 4, 0);
-            contentLayout->addWidget(AccountMappingLabel);
-            contentLayout->addStretch(1);
-            area->setWidget(content);
-            // The stretch at the top of the panel gives way to the mapping panel.
-            delete paOUTLayout->takeAt(0);
-            paOUTLayout->insertWidget(0, area, 1);
-            ScrollboxMap = area;
-        }
-        auto* content = static_cast<QScrollArea*>(ScrollboxMap)->widget();
-        auto* contentLayout = static_cast<QVBoxLayout*>(content->layout());
+        if (!ScrollboxMap) MakeScrollboxMap();
+        auto* contentLayout = static_cast<QVBoxLayout*>(ScrollboxMap->widget()->layout());
+        const int tag = static_cast<int>(n);
 
         auto* panel = new QWidget;
-        panel->setObjectName(QString("paAccountMapping%1").arg(n));
+        panel->setObjectName(QString("paAccountMapping%1").arg(tag));
         auto* l = new QVBoxLayout(panel);
         l->setContentsMargins(6, 2, 2, 2);
         l->setSpacing(0);
         auto* label = new QLabel(Q(row.LabelText));
+        label->setObjectName(QString("laAccountMapping%1").arg(tag));
         label->setContentsMargins(0, 0, 4, 0);
         auto* edit = new QLineEdit(Q(row.EditText));
-        edit->setProperty("Tag", static_cast<int>(n));
+        edit->setObjectName(QString("edQIFAccountMapping%1").arg(tag));
+        edit->setProperty("Tag", tag);
         auto* combo = new QComboBox;
-        combo->setProperty("Tag", static_cast<int>(n));
+        combo->setObjectName(QString("cbAccountTypeMapping%1").arg(tag));
+        combo->setProperty("Tag", tag);
         for (const char* item : AccountTypeItems) combo->addItem(item);
         combo->setCurrentIndex(row.TypeItemIndex);
         l->addWidget(label);
         l->addWidget(edit);
         l->addWidget(combo);
-        panel->setFixedHeight(label->sizeHint().height() + edit->sizeHint().height() + combo->sizeHint().height() + 6);
+        // Label + edit + combo box + 2, plus the row's padding.
+        panel->setFixedHeight(label->sizeHint().height() + edit->sizeHint().height() +
+                              combo->sizeHint().height() + 2 + 4);
         contentLayout->insertWidget(contentLayout->count() - 1, panel);
         accountMappingLayouts.push_back(panel);
+        FRowAccounts.push_back(row.Account);
 
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
     }
+}
+
+// The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
+// "Map Account Names:". Made with the first row and kept for the rest of the run.
+void TfmMain::MakeScrollboxMap() {
+    auto* area = new QScrollArea;
+    area->setObjectName("ScrollboxMap");
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    AccountMappingLabel = new QLabel("Map Account Names:");
+    AccountMappingLabel->setObjectName("AccountMappingLabel");
+    AccountMappingLabel->setAlignment(Qt::AlignCenter);
+    AccountMappingLabel->setContentsMargins(4, 4, 8, 0);  // padding 4, right margin 4
+    contentLayout->addWidget(AccountMappingLabel);
+    contentLayout->addStretch(1);
+    area->setWidget(content);
+    // The stretch at the top of the panel gives way to the mapping panel.
+    delete paOUTLayout->takeAt(0);
+    paOUTLayout->insertWidget(0, area, 1);
+    ScrollboxMap = area;
+}
+
+void TfmMain::DeleteMappingRows() {
+    for (QWidget* panel : accountMappingLayouts) delete panel;
+    accountMappingLayouts.clear();
+    FRowAccounts.clear();
 }
 
 void TfmMain::AccountTypeMappingChange(QObject* Sender) {
@@ -878,13 +910,20 @@ void TfmMain::LoadFile(const std::string& aFileName) {
             MesBox(std::string(SCouldNotLoadFile) + aFileName, 64, "");
             return;
         case TLoadStatus::ReaderError:
-            MesBox(result.Message.empty() ? std::string(SCouldNotLoadFile) + aFileName : result.Message, 64, "");
+            // What the reader delivered before the error stays and is shown below.
+            MesBox("Error reading " + (result.Message.empty() ? aFileName : result.Message), 64, "");
             break;
         case TLoadStatus::Ok:
             break;
     }
+    // A reset from the reader moved to the next date order and cleared the list.
+    if (FConversion->DateOrderIndex() != cbQIFDateFormat->currentIndex()) {
+        const QSignalBlocker block(cbQIFDateFormat);
+        cbQIFDateFormat->setCurrentIndex(FConversion->DateOrderIndex());
+    }
     // Whatever was delivered (also before a reader error) is shown and mapped.
-    if (result.Count > 0 || result.Added > 0) {
+    if (result.Count > 0 || result.Added > 0 ||
+        static_cast<size_t>(GridRowCount()) != transactions().Count()) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
         SyncMappingRows();
     }
@@ -894,8 +933,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 void TfmMain::ClearListView() {
     FConversion->Clear();
     grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
-    for (QWidget* panel : accountMappingLayouts) delete panel;
-    accountMappingLayouts.clear();
+    DeleteMappingRows();
 }
 
 void TfmMain::ChangeDateFormat() {
@@ -920,15 +958,22 @@ void TfmMain::cbInputDateFormatChange() {
 // Swaps money in and money out of every transaction and negates every split amount, so
 // pressing it twice restores everything.
 void TfmMain::btChangeAmountSignClick() {
-    const QSignalBlocker block(grTransactionsModel);
-    for (size_t i = 0; i < transactions().Count(); ++i) {
-        TParsedTransaction* T = transactions()[i];
+    // The grid is not drawn meanwhile; it is redrawn afterwards whatever happens.
+    grTransactions->setUpdatesEnabled(false);
+    struct TResume {
+        TfmMain* Form;
+        ~TResume() {
+            Form->grTransactions->setUpdatesEnabled(true);
+            Form->ViewUpdate();
+        }
+    } resume{this};
+    for (const auto& item : transactions()) {
+        TParsedTransaction* T = item.get();
         const double in = T->AmountIn();
         T->SetAmountIn(T->AmountOut());
         T->SetAmountOut(in);
         for (TParsedTransaction* P : T->GetSplit()) P->SetSplitAmount(-P->GetSplitAmount());
     }
-    ViewUpdate();
 }
 
 std::string TfmMain::grTransactionsGetValue(int Col, int Row) {

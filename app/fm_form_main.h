@@ -188,7 +188,7 @@ public:
     void AccountTypeMappingChange(QObject* Sender);
     void edQIFAccountMappingChange(QObject* Sender);
     void CreateMappingControls();
-    QWidget* ScrollboxMap = nullptr;        // made with the first mapping row
+    QScrollArea* ScrollboxMap = nullptr;    // made with the first mapping row
     QLabel* AccountMappingLabel = nullptr;  // "Map Account Names:", made with the first row
     std::vector<QWidget*> accountMappingLayouts;  // one panel per mapping row
     std::vector<TParsedAccount*> mappedAccounts() const;
@@ -236,7 +236,11 @@ private:
     void WireHandlers();
     void RestoreGeometry();
 
+    // Mapping rows as widgets: made for the rows of the conversion's mapping that have none.
     void SyncMappingRows();
+    void MakeScrollboxMap();
+    void DeleteMappingRows();
+    std::vector<TParsedAccount*> FRowAccounts;  // the account of each row panel
 
     std::unique_ptr<TConversion> FConversion;
     std::vector<std::string> FColumnNames;
