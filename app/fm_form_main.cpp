@@ -50,6 +50,8 @@ namespace {
 
 constexpr int kDesignWidth = 812;
 constexpr int kDesignHeight = 584;
+constexpr int kMinimumWidth = 400;
+constexpr int kMinimumHeight = 300;
 constexpr int kRowHeight = 21;
 constexpr const char* kVersion = "3.2.8";
 
@@ -149,6 +151,9 @@ TfmMain::~TfmMain() { FormDestroy(); }
 
 void TfmMain::BuildLayout() {
     resize(kDesignWidth, kDesignHeight);
+    // An explicit minimum: otherwise the layout's minimum, taken before the hidden controls
+    // are out of the count, would make a restored small window grow when it is shown.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     // Main menu.
     MenuItem4 = menuBar()->addMenu("File");
