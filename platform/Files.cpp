@@ -142,7 +142,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty()) return false;
     const std::string target = WriteTarget(path);
     std::string dir = ExtractFileDir(target);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
 
     // An existing file keeps its permission bits; a new one gets rw-r--r--.
     mode_t mode = 0644;
