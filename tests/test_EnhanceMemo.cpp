@@ -44,8 +44,7 @@ TEST_P(EnhanceMemoRule, PayeeAndMemo) {
     EXPECT_FALSE(t.HasMemo());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, EnhanceMemoRule, ::testing::ValuesIn(kMemoCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, EnhanceMemoRule, ::testing::ValuesIn(kMemoCases), RowName());
 
 TEST_F(EngineTest, EnhanceMemoKeepsMappedPayeeInStep) {
     TParsedTransaction mirrored;  // mapped payee still the bank's phrase: follows the payee
@@ -108,7 +107,6 @@ TEST_P(NeedReverseRule, SignEvidence) {
     EXPECT_EQ(t.Payee(), c.payee);  // changes nothing
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, NeedReverseRule, ::testing::ValuesIn(kReverseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, NeedReverseRule, ::testing::ValuesIn(kReverseCases), RowName());
 
 }  // namespace
