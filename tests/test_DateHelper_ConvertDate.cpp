@@ -216,3 +216,30 @@ TEST_F(DateHelperTest, HostileTextsFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts without letters skip the letter steps; a weekday in front sends the same date
+// through every step. Both roads must give the same result.
+TEST_F(DateHelperTest, DigitTextsReadAlikeWithAndWithoutLetters) {
+    const std::string texts[] = {
+        "12/25/2020", "25/12/2020", "05.06.2020", "2020-01-15", "20200115", "01152020",
+        "150120",     "1.5",        "3/7",        "01/15/56",   "02/29/2021", "12 05 2020",
+        "5 6",        "1,5,2020",   "$12/05/2020", "00/00/00",  "1/2/3/4",   "9:30 1/2/2020",
+        "15'10'2020", "# 12 - 05 - 2020", "12.2020",  "31/04/2020", "7-4-21",  "1 12 2020",
+    };
+    for (const std::string& text : texts)
+        for (const char* order : {"m/d/y", "d/m/y", "y/m/d", "Y/M/D"}) {
+            TDateTime plain = 0, withDay = 0;
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool a = TDateHelper::ConvertDate(text, plain, order, 0);
+            const std::string confirmedA = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool b = TDateHelper::ConvertDate("Sunday " + text, withDay, order, 0);
+            EXPECT_EQ(a, b) << text << " " << order;
+            EXPECT_EQ(plain, withDay) << text << " " << order;
+            EXPECT_EQ(confirmedA, TDateHelper::ConfirmedDateFormat()) << text << " " << order;
+        }
+}
+
+}  // namespace
