@@ -100,7 +100,7 @@ const DateCase kDates[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DateHelper, ConvertDateTable, ::testing::ValuesIn(kDates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tessaline::testing::CaseName());
 
 TEST_F(DateHelperTest, DayFirstConfirmationNeedsRescan) {
     TDateTime date = 0;
@@ -169,27 +169,17 @@ TEST_F(DateHelperTest, ClockYearDrivesConfirmation) {
 
 TEST_F(DateHelperTest, GermanLocaleMonthNames) {
     ResetWith(GermanLocale());
-    TDateTime date = 0;
     // Upper-cased "Mär" must meet the locale's own name.
-    ASSERT_TRUE(TDateHelper::ConvertDate("15 M\u00e4r 2020", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 3, 15));
-    ASSERT_TRUE(TDateHelper::ConvertDate("3. Okt 2021", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 10, 3));
-    ASSERT_TRUE(TDateHelper::ConvertDate("1 M\u00c4RZ 2021", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 3, 1));
-    // The locale's date separator.
-    ASSERT_TRUE(TDateHelper::ConvertDate("24.12.2020", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 12, 24));
+    ExpectRead("15 M\u00e4r 2020", "", 2020, 3, 15);
+    ExpectRead("3. Okt 2021", "", 2021, 10, 3);
+    ExpectRead("1 M\u00c4RZ 2021", "", 2021, 3, 1);
+    ExpectRead("24.12.2020", "", 2020, 12, 24);  // the locale's date separator
 }
 
 TEST_F(DateHelperTest, FrenchMonthNamesWithAccents) {
-    TDateTime date = 0;
-    ASSERT_TRUE(TDateHelper::ConvertDate("3 F\u00c9VRIER 2021", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 2, 3));
-    ASSERT_TRUE(TDateHelper::ConvertDate("14 ao\u00fbt 2019", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 8, 14));
-    ASSERT_TRUE(TDateHelper::ConvertDate("1 d\u00e9c 2019", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 12, 1));
+    ExpectRead("3 F\u00c9VRIER 2021", "d/m/y", 2021, 2, 3);
+    ExpectRead("14 ao\u00fbt 2019", "d/m/y", 2019, 8, 14);
+    ExpectRead("1 d\u00e9c 2019", "d/m/y", 2019, 12, 1);
 }
 
 TEST_F(DateHelperTest, HostileTextsFailCleanly) {
