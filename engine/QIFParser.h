@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
+#include "engine/ParserCommons.h"
 
 namespace tessaline {
 
@@ -97,6 +98,9 @@ public:
                          const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                          const std::string& aCurrency);
 };
+
+// Splits one QIF line into its field code and value (the reader's tokenizer).
+TagValue getQIFValue(const std::string& line);
 
 // Module start (target table, initial settings) and a reset for tests.
 void QIFParserStart();
