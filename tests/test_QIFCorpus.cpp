@@ -59,7 +59,9 @@ TEST_F(QIFReaderTest, EveryCorpusFileReadsSanely) {
         EXPECT_EQ(static_cast<size_t>(result), items.size() + memorized.size());
         EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
         EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
-        if (!rows.empty()) EXPECT_EQ(rows.front(), 1);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.front(), 1);
+        }
         const auto& accounts = Accounts();
         for (const auto* list : {&items, &memorized})
             for (const TParsedTransaction* T : *list) {

@@ -167,7 +167,7 @@ TEST_F(QIFReaderTest, DatesBlanksRemovedAndUnrecognisedGiveToday) {
     Read({"D 1/ 2/2020", "^", "D31/12/2019", "^", "DSome rubbish", "^"});
     platform::SetFixedNow(std::nullopt);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0]->RawDate(), "1/ 2/2020");
+    EXPECT_EQ(items[0]->RawDate(), " 1/ 2/2020");  // the value as written after "D"
     EXPECT_EQ(Day(items[0]), Ymd(2020, 1, 2));
     EXPECT_EQ(Day(items[1]), Ymd(2019, 12, 31));  // no 31st month: the other order
     EXPECT_EQ(items[2]->RawDate(), "Some rubbish");
