@@ -7,18 +7,11 @@
 #include "engine/ParsedTransaction.h"
 #include "engine/QIFParser.h"
 #include "platform/Clock.h"
-#include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "tests/QIFReaderFixture.h"
 
 namespace tessaline {
 namespace {
-
-double Ymd(int y, int m, int d) {
-    double v = 0;
-    EXPECT_TRUE(platform::TryEncodeDate(y, m, d, v));
-    return v;
-}
 
 // ---------------------------------------------------------------- the line tokenizer
 
@@ -165,7 +158,6 @@ TEST_F(QIFReaderTest, LineEndingsAndBlanksAroundLinesAreTrimmed) {
 TEST_F(QIFReaderTest, DatesBlanksRemovedAndUnrecognisedGiveToday) {
     platform::SetFixedNow(Ymd(2024, 5, 6) + 0.75);
     Read({"D 1/ 2/2020", "^", "D31/12/2019", "^", "DSome rubbish", "^"});
-    platform::SetFixedNow(std::nullopt);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->RawDate(), " 1/ 2/2020");  // the value as written after "D"
     EXPECT_EQ(Day(items[0]), Ymd(2020, 1, 2));
