@@ -145,6 +145,24 @@ TEST_F(QIFReaderTest, CaretSplitOnLastLineReadsTheRest) {
     EXPECT_EQ(items[1]->Payee(), "Last");
 }
 
+// The caller's list shows the split even when the walk ends before the rest is read.
+TEST_F(QIFReaderTest, CaretSplitKeptWhenReadingStops) {
+    int calls = 0;
+    answer = [&](int mode, int) { return mode != 1 || ++calls < 3; };
+    std::vector<std::string> lines = {"T5", "^PNext", "T6"};
+    EXPECT_EQ(Read(lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T5", "^", "PNext", "T6"}));
+
+    calls = 0;
+    answer = [&](int mode, int) -> bool {
+        if (mode == 1 && ++calls == 3) throw std::runtime_error("stop");
+        return true;
+    };
+    lines = {"T5", "^PNext", "T6"};
+    EXPECT_THROW(Read(lines), std::runtime_error);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T5", "^", "PNext", "T6"}));
+}
+
 TEST_F(QIFReaderTest, LineEndingsAndBlanksAroundLinesAreTrimmed) {
     Read({"!Type:Bank\r", "  D01/02/2020\r", "T-3.25\t", "PShop  \r", "^\r"});
     ASSERT_EQ(items.size(), 1u);
