@@ -111,7 +111,7 @@ LocaleInfo LocaleFromEnvironment() {
     SetSeparator(info.DecimalSeparator, numeric.Get(RADIXCHAR));
     SetSeparator(info.ThousandSeparator, numeric.Get(THOUSEP));
     if (info.ThousandSeparator == info.DecimalSeparator)
-        info.ThousandSeparator = info.DecimalSeparator == "," ? "." : ",";
+        info.ThousandSeparator.assign(1, info.DecimalSeparator == "," ? '.' : ',');
 
     // The C locale's "%m/%d/%y" is no user's choice: it keeps the English "M/d/yyyy".
     const std::string timeName = EnvLocaleName("LC_TIME");

@@ -84,6 +84,10 @@ TEST(Encoding, OtherCodePages) {
     EXPECT_EQ(DecodeAnsi("\x8A\xBF", 932), "\xE6\xBC\xA2");
     EXPECT_EQ(DecodeAnsi("\x8A", 932), std::nullopt);
     EXPECT_EQ(EncodeAnsi("\xE6\xBC\xA2\xC3\xA9", 932), "\x8A\xBF?");
+    // 65001 is UTF-8 itself: strict on decoding, "?" for invalid bytes on encoding.
+    EXPECT_EQ(DecodeAnsi("\xC3\xA9", 65001), "\xC3\xA9");
+    EXPECT_EQ(DecodeAnsi("\xC0\xAF", 65001), std::nullopt);
+    EXPECT_EQ(EncodeAnsi("a\xFF\xC3\xA9", 65001), "a?\xC3\xA9");
     EXPECT_EQ(DecodeAnsi("x", 12345), std::nullopt);
     EXPECT_EQ(EncodeAnsi("a\xC3\xA9", 12345), "a?");
 }
