@@ -116,9 +116,11 @@ int ScriptedDialogs::MessageBox(const std::string& text, int flags, const std::s
 std::optional<std::vector<std::string>> ScriptedDialogs::OpenFiles(const OpenFileRequest& request) {
     OpenRequests.push_back(request);
     if (OpenReplies.empty()) return std::nullopt;
-    auto reply = std::move(OpenReplies.front());
+    const bool cancelled = !OpenReplies.front().has_value();
+    std::vector<std::string> files = cancelled ? std::vector<std::string>() : std::move(*OpenReplies.front());
     OpenReplies.pop_front();
-    return reply;
+    if (cancelled) return std::nullopt;
+    return files;
 }
 
 std::optional<std::string> ScriptedDialogs::SaveFile(const SaveFileRequest& request) {
