@@ -1,0 +1,185 @@
+#include "engine/MatchHelper.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/Text.h"
+
+namespace tessaline {
+
+namespace {
+
+namespace pt = platform;
+
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Upper-casing that follows the locale; ASCII texts skip the Unicode mapping.
+std::string UpperLocale(std::string_view s) {
+    if (IsAscii(s)) return pt::UpperAscii(s);
+    return pt::UpperUnicode(s);
+}
+
+// Characters a text loses before matching: "(", ")", ":", "/", "$", "€", "£", "¥", "Â",
+// "™", "®", "*", "&", the backslash, "|", ".", "=", "#". Only the capital "Â" is among them.
+constexpr std::string_view kIgnoredAscii = "():/$*&\\|.=#";
+constexpr std::string_view kIgnoredWide[] = {
+    "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */, "\u00C2" /* Â */,
+    "\u2122" /* ™ */, "\u00AE" /* ® */,
+};
+
+// Length of the ignored character starting at s[i], 0 when none starts there.
+size_t IgnoredAt(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return kIgnoredAscii.find(static_cast<char>(c)) != std::string_view::npos;
+    for (std::string_view ch : kIgnoredWide)
+        if (s.compare(i, ch.size(), ch) == 0) return ch.size();
+    return 0;
+}
+
+// The text as every comparison sees it: ignored characters gone, "PAYMENT S" kept apart
+// as "PAYMENT_S", blanks gone, upper case.
+std::string NormaliseText(std::string_view s) {
+    std::string kept;
+    kept.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (size_t n = IgnoredAt(s, i)) {
+            i += n;
+            continue;
+        }
+        kept.push_back(s[i++]);
+    }
+    // Upper-casing first lets the case-insensitive replacement become an exact one.
+    std::string upper = UpperLocale(kept);
+    if (upper.find("PAYMENT S") != std::string::npos)
+        upper = pt::ReplaceAll(upper, "PAYMENT S", "PAYMENT_S");
+    std::string out;
+    out.reserve(upper.size());
+    for (char c : upper)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
+
+// Comma-separated phrases, each optionally in double quotes ("" inside stands for one).
+// A comma at the very end adds an empty phrase.
+std::vector<std::string> SplitPhrases(std::string_view list) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    const size_t n = list.size();
+    while (i < n) {
+        std::string phrase;
+        if (list[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (list[i] == '"') {
+                    if (i + 1 < n && list[i + 1] == '"') {
+                        phrase.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                phrase.push_back(list[i++]);
+            }
+        } else {
+            while (i < n && list[i] != ',') phrase.push_back(list[i++]);
+        }
+        out.push_back(std::move(phrase));
+        if (i < n && list[i] == ',') {
+            if (i + 1 == n) out.emplace_back();
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> ParsePhraseList(std::string_view list) {
+    std::string upper = UpperLocale(list);
+    std::string cleaned;
+    cleaned.reserve(upper.size());
+    for (char c : upper)
+        if (c != ' ' && c != '.') cleaned.push_back(c);
+    return SplitPhrases(cleaned);
+}
+
+// Callers pass a handful of fixed lists once per transaction: parse each list once.
+// One cache per thread keeps Match free of locks; it is emptied when it grows too big.
+const std::vector<std::string>& CachedPhrases(const std::string& list) {
+    constexpr size_t kMaxLists = 256;
+    using Cache = std::unordered_map<std::string, std::vector<std::string>>;
+    thread_local Cache cache;
+    thread_local const Cache::value_type* last = nullptr;  // callers repeat one list in a row
+    if (last && last->first == list) return last->second;
+    auto it = cache.find(list);
+    if (it == cache.end()) {
+        if (cache.size() >= kMaxLists) cache.clear();
+        it = cache.emplace(list, ParsePhraseList(list)).first;
+    }
+    last = &*it;
+    return it->second;
+}
+
+bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, bool startWith) {
+    if (exact) return text == phrase;
+    if (phrase.empty()) return false;  // an empty phrase is found nowhere
+    size_t at = text.find(phrase);
+    if (at == std::string_view::npos) return false;
+    return !startWith || at == 0;
+}
+
+}  // namespace
+
+bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsString,
+                         bool HasToBeExact, bool HastoStartWith, const std::string& ExtraValue) {
+    const std::string text = NormaliseText(s);
+    const std::vector<std::string>& phrases = CachedPhrases(MatchesAsString);
+    for (const std::string& phrase : phrases)
+        if (PhraseMatches(text, phrase, HasToBeExact, HastoStartWith)) return true;
+
+    // The extra phrase is only upper-cased: its blanks and dots stay.
+    const std::string extra = pt::UpperAscii(ExtraValue);
+    if (extra.empty()) return false;
+    for (const std::string& phrase : phrases)
+        if (pt::SameTextUnicode(phrase, extra)) return false;  // already tried
+    return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
+}
+
+int TMatchHelper::MatchList(const std::vector<std::string>& list,
+                            const std::string& MatchesAsString, bool HasToBeExact,
+                            bool HastoStartWith, const std::string& ExtraValue,
+                            std::vector<std::string>* ExcludeList,
+                            const std::string& NegativeMatch, bool NegativeMatchStart, bool dry) {
+    int winner = -1;
+    std::string winnerText;
+    size_t winnerLength = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string item = pt::UpperAscii(pt::UpperUnicode(list[i]));
+        if (ExcludeList) {
+            bool excluded = false;
+            for (const std::string& ex : *ExcludeList)
+                if (pt::SameTextUnicode(ex, item)) {
+                    excluded = true;
+                    break;
+                }
+            if (excluded) continue;
+        }
+        const size_t length = pt::CharCount(item);
+        if (winner >= 0 && length <= winnerLength) continue;  // the earliest of equals wins
+        if (!NegativeMatch.empty() && Match(item, NegativeMatch, false, NegativeMatchStart, ""))
+            continue;
+        if (Match(item, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
+            winner = static_cast<int>(i);
+            winnerText = std::move(item);
+            winnerLength = length;
+        }
+    }
+    if (winner >= 0 && ExcludeList && !winnerText.empty() && !dry)
+        ExcludeList->push_back(winnerText);
+    return winner;
+}
+
+}  // namespace tessaline

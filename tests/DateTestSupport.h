@@ -1,0 +1,59 @@
+// Shared set-up for the date recogniser tests: a fixed clock in 2026 and English defaults.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/DateHelper.h"
+#include "platform/Clock.h"
+#include "platform/DateValue.h"
+#include "platform/Locale.h"
+
+namespace tessaline::testing {
+
+inline double DateOf(int year, int month, int day) {
+    double value = 0;
+    EXPECT_TRUE(platform::TryEncodeDate(year, month, day, value));
+    return value;
+}
+
+// Dates read from text carry 13:00.
+inline double RecognisedDate(int year, int month, int day) {
+    return DateOf(year, month, day) + 13.0 / 24.0;
+}
+
+inline void FixClockYear(int year) { platform::SetFixedNow(DateOf(year, 6, 15) + 0.5); }
+
+class DateHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWith(platform::EnglishLocale()); }
+    void TearDown() override {
+        platform::SetFixedNow(std::nullopt);
+        platform::SetLocale(platform::EnglishLocale());
+        DateHelperReset();
+    }
+
+    static void ResetWith(const platform::LocaleInfo& locale) {
+        platform::SetLocale(locale);
+        FixClockYear(2026);
+        DateHelperReset();
+        TDateHelper::SetCurrentYear(2026);
+        DefaultYear = 2026;
+    }
+
+    // Windows' German short names; "Mär" has a letter outside ASCII.
+    static platform::LocaleInfo GermanLocale() {
+        platform::LocaleInfo info = platform::EnglishLocale();
+        info.DecimalSeparator = ",";
+        info.ThousandSeparator = ".";
+        info.DateSeparator = ".";
+        info.ShortDateFormat = "dd.MM.yyyy";
+        info.ShortMonthNames = {"Jan", "Feb", "M\u00e4r", "Apr", "Mai", "Jun",
+                                "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+        info.LongMonthNames = {"Januar", "Februar", "M\u00e4rz",     "April",
+                               "Mai",    "Juni",    "Juli",          "August",
+                               "September", "Oktober", "November", "Dezember"};
+        return info;
+    }
+};
+
+}  // namespace tessaline::testing

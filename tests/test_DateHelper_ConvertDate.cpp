@@ -1,0 +1,245 @@
+// The date recogniser: texts as banks and people write dates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DateTestSupport.h"
+#include "engine/DateHelper.h"
+
+using namespace tessaline;
+using tessaline::testing::DateHelperTest;
+using tessaline::testing::DateOf;
+using tessaline::testing::RecognisedDate;
+
+namespace {
+
+struct DateCase {
+    const char* name;
+    std::string text;
+    std::string order;    // as passed to ConvertDate
+    int year, month, day;  // year 0: rejected
+    std::string confirms;  // the confirmed order afterwards ("" = unchanged, "m/d/y")
+};
+
+class ConvertDateTable : public DateHelperTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(ConvertDateTable, Reads) {
+    const DateCase& c = GetParam();
+    TDateTime date = -1;
+    const bool ok = TDateHelper::ConvertDate(c.text, date, c.order, 0);
+    if (c.year == 0) {
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_EQ(date, 0.0) << c.text;
+    } else {
+        ASSERT_TRUE(ok) << c.text;
+        EXPECT_DOUBLE_EQ(date, RecognisedDate(c.year, c.month, c.day)) << c.text;
+    }
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirms.empty() ? "m/d/y" : c.confirms)
+        << c.text;
+}
+
+const DateCase kDates[] = {
+    {"MonthDayYear", "12/25/2020", "m/d/y", 2020, 12, 25, "m/d/y"},
+    {"DayFirstFallsBack", "25/12/2020", "m/d/y", 2020, 12, 25, "d/m/y"},
+    {"DayBelow13ConfirmsNothing", "05/06/2020", "d/m/y", 2020, 6, 5, ""},
+    {"IsoWithTime", "2020-01-15T10:30:00", "m/d/y", 2020, 1, 15, "y/m/d"},
+    {"EightDigitsYearFirst", "20200115", "m/d/y", 2020, 1, 15, "y/m/d"},
+    {"EightDigitsMonthFirst", "01152020", "m/d/y", 2020, 1, 15, ""},
+    {"SixDigitsDayFirst", "150120", "d/m/y", 2020, 1, 15, ""},
+    {"NoYearTakesDefault", "Jan 5", "m/d/y", 2026, 1, 5, ""},
+    {"DayMonthNameYear", "15 JAN 2020", "m/d/y", 2020, 1, 15, "d/m/y"},
+    {"MonthNameDayCommaYear", "December 25, 2020", "m/d/y", 2020, 12, 25, "m/d/y"},
+    {"DotDateWithoutYear", "1.5", "m/d/y", 2026, 1, 5, ""},
+    {"CanonicalUpperOrder", "05/06/2020", "D/M/Y", 2020, 6, 5, ""},
+    {"UnknownOrderTextStartsAtMonthFirst", "05/06/2020", "dd/mm/yyyy", 2020, 5, 6, ""},
+    {"DotsMonthFirst", "12.05.2020", "m/d/y", 2020, 12, 5, ""},
+    {"OpeningBalance", "Opening Balance", "m/d/y", 0, 0, 0, ""},
+    {"BalanceWithDate", "BALANCE 12/05/2020", "m/d/y", 0, 0, 0, ""},
+    {"DollarBeforeDigits", "$12/05/2020", "m/d/y", 0, 0, 0, ""},
+    {"PoundBeforeDigits", "\u00a312/05/2020", "m/d/y", 0, 0, 0, ""},
+    {"PlusBeforeDigits", "+12/05/2020", "m/d/y", 0, 0, 0, ""},
+    {"YearWindowRejects56", "01/15/56", "m/d/y", 0, 0, 0, ""},
+    {"YearWindowKeeps55", "01/15/55", "m/d/y", 1955, 1, 15, ""},
+    {"ShortYear70", "01/15/70", "m/d/y", 1970, 1, 15, ""},
+    {"ShortYear20ConfirmsNothing", "01/15/20", "m/d/y", 2020, 1, 15, ""},
+    {"ShortYear24Confirms", "25/01/24", "d/m/y", 2024, 1, 25, "d/m/y"},
+    {"Year1901Rejected", "01/15/1901", "m/d/y", 0, 0, 0, ""},
+    {"Year1902Kept", "01/15/1902", "m/d/y", 1902, 1, 15, ""},
+    {"OrdinalTakesSTOfAugust", "AUGUST 1ST, 2020", "m/d/y", 0, 0, 0, ""},
+    {"MonthDayCommaYear", "AUGUST 1, 2020", "m/d/y", 2020, 8, 1, ""},
+    {"Ordinal", "JUL 4TH 2021", "m/d/y", 2021, 7, 4, ""},
+    {"FrenchMonth", "15 mars 2020", "m/d/y", 2020, 3, 15, "d/m/y"},
+    {"WeekdayFirst", "Thu 15 Oct 2020", "m/d/y", 2020, 10, 15, "d/m/y"},
+    {"FullWeekday", "Monday 5 October 2020", "d/m/y", 2020, 10, 5, ""},
+    {"Hyphens", "15-Oct-2020", "m/d/y", 2020, 10, 15, "d/m/y"},
+    {"SlashesWithZone", "15/10/2020 (UTC+1)", "m/d/y", 2020, 10, 15, "d/m/y"},
+    {"ZoneAfterMonthName", "15 Oct 2020 (UTC+1)", "m/d/y", 2020, 10, 15, "d/m/y"},
+    {"TimeWithAmPm", "01/15/2020 9:30 AM", "m/d/y", 2020, 1, 15, "m/d/y"},
+    {"StartsWithTime", "10:30 01/15/2020", "m/d/y", 0, 0, 0, ""},
+    {"RepeatedMonth", "DEC12/DEC15", "m/d/y", 2026, 12, 12, ""},
+    {"Apostrophes", "15'10'2020", "d/m/y", 2020, 10, 15, "d/m/y"},
+    {"CompactMonthWord", "15JAN2020", "m/d/y", 2020, 1, 15, "d/m/y"},
+    {"SpanishShortMonth", "5 dic 2020", "d/m/y", 2020, 12, 5, ""},
+    // Mended: impossible days fail every order instead of succeeding without a date.
+    {"NoLeapDay", "02/29/2021", "m/d/y", 0, 0, 0, ""},
+    {"LeapDay", "02/29/2024", "m/d/y", 2024, 2, 29, ""},
+    {"ThirtyFirstApril", "31/04/2020", "d/m/y", 0, 0, 0, ""},
+    // Mended: a year field that is no number fails the order.
+    {"YearNotANumber", "DEC 25 ATM", "m/d/y", 0, 0, 0, ""},
+    {"Empty", "", "m/d/y", 0, 0, 0, ""},
+    {"Blanks", "   ", "m/d/y", 0, 0, 0, ""},
+    {"LoneSign", "-", "m/d/y", 0, 0, 0, ""},
+    {"LoneSlash", "/", "m/d/y", 0, 0, 0, ""},
+    {"Zeros", "00/00/0000", "m/d/y", 0, 0, 0, ""},
+    {"TooManyFields", "1/2/3/4", "m/d/y", 0, 0, 0, ""},
+    {"MonthOutOfRange", "13/13/2020", "m/d/y", 0, 0, 0, ""},
+    {"DayFieldTooLong", "123/12/2020", "m/d/y", 0, 0, 0, ""},
+    {"YearTooLarge", "01/15/10000", "m/d/y", 0, 0, 0, ""},
+    {"InvalidUtf8", "\xff\xfe/\xc3", "m/d/y", 0, 0, 0, ""},
+    {"Overflowing", "99999999999/1/1", "m/d/y", 0, 0, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(DateHelper, ConvertDateTable, ::testing::ValuesIn(kDates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DateHelperTest, DayFirstConfirmationNeedsRescan) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("25/12/2020", date, "m/d/y", 0));
+    EXPECT_TRUE(TDateHelper::RescanNeeded());
+}
+
+TEST_F(DateHelperTest, YearToUse) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("Jan 5", date, "m/d/y", 2019));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 1, 5));
+    EXPECT_FALSE(TDateHelper::ConvertDate("Jan 5", date, "m/d/y", -1));
+    EXPECT_EQ(date, 0.0);
+    DefaultYear = 2011;
+    ASSERT_TRUE(TDateHelper::ConvertDate("Jan 5", date, "m/d/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2011, 1, 5));
+}
+
+TEST_F(DateHelperTest, YearBelow1900KeepsNoTime) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("01/15/0120", date, "m/d/y", 0));
+    EXPECT_DOUBLE_EQ(date, DateOf(120, 1, 15));
+    EXPECT_LT(date, 0.0);
+}
+
+TEST_F(DateHelperTest, DotsWhenTheDotIsNoSeparator) {
+    TDateHelper::ConsiderDotAsSeparator(false);
+    TDateTime date = 0;
+    EXPECT_FALSE(TDateHelper::ConvertDate("25.12.2020", date, "m/d/y", 0));
+    EXPECT_EQ(date, 0.0);
+    // The leading field is month-like, so the dots become slashes before the check.
+    ASSERT_TRUE(TDateHelper::ConvertDate("12.05.2020", date, "m/d/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 12, 5));
+}
+
+TEST_F(DateHelperTest, OverloadsReadInThePreferredOrder) {
+    TDateHelper::SetPreferredDateFormat("d/m/y");
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("05/06/2020", date, 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 6, 5));
+    ASSERT_TRUE(TDateHelper::ConvertDate("05/06/2020", date, "", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 6, 5));
+    EXPECT_TRUE(TDateHelper::IsDate("5 Jan", true));
+    EXPECT_TRUE(TDateHelper::IsDate("5 Jan", false));
+    EXPECT_FALSE(TDateHelper::IsDate("ACME STORE", false));
+    EXPECT_FALSE(TDateHelper::IsDate("Closing balance 12/05", false));
+}
+
+TEST_F(DateHelperTest, CurrentYearDrivesTheYearWindow) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("01/15/35", date, "m/d/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2035, 1, 15));
+    TDateHelper::SetCurrentYear(2000);  // window ends before 2030
+    EXPECT_FALSE(TDateHelper::ConvertDate("01/15/35", date, "m/d/y", 0));
+}
+
+TEST_F(DateHelperTest, ClockYearDrivesConfirmation) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("25/01/28", date, "d/m/y", 0));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), "m/d/y");  // 28 is not among 22..26
+    tessaline::testing::FixClockYear(2030);
+    ASSERT_TRUE(TDateHelper::ConvertDate("25/01/28", date, "d/m/y", 0));
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), "d/m/y");
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2028, 1, 25));
+}
+
+TEST_F(DateHelperTest, GermanLocaleMonthNames) {
+    ResetWith(GermanLocale());
+    TDateTime date = 0;
+    // Upper-cased "Mär" must meet the locale's own name.
+    ASSERT_TRUE(TDateHelper::ConvertDate("15 M\u00e4r 2020", date, "", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 3, 15));
+    ASSERT_TRUE(TDateHelper::ConvertDate("3. Okt 2021", date, "", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 10, 3));
+    ASSERT_TRUE(TDateHelper::ConvertDate("1 M\u00c4RZ 2021", date, "", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 3, 1));
+    // The locale's date separator.
+    ASSERT_TRUE(TDateHelper::ConvertDate("24.12.2020", date, "", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 12, 24));
+}
+
+TEST_F(DateHelperTest, FrenchMonthNamesWithAccents) {
+    TDateTime date = 0;
+    ASSERT_TRUE(TDateHelper::ConvertDate("3 F\u00c9VRIER 2021", date, "d/m/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 2, 3));
+    ASSERT_TRUE(TDateHelper::ConvertDate("14 ao\u00fbt 2019", date, "d/m/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 8, 14));
+    ASSERT_TRUE(TDateHelper::ConvertDate("1 d\u00e9c 2019", date, "d/m/y", 0));
+    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 12, 1));
+}
+
+TEST_F(DateHelperTest, HostileTextsFailCleanly) {
+    const std::string texts[] = {
+        std::string(200, '1'),
+        std::string(200, '/'),
+        std::string(5000, ' ') + "1",
+        "\x80\x80\x80\x80\x80\x80\x80\x80",
+        std::string("1\0/2/2020", 9),
+        "((((UTC",
+        ":::::",
+        "T:",
+        "1 (UTC",
+        "\xe2\x82",
+    };
+    for (const std::string& text : texts) {
+        TDateTime date = -1;
+        for (const char* order : {"m/d/y", "d/m/y", "y/m/d"}) {
+            TDateHelper::ConvertDate(text, date, order, 0);
+            EXPECT_TRUE(date == 0.0 || date > 0.0);
+        }
+        TDateHelper::IsDate(text, false);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts without letters skip the letter steps; a weekday in front sends the same date
+// through every step. Both roads must give the same result.
+TEST_F(DateHelperTest, DigitTextsReadAlikeWithAndWithoutLetters) {
+    const std::string texts[] = {
+        "12/25/2020", "25/12/2020", "05.06.2020", "2020-01-15", "20200115", "01152020",
+        "150120",     "1.5",        "3/7",        "01/15/56",   "02/29/2021", "12 05 2020",
+        "5 6",        "1,5,2020",   "$12/05/2020", "00/00/00",  "1/2/3/4",   "9:30 1/2/2020",
+        "15'10'2020", "# 12 - 05 - 2020", "12.2020",  "31/04/2020", "7-4-21",  "1 12 2020",
+    };
+    for (const std::string& text : texts)
+        for (const char* order : {"m/d/y", "d/m/y", "y/m/d", "Y/M/D"}) {
+            TDateTime plain = 0, withDay = 0;
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool a = TDateHelper::ConvertDate(text, plain, order, 0);
+            const std::string confirmedA = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool b = TDateHelper::ConvertDate("Sunday " + text, withDay, order, 0);
+            EXPECT_EQ(a, b) << text << " " << order;
+            EXPECT_EQ(plain, withDay) << text << " " << order;
+            EXPECT_EQ(confirmedA, TDateHelper::ConfirmedDateFormat()) << text << " " << order;
+        }
+}
+
+}  // namespace
