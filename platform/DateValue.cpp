@@ -29,12 +29,13 @@ bool SplitValue(double value, long long& day, long long& msec) {
 
 }  // namespace
 
-bool IsLeapYear(int y) { return year{y}.is_leap(); }
+// Plain arithmetic, valid for any int (chrono's year holds only 16 bits).
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysInMonth(int y, int m) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m < 1 || m > 12) return 0;
-    return static_cast<int>(
-        static_cast<unsigned>(year_month_day_last{year{y}, month_day_last{month(m)}}.day()));
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
 bool IsValidDate(int y, int m, int d) {

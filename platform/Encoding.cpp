@@ -43,17 +43,6 @@ char EncodeCp1252Char(char32_t cp) {
     return '?';
 }
 
-// Calls `each(cp)` per character; an invalid byte comes as U+FFFD.
-template <typename Each>
-void ForEachChar(std::string_view utf8, Each each) {
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t cp;
-        size_t len = DecodeUtf8At(utf8, i, cp);
-        each(len == 0 ? U'\uFFFD' : cp);
-        i += len == 0 ? 1 : len;
-    }
-}
-
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -99,14 +88,14 @@ std::optional<std::string> DecodeWith(UConverter* conv, std::string_view bytes) 
 std::string EncodeWith(UConverter* conv, std::string_view utf8) {
     std::u16string units;
     units.reserve(utf8.size());
-    ForEachChar(utf8, [&](char32_t cp) {
+    for (char32_t cp : ToU32(utf8)) {  // an invalid byte comes as U+FFFD, then "?"
         if (cp >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
             units += static_cast<char16_t>(cp);
         }
-    });
+    }
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstChars(conv, "?", 1, &err);
     ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
@@ -198,21 +187,10 @@ std::string EncodeAnsi(std::string_view utf8, int codePage) {
     if (codePage == 1252) {
         std::string out;
         out.reserve(utf8.size());
-        ForEachChar(utf8, [&](char32_t cp) { out += EncodeCp1252Char(cp); });
+        for (char32_t cp : ToU32(utf8)) out += EncodeCp1252Char(cp);
         return out;
     }
-    if (codePage == kUtf8CodePage) {
-        std::string out;
-        out.reserve(utf8.size());
-        for (size_t i = 0; i < utf8.size();) {
-            size_t len = CharLengthAt(utf8, i);
-            char32_t cp;
-            if (DecodeUtf8At(utf8, i, cp) == 0) out += '?';
-            else out.append(utf8.substr(i, len));
-            i += len;
-        }
-        return out;
-    }
+    if (codePage == kUtf8CodePage) return ReplaceInvalidUtf8(utf8, "?");
     // An unknown code page still gives a file: its ASCII part.
     Converter conv = OpenCodePage(codePage);
     if (!conv) return ToAscii7(utf8);
@@ -228,7 +206,7 @@ std::optional<std::string> DecodeCharset(std::string_view bytes, const std::stri
 std::string ToAscii7(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    ForEachChar(utf8, [&](char32_t cp) { out += cp < 0x80 ? static_cast<char>(cp) : '?'; });
+    for (char32_t cp : ToU32(utf8)) out += cp < 0x80 ? static_cast<char>(cp) : '?';
     return out;
 }
 

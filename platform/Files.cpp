@@ -69,24 +69,6 @@ std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<s
     return ReadStatus::Ok;
 }
 
-// Keeps each valid sequence and turns each invalid byte into U+FFFD.
-std::string Utf8WithReplacements(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        char32_t cp;
-        size_t len = DecodeUtf8At(bytes, i, cp);
-        if (len == 0) {
-            AppendUtf8(out, U'\uFFFD');
-            i += 1;
-        } else {
-            out.append(bytes.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
-}
-
 ReadStatus ReadAndDecode(const std::string& path, std::vector<std::string>& lines,
                          const std::function<ReadStatus(std::string_view)>& decode) {
     lines.clear();
@@ -136,7 +118,7 @@ ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std
     if (auto status = DecodeUtf16Lines(bytes, lines)) return *status;
     if (DetectBom(bytes) == Bom::Utf8) {
         // The mark decides even here; a damaged byte becomes U+FFFD rather than failing.
-        lines = SplitLines(Utf8WithReplacements(bytes.substr(BomLength(Bom::Utf8))));
+        lines = SplitLines(ReplaceInvalidUtf8(bytes.substr(BomLength(Bom::Utf8)), "\xEF\xBF\xBD"));
         return ReadStatus::Ok;
     }
     auto text = DecodeAnsi(bytes, codePage);
@@ -160,7 +142,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty()) return false;
     const std::string target = WriteTarget(path);
     std::string dir = ExtractFileDir(target);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
 
     // An existing file keeps its permission bits; a new one gets rw-r--r--.
     mode_t mode = 0644;

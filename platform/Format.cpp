@@ -29,7 +29,8 @@ Decimal RoundDecimal(double magnitude, int decimals) {
     std::string_view text(buf, static_cast<size_t>(res.ptr - buf));  // d.dddddddddddddde+XX
     size_t e = text.find('e');
     Decimal d;
-    d.digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+    d.digits.assign(1, text[0]);
+    d.digits.append(text.substr(2, e - 2));
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
     if (expText.starts_with('+')) expText.remove_prefix(1);
@@ -207,24 +208,27 @@ std::string MonthName(const std::array<std::string, 12>& names, bool longName, i
     return (longName ? english.LongMonthNames : english.ShortMonthNames)[static_cast<size_t>(month - 1)];
 }
 
+// A number field: `width` letters write `width` digits, fewer letters write one letter's
+// worth (no padding); returns how many letters it used.
+size_t WriteDigits(int value, size_t run, size_t width, std::string& out) {
+    size_t used = run >= width ? width : 1;
+    out += Padded(value, static_cast<int>(used));
+    return used;
+}
+
 // Writes one run of a pattern letter; returns how many letters it used.
 size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo& locale,
                   std::string& out) {
     switch (letter) {
-        case 'D':
-            out += Padded(p.day, run >= 2 ? 2 : 1);
-            return run >= 2 ? 2 : 1;
+        case 'D': return WriteDigits(p.day, run, 2, out);
         case 'M':
-            if (run >= 4) {
-                out += MonthName(locale.LongMonthNames, true, p.month);
-                return 4;
+            if (run >= 3) {
+                bool longName = run >= 4;
+                out += MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames,
+                                 longName, p.month);
+                return longName ? 4 : 3;
             }
-            if (run == 3) {
-                out += MonthName(locale.ShortMonthNames, false, p.month);
-                return 3;
-            }
-            out += Padded(p.month, static_cast<int>(run));
-            return run;
+            return WriteDigits(p.month, run, 2, out);
         case 'Y':
             if (run >= 3) {
                 out += Padded(p.year, 4);
@@ -232,18 +236,10 @@ size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo&
             }
             out += Padded(p.year % 100, 2);
             return run;
-        case 'H':
-            out += Padded(p.hour, run >= 2 ? 2 : 1);
-            return run >= 2 ? 2 : 1;
-        case 'N':
-            out += Padded(p.minute, run >= 2 ? 2 : 1);
-            return run >= 2 ? 2 : 1;
-        case 'S':
-            out += Padded(p.second, run >= 2 ? 2 : 1);
-            return run >= 2 ? 2 : 1;
-        case 'Z':
-            out += Padded(p.msec, run >= 3 ? 3 : 1);
-            return run >= 3 ? 3 : 1;
+        case 'H': return WriteDigits(p.hour, run, 2, out);
+        case 'N': return WriteDigits(p.minute, run, 2, out);
+        case 'S': return WriteDigits(p.second, run, 2, out);
+        case 'Z': return WriteDigits(p.msec, run, 3, out);
     }
     return 0;
 }
@@ -278,7 +274,8 @@ std::string FormatFloat(std::string_view pattern, double value, const NumberForm
     }
     if (!negative) return Render(positive, rounded, fs);
     if (hasNegativeSection) return Render(chosen, rounded, fs);
-    return "-" + Render(positive, rounded, fs);
+    std::string out(1, '-');
+    return out.append(Render(positive, rounded, fs));
 }
 
 std::string FormatFloat(std::string_view pattern, double value) {

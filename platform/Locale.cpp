@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -86,9 +87,9 @@ public:
         const char* raw = nl_langinfo_l(item, loc_);
         if (raw == nullptr || *raw == '\0') return std::nullopt;
         std::string_view bytes(raw);
-        if (IsValidUtf8(bytes) && (codeset_ == "UTF-8" || codeset_ == "utf8")) {
-            return std::string(bytes);
-        }
+        bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii || (codeset_ == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
         return DecodeCharset(bytes, codeset_);
     }
 
@@ -110,7 +111,7 @@ LocaleInfo LocaleFromEnvironment() {
     SetSeparator(info.DecimalSeparator, numeric.Get(RADIXCHAR));
     SetSeparator(info.ThousandSeparator, numeric.Get(THOUSEP));
     if (info.ThousandSeparator == info.DecimalSeparator)
-        info.ThousandSeparator = info.DecimalSeparator == "," ? "." : ",";
+        info.ThousandSeparator.assign(1, info.DecimalSeparator == "," ? '.' : ',');
 
     // The C locale's "%m/%d/%y" is no user's choice: it keeps the English "M/d/yyyy".
     const std::string timeName = EnvLocaleName("LC_TIME");

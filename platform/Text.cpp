@@ -101,13 +101,19 @@ std::vector<Match> FindMatchesIgnoreCase(std::string_view s, std::string_view su
         if (pattern[i].key == pattern[k].key) ++k;
         fail[i] = k;
     }
-    std::vector<FoldedChar> text = FoldedChars(s);
-    for (size_t i = 0, k = 0; i < text.size(); ++i) {
-        while (k > 0 && text[i].key != pattern[k].key) k = fail[k - 1];
-        if (text[i].key == pattern[k].key) ++k;
+    // The text is folded as it is scanned; a ring keeps the start offsets of the last m
+    // characters, so memory stays proportional to the pattern.
+    std::vector<size_t> starts(m);
+    size_t k = 0;
+    for (size_t i = 0, index = 0; i < s.size(); ++index) {
+        FoldedChar c = FoldedAt(s, i);
+        starts[index % m] = c.offset;
+        i += c.length;
+        while (k > 0 && c.key != pattern[k].key) k = fail[k - 1];
+        if (c.key == pattern[k].key) ++k;
         if (k == m) {
-            const FoldedChar& first = text[i + 1 - m];
-            matches.push_back({first.offset, text[i].offset + text[i].length - first.offset});
+            size_t first = starts[(index + 1 - m) % m];
+            matches.push_back({first, i - first});
             if (matches.size() == limit) break;
             k = 0;  // replaced text is never scanned again
         }
@@ -231,6 +237,19 @@ std::string CopyChars(std::string_view s, long long index, long long count) {
     size_t want = static_cast<unsigned long long>(count) < s.size() ? static_cast<size_t>(count)
                                                                     : s.size();
     return std::string(s.substr(start, AdvanceChars(s, start, want) - start));
+}
+
+std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8At(s, i, cp);
+        if (len == 0) out.append(replacement);
+        else out.append(s.substr(i, len));
+        i += len == 0 ? 1 : len;
+    }
+    return out;
 }
 
 std::u32string ToU32(std::string_view s) {

@@ -35,6 +35,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp);
 // Byte length of the character at `i` (1 for an invalid byte, 0 at the end).
 size_t CharLengthAt(std::string_view s, size_t i);
+// The text with every invalid byte replaced by `replacement` (valid sequences kept as they are).
+std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement);
 
 // --- trims: every character whose code is 32 or less ---
 std::string Trim(std::string_view s);

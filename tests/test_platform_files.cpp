@@ -1,0 +1,260 @@
+// Reading text files, atomic writes, file names and the well-known folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+using namespace tessaline::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "tessaline-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        std::string path = Path(name);
+        EXPECT_TRUE(WriteFileAtomic(path, bytes));
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(path, bytes));
+        return bytes;
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+    std::string dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(FilesTest, ReadTextLinesLetsTheByteOrderMarkDecide) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ReadStatus status;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"plain UTF-8", "a\r\nb\xC3\xA9\n", ReadStatus::Ok, {"a", "b\xC3\xA9"}},
+        {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n", ReadStatus::Ok, {"<OFX>"}},
+        {"UTF-16 LE", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, ReadStatus::Ok, {"a", "\xC3\xA9"}},
+        {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, ReadStatus::Ok, {"a", "b"}},
+        {"UTF-16 odd length", "\xFF\xFE" "a\0b"s, ReadStatus::EncodingError, {}},
+        {"Latin-1 without mark", "caf\xE9\n", ReadStatus::EncodingError, {}},
+        {"UTF-8 mark, damaged byte", "\xEF\xBB\xBF" "caf\xE9", ReadStatus::EncodingError, {}},
+        {"empty file", "", ReadStatus::Ok, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines{"stale"};
+        EXPECT_EQ(ReadTextLines(Write("in.txt", c.bytes), lines), c.status);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(FilesTest, ReadAnsiLinesDecodesTheCodePage) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int codePage;
+        ReadStatus status;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"1252", "caf\xE9\r\n\x80 5", 1252, ReadStatus::Ok, {"caf\xC3\xA9", "\xE2\x82\xAC 5"}},
+        {"1251", "\xCF\xF0\xE8", 1251, ReadStatus::Ok, {"\xD0\x9F\xD1\x80\xD0\xB8"}},
+        {"UTF-16 mark still decides", "\xFF\xFE" "a\0"s, 1251, ReadStatus::Ok, {"a"}},
+        {"UTF-8 mark: damaged byte replaced", "\xEF\xBB\xBF" "caf\xE9", 1252, ReadStatus::Ok,
+         {"caf\xEF\xBF\xBD"}},
+        {"undecodable", "ok\xFF", 1253, ReadStatus::EncodingError, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines;
+        EXPECT_EQ(ReadAnsiLines(Write("in.txt", c.bytes), c.codePage, lines), c.status);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(FilesTest, MissingFilesAndFolders) {
+    Lines lines;
+    EXPECT_EQ(ReadTextLines(Path("absent.ofx"), lines), ReadStatus::NotFound);
+    EXPECT_EQ(ReadAnsiLines(Path("absent/x.qif"), 1252, lines), ReadStatus::NotFound);
+    EXPECT_EQ(ReadTextLines(dir_, lines), ReadStatus::IoError);
+    std::string bytes = "stale";
+    EXPECT_FALSE(ReadFileBytes(Path("absent"), bytes));
+    EXPECT_EQ(bytes, "");
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesContentAndKeepsPermissions) {
+    std::string path = Write("out.qif", "first");
+    EXPECT_EQ(Mode(path), 0644u);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_TRUE(WriteFileAtomic(path, "second"));
+    EXPECT_EQ(Read(path), "second");
+    EXPECT_EQ(Mode(path), 0600u);
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+TEST_F(FilesTest, AtomicWriteThroughALinkKeepsTheLink) {
+    std::string real = Write("real.qif", "old");
+    std::string link = Path("link.qif");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(WriteFileAtomic(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(real), "new");
+}
+
+TEST_F(FilesTest, AtomicWriteFailureLeavesTheTargetAlone) {
+    EXPECT_FALSE(WriteFileAtomic(Path("no/such/folder/out.qif"), "x"));
+    EXPECT_FALSE(WriteFileAtomic(dir_, "x"));  // a folder is no file
+    EXPECT_TRUE(DirectoryExists(dir_));
+    EXPECT_FALSE(WriteFileAtomic("", "x"));
+
+    std::string path = Write("kept.qif", "old");
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    EXPECT_FALSE(WriteFileAtomic(path, "new"));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+TEST_F(FilesTest, ExistenceFoldersAndDeletion) {
+    std::string file = Write("f.txt", "x");
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(FileExists(dir_));
+    EXPECT_TRUE(DirectoryExists(dir_));
+    EXPECT_FALSE(DirectoryExists(file));
+    EXPECT_TRUE(ForceDirectories(Path("a/b/c")));
+    EXPECT_TRUE(DirectoryExists(Path("a/b/c")));
+    EXPECT_TRUE(ForceDirectories(Path("a/b/c")));  // already there
+    EXPECT_FALSE(ForceDirectories(file + "/sub"));
+    EXPECT_FALSE(ForceDirectories(""));
+    EXPECT_FALSE(DeleteFile(Path("a")));
+    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(DeleteFile(file));
+}
+
+TEST(FileNames, PartsOfAPath) {
+    struct Case {
+        const char* path;
+        const char* filePath;
+        const char* dir;
+        const char* name;
+        const char* ext;
+        const char* changed;  // ChangeFileExt(path, ".QIF")
+    };
+    const Case cases[] = {
+        {"/home/u/bank.ofx", "/home/u/", "/home/u", "bank.ofx", ".ofx", "/home/u/bank.QIF"},
+        {"bank.tar.gz", "", "", "bank.tar.gz", ".gz", "bank.tar.QIF"},
+        {".qif", "", "", ".qif", ".qif", ".QIF"},
+        {"/data.d/statement", "/data.d/", "/data.d", "statement", "", "/data.d/statement.QIF"},
+        {"name.", "", "", "name.", ".", "name.QIF"},
+        {"/x.ofx", "/", "/", "x.ofx", ".ofx", "/x.QIF"},
+        {"dir/", "dir/", "dir", "", "", "dir/.QIF"},
+        {"", "", "", "", "", ".QIF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExtractFilePath(c.path), c.filePath);
+        EXPECT_EQ(ExtractFileDir(c.path), c.dir);
+        EXPECT_EQ(ExtractFileName(c.path), c.name);
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+        EXPECT_EQ(ChangeFileExt(c.path, ".QIF"), c.changed);
+    }
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+}
+
+// ---------------------------------------------------------------- folders
+
+namespace {
+
+// Points HOME and XDG_CONFIG_HOME at a temporary folder and restores them afterwards.
+class FoldersTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* v = std::getenv(var);
+            saved_.emplace_back(var, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("HOME", dir_.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override {
+        for (const auto& [var, value] : saved_) {
+            if (value) setenv(var.c_str(), value->c_str(), 1);
+            else unsetenv(var.c_str());
+        }
+        SetAppSupportFolderOverride(std::nullopt);
+        SetDownloadsFolderOverride(std::nullopt);
+        SetExecutableFolderOverride(std::nullopt);
+        FilesTest::TearDown();
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST_F(FoldersTest, FromTheEnvironment) {
+    EXPECT_EQ(AppSupportFolder(), Path(".config"));
+    EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+    EXPECT_EQ(AppSupportFolder(), Path(".config"));
+
+    setenv("XDG_CONFIG_HOME", (Path("cfg") + "/").c_str(), 1);
+    EXPECT_EQ(AppSupportFolder(), Path("cfg"));
+    ASSERT_TRUE(ForceDirectories(Path("cfg")));
+    Write("cfg/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
+                                "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen/\"\n");
+    EXPECT_EQ(DownloadsFolder(), Path("Herunterladen"));
+    Write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n");
+    EXPECT_EQ(DownloadsFolder(), "/srv/dl");
+    Write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"somewhere\"\n");  // relative: ignored
+    EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+
+    std::string exe = ExecutableFolder();
+    EXPECT_TRUE(DirectoryExists(exe));
+    EXPECT_NE(exe.back(), '/');
+}
+
+TEST_F(FoldersTest, Overrides) {
+    SetAppSupportFolderOverride("/tmp/app/");
+    SetDownloadsFolderOverride("/tmp/dl");
+    SetExecutableFolderOverride("/opt/tessaline");
+    EXPECT_EQ(AppSupportFolder(), "/tmp/app");
+    EXPECT_EQ(DownloadsFolder(), "/tmp/dl");
+    EXPECT_EQ(ExecutableFolder(), "/opt/tessaline");
+    SetDownloadsFolderOverride(std::nullopt);
+    EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+}
