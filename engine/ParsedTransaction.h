@@ -236,7 +236,11 @@ public:
 private:
     friend class TParsedAccount;
     std::unique_ptr<std::vector<TParsedTransaction*>> FSplit;
-    size_t FSlot = 0;  // position in the account's list (bookkeeping of TParsedAccount)
+    // Bookkeeping of TParsedAccount: the account whose list holds this transaction (null
+    // when none; FAccount may still name an account after RemoveTransaction) and the
+    // position in that list.
+    TParsedAccount* FListedIn = nullptr;
+    size_t FSlot = 0;
 };
 
 // ---------------------------------------------------------------- account
@@ -249,7 +253,8 @@ public:
 
     static constexpr const char* NoNameAccountLabel = "Default";
 
-    TDateTime FMinDate = 0, FMaxDate = 0;
+    // Kept lazily after removals: read them through MinDate() and MaxDate().
+    mutable TDateTime FMinDate = 0, FMaxDate = 0;
     std::string FAccountName, FBankID, FBranchID, FAccountID, FSubAccountID, FAccountRawType;
     uint8_t FAccountType = 0;
     std::string FCurrency, FRawBalance;
@@ -260,8 +265,8 @@ public:
     TParsedAccount* FParentAccount = nullptr;
 
     // Plain properties: read and written directly.
-    TDateTime MinDate() const { return FMinDate; }
-    TDateTime MaxDate() const { return FMaxDate; }
+    TDateTime MinDate() const;
+    TDateTime MaxDate() const;
     const std::string& AccountName() const { return FAccountName; }
     const std::string& BankID() const { return FBankID; }
     const std::string& BranchID() const { return FBranchID; }
@@ -300,7 +305,10 @@ public:
     void SetTargetAccountID(const std::string& v) { FTargetAccountID = v; }
     void SetTargetAccountRawType(const std::string& v) { FTargetAccountRawType = v; }
 
-    // The account's transactions in the order they were added (not owned).
+    // The account's transactions in the order they were added (not owned). Removing a
+    // transaction (also by freeing it) while iterating this list is safe: the entries
+    // are only compacted at the next call. Moving or freeing all of them: iterate a copy
+    // or walk from the back, never call Transactions() again per removed entry.
     const std::vector<TParsedTransaction*>& Transactions() const;
     size_t TransactionCount() const;
     void AddTransaction(TParsedTransaction* T);
@@ -320,14 +328,18 @@ public:
     TParsedAccount* AssignParentAccount(const std::string& anAccountLabel, const std::string& AFileName);
     void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
     void RefreshMinMaxDate();
-    void AddViewNotify(TNotifyEvent NotifyProc);
+    void AddViewNotify(TNotifyEvent NotifyProc);  // called with this account as sender
 
 private:
+    friend class TParsedTransaction;
+    void ResolveMinMax() const;              // runs a refresh owed since a removal
+    void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
+    void DropSlot(TParsedTransaction* T);    // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
 };
 
-// The global list of live accounts, in creation order.
+// The global list of live accounts, in creation order (empty before the engine starts).
 const std::vector<TParsedAccount*>& Accounts();
 
 // ---------------------------------------------------------------- securities
@@ -339,6 +351,7 @@ public:
 // Ordered, owning; lookups ignore letter case through a hash index on the folded key.
 class TSecurityRegistry {
 public:
+    TSecurityRegistry();
     TSecurity* Find(const std::string& key) const;  // nullptr when absent
     TSecurity* Add(const std::string& key);         // appends a new empty entry
     size_t Count() const;
@@ -385,8 +398,9 @@ public:
 };
 
 // ---------------------------------------------------------------- module start and stop
-// Start creates the empty account list; stop frees the registry, then the accounts from
-// last to first, then the list. Tests call EngineStop(); EngineStart() between cases.
+// Start creates the empty account list (after stopping a running engine); stop frees the
+// registry, then the accounts from last to first, then the list. Tests reset the global
+// state between cases through these two (tests/EngineFixture.h).
 void ParsedTransactionStart();
 void ParsedTransactionStop();
 

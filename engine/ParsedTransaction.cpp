@@ -1,0 +1,255 @@
+// Transactions: setters that mark the transaction touched, derived values, account
+// membership and split parts.
+#include "engine/ParsedTransaction.h"
+
+#include <cmath>
+
+#include "engine/ParsedTransactionInternal.h"
+#include "platform/Text.h"
+
+namespace tessaline {
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount) {
+    FAccount = anAccount;
+    if (anAccount) anAccount->AddTransaction(this);
+}
+
+TParsedTransaction::TParsedTransaction(const std::string& anAccountLabel, const std::string& AFileName) {
+    AssignAccount(anAccountLabel, AFileName);
+}
+
+TParsedTransaction::~TParsedTransaction() {
+    FSplit.reset();  // the parts stay alive
+    if (FListedIn) FListedIn->RemoveTransaction(this);
+}
+
+void TParsedTransaction::DestroyButKeepAccount() {
+    // The account's dates stay as they are; its list merely stops reaching this object.
+    if (FListedIn) FListedIn->DropSlot(this);
+    FAccount = nullptr;
+    delete this;
+}
+
+// ---------------------------------------------------------------- plain setters
+
+#define TESSALINE_PLAIN_SETTER(Name, Type) \
+    void TParsedTransaction::Set##Name(Type v) { \
+        F##Name = v; \
+        FTouched = true; \
+    }
+
+TESSALINE_PLAIN_SETTER(Row, int32_t)
+TESSALINE_PLAIN_SETTER(Id, int32_t)
+TESSALINE_PLAIN_SETTER(RawDate, const std::string&)
+TESSALINE_PLAIN_SETTER(SettleDate, TDateTime)
+TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
+TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
+TESSALINE_PLAIN_SETTER(TransactionType, int32_t)
+TESSALINE_PLAIN_SETTER(Category, int32_t)
+TESSALINE_PLAIN_SETTER(RawClass, const std::string&)
+TESSALINE_PLAIN_SETTER(ParentClass, const std::string&)
+TESSALINE_PLAIN_SETTER(IIFType, const std::string&)
+TESSALINE_PLAIN_SETTER(InvItem, const std::string&)
+TESSALINE_PLAIN_SETTER(MappedPayee, const std::string&)
+TESSALINE_PLAIN_SETTER(NameType, const std::string&)
+TESSALINE_PLAIN_SETTER(Reference, const std::string&)
+TESSALINE_PLAIN_SETTER(Reference2, const std::string&)
+TESSALINE_PLAIN_SETTER(AlreadyAdded, int32_t)
+TESSALINE_PLAIN_SETTER(CheckNum, const std::string&)
+TESSALINE_PLAIN_SETTER(TransType, const std::string&)
+TESSALINE_PLAIN_SETTER(OptionSellType, const std::string&)
+TESSALINE_PLAIN_SETTER(OptionBuyType, const std::string&)
+TESSALINE_PLAIN_SETTER(Entry, const std::string&)
+TESSALINE_PLAIN_SETTER(IsAdjustment, bool)
+TESSALINE_PLAIN_SETTER(Billable, bool)
+TESSALINE_PLAIN_SETTER(Address, const std::string&)
+TESSALINE_PLAIN_SETTER(Cleared, const std::string&)
+TESSALINE_PLAIN_SETTER(Reimbursed, const std::string&)
+TESSALINE_PLAIN_SETTER(InvestmentAction, const std::string&)
+TESSALINE_PLAIN_SETTER(SecurityName, const std::string&)
+TESSALINE_PLAIN_SETTER(SecurityID, const std::string&)
+TESSALINE_PLAIN_SETTER(Ticker, const std::string&)
+TESSALINE_PLAIN_SETTER(SecurityType, const std::string&)
+TESSALINE_PLAIN_SETTER(Quantity, double)
+TESSALINE_PLAIN_SETTER(Commission, double)
+TESSALINE_PLAIN_SETTER(AmountTransferred, double)
+TESSALINE_PLAIN_SETTER(Fees, double)
+TESSALINE_PLAIN_SETTER(Markup, double)
+TESSALINE_PLAIN_SETTER(SplitPart, bool)
+TESSALINE_PLAIN_SETTER(SplitParent, bool)
+// Read through derived getters; the setters only store.
+TESSALINE_PLAIN_SETTER(Price, double)
+TESSALINE_PLAIN_SETTER(SplitAmount, double)
+TESSALINE_PLAIN_SETTER(Balance, double)
+
+#undef TESSALINE_PLAIN_SETTER
+
+// ---------------------------------------------------------------- setters with effects
+
+void TParsedTransaction::SetDate(TDateTime v) {
+    if (FListedIn) FListedIn->DateChanging(this, v);
+    FDate = v;
+    if (FInitiatedDate == 0) FInitiatedDate = v;
+    FTouched = true;
+    if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
+}
+
+void TParsedTransaction::SetAmountIn(double v) {
+    FAmountIn = v;
+    FHasAmount = true;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetAmountOut(double v) {
+    FAmountOut = v;
+    FHasAmount = true;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetAmount(double v) {
+    // Zero (or a non-number) leaves both sides a plain 0, never -0.
+    FAmountIn = 0;
+    FAmountOut = 0;
+    if (v > 0)
+        FAmountIn = v;
+    else if (v < 0)
+        FAmountOut = -v;
+    FHasAmount = true;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetRawCategory(const std::string& v) {
+    FRawCategory = v;
+    FRawJustCategory = v;
+    FHasCategory = true;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetMemo(const std::string& v) {
+    FMemo = v;
+    FHasMemo = true;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetPayee(const std::string& v) {
+    FPayee = v;
+    FMappedPayee = v;
+    FTouched = true;
+}
+
+// Stored without touching: raw source texts that alone do not make a transaction.
+void TParsedTransaction::SetRawTag(const std::string& v) { FRawTag = v; }
+void TParsedTransaction::SetRawInvestmentAction(const std::string& v) { FRawInvestmentAction = v; }
+
+void TParsedTransaction::SetTouched() { FTouched = true; }
+void TParsedTransaction::SetNotTouched() { FTouched = false; }
+
+// ---------------------------------------------------------------- derived values
+
+double TParsedTransaction::GetAmount() const { return FAmountIn - FAmountOut; }
+
+double TParsedTransaction::GetPrice() const {
+    if (FPrice != 0) return FPrice;
+    const double amount = GetAmount();
+    if (FQuantity == 0 || amount == 0) return FPrice;
+    const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    return std::nearbyint(price * 10000) / 10000;  // halfway goes to even
+}
+
+double TParsedTransaction::GetSplitAmount() const {
+    if (FSplitParent) return 0;
+    if (FSplitPart) return FSplitAmount;
+    return GetAmount();
+}
+
+std::string TParsedTransaction::GetClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+
+std::string TParsedTransaction::GetNotes() const { return platform::Trim(FMemo + " " + FReference2); }
+
+std::string TParsedTransaction::GetDescription() const { return FPayee.empty() ? FMemo : FPayee; }
+
+std::string TParsedTransaction::GetDescriptionOriginal() const { return GetDescription(); }
+
+std::string TParsedTransaction::GetNotesWithoutCategory() const {
+    if (!FPayee.empty() && !FMemo.empty()) return FPayee + ": " + FMemo;
+    return FPayee.empty() ? FMemo : FPayee;
+}
+
+// ---------------------------------------------------------------- values of the account
+
+std::string TParsedTransaction::GetAccountName() const { return FAccount ? FAccount->FAccountName : std::string(); }
+std::string TParsedTransaction::GetAccountID() const { return FAccount ? FAccount->GetAccountID() : std::string(); }
+std::string TParsedTransaction::GetBankID() const { return FAccount ? FAccount->FBankID : std::string(); }
+std::string TParsedTransaction::GetBranchID() const { return FAccount ? FAccount->FBranchID : std::string(); }
+std::string TParsedTransaction::GetAccountRawType() const {
+    return FAccount ? FAccount->FAccountRawType : std::string();
+}
+uint8_t TParsedTransaction::GetAccountType() const { return FAccount ? FAccount->FAccountType : 0; }
+std::string TParsedTransaction::GetCurrency() const { return FAccount ? FAccount->FCurrency : std::string(); }
+std::string TParsedTransaction::GetIntuBID() const { return FAccount ? FAccount->FIntuBID : std::string(); }
+std::string TParsedTransaction::GetFinancialOrganization() const {
+    return FAccount ? FAccount->FFinancialOrganization : std::string();
+}
+std::string TParsedTransaction::GetFinancialOrganizationID() const {
+    return FAccount ? FAccount->FFinancialOrganizationID : std::string();
+}
+std::string TParsedTransaction::GetFileName() const { return FAccount ? FAccount->FFileName : std::string(); }
+double TParsedTransaction::GetAccountBalance() const { return FAccount ? FAccount->FBalance : 0; }
+
+std::string TParsedTransaction::GetParentAccountName() const {
+    return FAccount && FAccount->FParentAccount ? FAccount->FParentAccount->FAccountName : std::string();
+}
+std::string TParsedTransaction::GetParentAccountID() const {
+    return FAccount && FAccount->FParentAccount ? FAccount->FParentAccount->FAccountID : std::string();
+}
+std::string TParsedTransaction::GetParentAccountType() const {
+    return FAccount && FAccount->FParentAccount ? FAccount->FParentAccount->FAccountRawType : std::string();
+}
+
+// ---------------------------------------------------------------- membership
+
+TParsedAccount* TParsedTransaction::AssignAccount(const std::string& anAccountLabel, const std::string& AFileName) {
+    TParsedAccount* A = model_detail::FindOrCreateAccount(anAccountLabel, AFileName);
+    SwitchAccount(A);
+    return A;
+}
+
+TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
+    if (!A) return nullptr;
+    if (A != FListedIn) A->AddTransaction(this);  // leaves the previous list first
+    FAccount = A;
+    FTouched = true;
+    return A;
+}
+
+// ---------------------------------------------------------------- splits
+
+std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() {
+    if (!FSplit) FSplit = std::make_unique<std::vector<TParsedTransaction*>>();
+    return *FSplit;
+}
+
+int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
+    if (!T) return -1;
+    SetSplitParent(true);
+    T->SetSplitPart(true);
+    auto& parts = GetSplit();
+    parts.push_back(T);
+    return static_cast<int>(parts.size()) - 1;
+}
+
+double TParsedTransaction::GetSplitAmounts(int part) {
+    auto& parts = GetSplit();
+    if (part < 0 || static_cast<size_t>(part) >= parts.size()) return 0;
+    return parts[static_cast<size_t>(part)]->GetSplitAmount();
+}
+
+std::string TParsedTransaction::GetSplitCategory(int part) {
+    auto& parts = GetSplit();
+    if (part < 0 || static_cast<size_t>(part) >= parts.size()) return std::string();
+    return parts[static_cast<size_t>(part)]->FRawCategory;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,324 @@
+// Accounts, the global account list and the module's start and stop.
+#include <cstddef>
+
+#include "engine/ParsedTransaction.h"
+#include "engine/ParsedTransactionInternal.h"
+#include "platform/Clock.h"
+#include "platform/Text.h"
+
+namespace tessaline {
+
+namespace {
+
+std::vector<TParsedAccount*>* gAccounts = nullptr;
+
+std::vector<TParsedAccount*>& AccountList() {
+    if (!gAccounts) gAccounts = new std::vector<TParsedAccount*>();
+    return *gAccounts;
+}
+
+struct TypeKeyword {
+    const char* keyword;
+    uint8_t code;
+};
+
+// Searched in this order in the upper-cased raw type; the first one found decides.
+constexpr TypeKeyword kTypeKeywords[] = {
+    {"DEBIT", 1},      {"BANK", 1},        {"CREDITUNION", 1}, {"CHECKING", 1},
+    {"CHEQUING", 1},   {"CASH", 3},        {"CREDITLINE", 7},  {"SAVING", 8},
+    {"INVESTMENT", 4}, {"INVST", 4},       {"VISA", 2},        {"MASTER", 2},
+    {"AMERICAN EXPRESS", 2}, {"CREDITCARD", 2}, {"CREDIT CARD", 2}, {"CCARD", 2},
+};
+
+}  // namespace
+
+// The transaction list keeps a slot per added transaction; a removed one leaves a null
+// tombstone that the next Transactions() call (or a growing list) compacts. Each
+// transaction knows its slot, so adding and removing are O(1).
+//
+// Earliest and latest dates: a removal owes a full refresh only when it could change
+// them (the removed date was an extreme, or the kept dates are no longer exact); the
+// refresh runs when the dates are next read or extended, with the same result.
+struct TParsedAccount::Impl {
+    std::vector<TParsedTransaction*> slots;
+    size_t live = 0;
+    size_t dead = 0;
+    bool refreshOwed = false;
+    bool datesExact = true;  // the dates are the extremes of the listed transactions
+    std::vector<TNotifyEvent> notifiers;
+
+    void Compact() {
+        size_t w = 0;
+        for (TParsedTransaction* T : slots) {
+            if (!T) continue;
+            T->FSlot = w;
+            slots[w++] = T;
+        }
+        slots.resize(w);
+        dead = 0;
+    }
+};
+
+TParsedAccount::TParsedAccount(const std::string& AFileName) : FImpl(std::make_unique<Impl>()) {
+    FFileName = AFileName;
+    auto& list = AccountList();
+    list.push_back(this);
+    FListID = "A" + platform::IntToStr(static_cast<long long>(list.size())) + "-" +
+              platform::IntToStr(platform::TickCount());
+}
+
+TParsedAccount::~TParsedAccount() {
+    Impl& im = *FImpl;
+    // Free the listed transactions, last first. Each is unlisted before it is freed, so
+    // every pass shrinks the list and the loop cannot run forever.
+    while (im.live > 0) {
+        while (!im.slots.empty() && im.slots.back() == nullptr) {
+            im.slots.pop_back();
+            --im.dead;
+        }
+        if (im.slots.empty()) break;  // counts out of step: nothing left to free
+        TParsedTransaction* T = im.slots.back();
+        im.slots.pop_back();
+        --im.live;
+        T->FListedIn = nullptr;
+        delete T;
+    }
+    im.slots.clear();
+    im.live = im.dead = 0;
+
+    if (gAccounts) {
+        for (size_t i = gAccounts->size(); i-- > 0;) {
+            if ((*gAccounts)[i] == this) {
+                gAccounts->erase(gAccounts->begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+
+    // The (empty) list outlives the handlers, so one that reads it finds it valid.
+    std::vector<TNotifyEvent> handlers = std::move(im.notifiers);
+    for (const TNotifyEvent& h : handlers) {
+        if (!h) continue;
+        try {
+            h(this);
+        } catch (...) {
+            // A destructor must not throw; a failing view handler changes nothing here.
+        }
+    }
+}
+
+const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+    if (FImpl->dead > 0) FImpl->Compact();
+    return FImpl->slots;
+}
+
+size_t TParsedAccount::TransactionCount() const { return FImpl->live; }
+
+bool TParsedAccount::HasTransactions() const { return FImpl->live > 0; }
+
+void TParsedAccount::AddTransaction(TParsedTransaction* T) {
+    if (!T || T->FListedIn == this) return;
+    // A transaction is listed by one account at most: a list holding a transaction that
+    // another account frees would keep a dangling entry.
+    if (T->FListedIn) T->FListedIn->RemoveTransaction(T);
+    Impl& im = *FImpl;
+    if (im.dead > im.live) im.Compact();
+    T->FSlot = im.slots.size();
+    im.slots.push_back(T);
+    ++im.live;
+    T->FListedIn = this;
+    T->FAccount = this;
+    UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
+    if (!T || T->FListedIn != this) return;
+    Impl& im = *FImpl;
+    const TDateTime d = T->FDate;
+    im.slots[T->FSlot] = nullptr;
+    --im.live;
+    ++im.dead;
+    T->FListedIn = nullptr;
+
+    if (im.live == 0) {
+        // The dates stay as the last refresh left them; an owed refresh would have run
+        // over this transaction alone.
+        if (im.refreshOwed) {
+            FMinDate = d;
+            FMaxDate = d;
+            im.refreshOwed = false;
+        }
+        im.datesExact = false;
+        return;
+    }
+    if (im.refreshOwed) return;
+    const bool inside = d == 0 || (d > FMinDate && d < FMaxDate);
+    if (!(im.datesExact && inside)) im.refreshOwed = true;
+}
+
+void TParsedAccount::DropSlot(TParsedTransaction* T) {
+    if (!T || T->FListedIn != this) return;
+    ResolveMinMax();
+    Impl& im = *FImpl;
+    im.slots[T->FSlot] = nullptr;
+    --im.live;
+    ++im.dead;
+    T->FListedIn = nullptr;
+    if (T->FDate != 0) im.datesExact = false;  // its date stays counted
+}
+
+void TParsedAccount::ResolveMinMax() const {
+    if (FImpl->refreshOwed) const_cast<TParsedAccount*>(this)->RefreshMinMaxDate();
+}
+
+void TParsedAccount::DateChanging(const TParsedTransaction* T, TDateTime newDate) {
+    ResolveMinMax();
+    const TDateTime oldDate = T->FDate;
+    // The old date stays counted until the next refresh; the new one is counted only
+    // when this is the account the transaction names.
+    if (oldDate != 0 && oldDate != newDate && (oldDate == FMinDate || oldDate == FMaxDate))
+        FImpl->datesExact = false;
+    if (T->FAccount != this && newDate != oldDate) FImpl->datesExact = false;
+}
+
+TDateTime TParsedAccount::MinDate() const {
+    ResolveMinMax();
+    return FMinDate;
+}
+
+TDateTime TParsedAccount::MaxDate() const {
+    ResolveMinMax();
+    return FMaxDate;
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
+    if (!T) return;
+    ResolveMinMax();
+    const TDateTime d = T->FDate;
+    if (d == 0) return;
+    if (d < FMinDate || FMinDate == 0) FMinDate = d;
+    if (d > FMaxDate) FMaxDate = d;
+    if (T->FListedIn != this) FImpl->datesExact = false;
+}
+
+void TParsedAccount::RefreshMinMaxDate() {
+    FMinDate = 0;
+    FMaxDate = 0;
+    FImpl->refreshOwed = false;
+    for (const TParsedTransaction* T : FImpl->slots) {
+        if (!T || T->FDate == 0) continue;
+        if (T->FDate < FMinDate || FMinDate == 0) FMinDate = T->FDate;
+        if (T->FDate > FMaxDate) FMaxDate = T->FDate;
+    }
+    FImpl->datesExact = true;
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
+    double value = 0;
+    if (platform::TryStrToFloat(FRawBalance, value))
+        FBalance = value;
+    else
+        value = FBalance;
+    const bool adds = FromBeginning != Backwards;  // which way money in moves the balance
+    const auto& list = Transactions();
+    const size_t n = list.size();
+    for (size_t k = 0; k < n; ++k) {
+        TParsedTransaction* T = list[FromBeginning ? k : n - 1 - k];
+        T->SetBalance(value);
+        if (adds)
+            value = value + T->FAmountIn - T->FAmountOut;
+        else
+            value = value - T->FAmountIn + T->FAmountOut;
+    }
+}
+
+void TParsedAccount::PopulateSecurities() {
+    if (!SecuritiesExist()) return;
+    for (TParsedTransaction* T : Transactions()) T->PopulateSecurityById();
+}
+
+std::string TParsedAccount::GetAccountLabel(const std::string& AName, const std::string& AId,
+                                            const std::string& ARawType) {
+    if (!AName.empty() && !AId.empty()) return AName + ":" + AId;
+    if (!AId.empty()) return AId;
+    if (!AName.empty()) return AName;
+    if (!ARawType.empty()) return ARawType;
+    return NoNameAccountLabel;
+}
+
+std::string TParsedAccount::AccountLabel() const {
+    return GetAccountLabel(FAccountName, FAccountID, FAccountRawType);
+}
+
+std::string TParsedAccount::GetAccountID() const {
+    if (FAccountID.empty()) return FSubAccountID;
+    if (!FSubAccountID.empty() && FSubAccountID != FAccountID) return FAccountID + "-" + FSubAccountID;
+    return FAccountID;
+}
+
+std::string TParsedAccount::FinalAccountType() const {
+    return FTargetAccountRawType.empty() ? FAccountRawType : FTargetAccountRawType;
+}
+
+std::string TParsedAccount::QBJAccountName() const {
+    std::string s;
+    if (!FAccountName.empty() && !FAccountID.empty())
+        s = FAccountName + "#" + FAccountID;
+    else if (!FAccountName.empty())
+        s = FAccountName;
+    else
+        s = FAccountID;
+    return platform::UpperAscii(s);
+}
+
+uint8_t TParsedAccount::GetAccountType(const std::string& s) {
+    const std::string up = platform::UpperAscii(s);
+    for (const TypeKeyword& k : kTypeKeywords)
+        if (up.find(k.keyword) != std::string::npos) return k.code;
+    return 0;
+}
+
+TParsedAccount* TParsedAccount::AssignParentAccount(const std::string& anAccountLabel,
+                                                    const std::string& AFileName) {
+    TParsedAccount* A = model_detail::FindOrCreateAccount(anAccountLabel, AFileName);
+    if (A != FParentAccount) FParentAccount = A;
+    return A;
+}
+
+void TParsedAccount::AddViewNotify(TNotifyEvent NotifyProc) {
+    FImpl->notifiers.push_back(std::move(NotifyProc));
+}
+
+const std::vector<TParsedAccount*>& Accounts() {
+    static const std::vector<TParsedAccount*> none;
+    return gAccounts ? *gAccounts : none;
+}
+
+namespace model_detail {
+
+TParsedAccount* FindOrCreateAccount(const std::string& label, const std::string& fileName) {
+    for (TParsedAccount* A : Accounts())
+        if (A->AccountLabel() == label) return A;
+    auto* A = new TParsedAccount(fileName);  // enters the global list, which owns it
+    // A name alone makes the label, so the next search for this label finds the account.
+    // "Default" is already the label of an account without name, ID and type.
+    if (!label.empty() && label != TParsedAccount::NoNameAccountLabel) A->FAccountName = label;
+    return A;
+}
+
+}  // namespace model_detail
+
+void ParsedTransactionStart() {
+    ParsedTransactionStop();
+    gAccounts = new std::vector<TParsedAccount*>();
+}
+
+void ParsedTransactionStop() {
+    model_detail::FreeSecurities();
+    if (!gAccounts) return;
+    while (!gAccounts->empty()) delete gAccounts->back();  // each leaves the list itself
+    delete gAccounts;
+    gAccounts = nullptr;
+}
+
+}  // namespace tessaline

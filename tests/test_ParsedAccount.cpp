@@ -1,0 +1,412 @@
+// Accounts: identity and labels, type codes, running balances, earliest and latest
+// dates, the global list, and who frees what.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+
+using namespace tessaline;
+
+namespace {
+
+// A transaction that records its destruction.
+struct Probe : TParsedTransaction {
+    Probe(TParsedAccount* A, int id, std::vector<int>* log) : TParsedTransaction(A), id(id), log(log) {}
+    ~Probe() override { log->push_back(id); }
+    int id;
+    std::vector<int>* log;
+};
+
+TEST_F(EngineTest, ListIdCountsLiveAccountsAndTick) {
+    platform::SetFixedTick(1234);
+    TParsedAccount* a = new TParsedAccount("a");
+    EXPECT_EQ(a->ListID(), "A1-1234");
+    new TParsedAccount("b");
+    TParsedAccount* c = new TParsedAccount("c");
+    EXPECT_EQ(c->ListID(), "A3-1234");
+    delete a;
+    EXPECT_EQ((new TParsedAccount("d"))->ListID(), "A3-1234");
+    platform::SetFixedTick(std::nullopt);
+}
+
+TEST_F(EngineTest, NewAccountIsEmptyAndRegistered) {
+    TParsedAccount* a = new TParsedAccount("file.ofx");
+    EXPECT_EQ(a->FileName(), "file.ofx");
+    EXPECT_EQ(a->ParentAccount(), nullptr);
+    EXPECT_EQ(a->AccountType(), 0);
+    EXPECT_EQ(a->Balance(), 0);
+    EXPECT_FALSE(a->HasTransactions());
+    EXPECT_EQ(a->MinDate(), 0);
+    EXPECT_EQ(a->MaxDate(), 0);
+    EXPECT_EQ(a->AccountLabel(), "Default");
+    EXPECT_EQ(Accounts(), (std::vector<TParsedAccount*>{a}));
+}
+
+struct LabelCase {
+    const char* name;
+    const char *accountName, *id, *rawType;
+    const char* label;
+};
+
+const LabelCase kLabelCases[] = {
+    {"NameAndId", "Main", "123", "CHECKING", "Main:123"},
+    {"IdOnly", "", "123", "CHECKING", "123"},
+    {"NameOnly", "Main", "", "CHECKING", "Main"},
+    {"RawTypeOnly", "", "", "CHECKING", "CHECKING"},
+    {"Nothing", "", "", "", "Default"},
+};
+
+class AccountLabelRule : public EngineTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(AccountLabelRule, Label) {
+    const LabelCase& c = GetParam();
+    EXPECT_EQ(TParsedAccount::GetAccountLabel(c.accountName, c.id, c.rawType), c.label);
+    TParsedAccount* a = new TParsedAccount("f");
+    a->SetAccountName(c.accountName);
+    a->SetAccountID(c.id);
+    a->SetSubAccountID("SUB");  // takes no part
+    a->SetAccountRawType(c.rawType);
+    EXPECT_EQ(a->AccountLabel(), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, AccountLabelRule, ::testing::ValuesIn(kLabelCases), RowName());
+
+struct IdCase {
+    const char* name;
+    const char *accountName, *id, *subId;
+    const char *accountId, *qbj;
+};
+
+const IdCase kIdCases[] = {
+    {"IdOnly", "", "123", "", "123", "123"},
+    {"SubEqualsId", "", "123", "123", "123", "123"},
+    {"SubOnly", "", "", "77", "77", ""},
+    {"BothDiffer", "Main", "123", "77", "123-77", "MAIN#123"},
+    {"NameOnly", "Main acct", "", "", "", "MAIN ACCT"},
+    {"Nothing", "", "", "", "", ""},
+};
+
+class AccountIdRule : public EngineTest, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(AccountIdRule, JoinedIdAndQbjName) {
+    const IdCase& c = GetParam();
+    TParsedAccount* a = new TParsedAccount("f");
+    a->SetAccountName(c.accountName);
+    a->SetAccountID(c.id);
+    a->SetSubAccountID(c.subId);
+    EXPECT_EQ(a->GetAccountID(), c.accountId);
+    EXPECT_EQ(a->QBJAccountName(), c.qbj);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, AccountIdRule, ::testing::ValuesIn(kIdCases), RowName());
+
+TEST_F(EngineTest, FinalAccountTypePrefersTarget) {
+    TParsedAccount* a = new TParsedAccount("f");
+    EXPECT_EQ(a->FinalAccountType(), "");
+    a->SetAccountRawType("CHECKING");
+    EXPECT_EQ(a->FinalAccountType(), "CHECKING");
+    a->SetTargetAccountRawType("CCard");
+    EXPECT_EQ(a->FinalAccountType(), "CCard");
+}
+
+struct TypeCase {
+    const char* name;
+    const char* raw;
+    uint8_t code;
+};
+
+const TypeCase kTypeCases[] = {
+    {"Empty", "", 0},
+    {"CreditCardMixedCase", "Credit Card", 2},
+    {"Checking", "Checking", 1},
+    {"Chequing", "CHEQUING", 1},
+    {"Debit", "debit", 1},
+    {"CreditUnion", "CREDITUNION", 1},
+    {"LineOfCreditHasNoKeyword", "Line of credit", 0},
+    {"CreditLine", "CREDITLINE", 7},
+    {"Savings", "SAVINGS", 8},
+    {"MoneyMarket", "MONEYMRKT", 0},
+    {"Investment", "Investment", 4},
+    {"Invst", "INVSTMT", 4},
+    {"Cash", "cash", 3},
+    {"CashBeforeVisa", "VISA CASH", 3},
+    {"DebitBeforeSaving", "SAVING DEBIT", 1},
+    {"Mastercard", "MasterCard", 2},
+    {"AmericanExpress", "American Express", 2},
+    {"CCard", "CCARD", 2},
+    {"CreditcardOneWord", "creditcard", 2},
+    {"NonAsciiNotUpperCased", "\xC3\xA9pargne", 0},
+};
+
+class AccountTypeRule : public EngineTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(AccountTypeRule, CodeFromRawType) {
+    EXPECT_EQ(TParsedAccount::GetAccountType(GetParam().raw), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AccountTypeRule, ::testing::ValuesIn(kTypeCases), RowName());
+
+struct BalanceCase {
+    const char* name;
+    bool fromBeginning, backwards;
+    double first, second;
+};
+
+const BalanceCase kBalanceCases[] = {
+    {"ForwardAdding", true, false, 100, 110},
+    {"ForwardBackwards", true, true, 100, 90},
+    {"ReverseWalk", false, false, 105, 100},
+    {"ReverseWalkBackwards", false, true, 95, 100},
+};
+
+class BalanceRule : public EngineTest, public ::testing::WithParamInterface<BalanceCase> {};
+
+TEST_P(BalanceRule, RunningBalances) {
+    const BalanceCase& c = GetParam();
+    TParsedAccount* a = new TParsedAccount("f");
+    a->SetRawBalance("100");
+    auto* t1 = new TParsedTransaction(a);
+    auto* t2 = new TParsedTransaction(a);
+    t1->SetAmountIn(10);
+    t2->SetAmountOut(5);
+    t1->SetNotTouched();
+    a->ApplyBalance(c.fromBeginning, c.backwards);
+    EXPECT_EQ(a->Balance(), 100);
+    EXPECT_EQ(t1->Balance(), c.first);
+    EXPECT_EQ(t2->Balance(), c.second);
+    EXPECT_TRUE(t1->isTouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, BalanceRule, ::testing::ValuesIn(kBalanceCases), RowName());
+
+TEST_F(EngineTest, BalanceStartsFromRawTextInCurrentLocale) {
+    TParsedAccount* a = new TParsedAccount("f");
+    auto* t = new TParsedTransaction(a);
+    t->SetAmountOut(0.5);
+    a->SetBalance(7);
+
+    a->SetRawBalance("not a number");
+    a->ApplyBalance(true, false);
+    EXPECT_EQ(a->Balance(), 7);  // kept, and walked from
+    EXPECT_EQ(t->Balance(), 7);
+
+    platform::LocaleInfo comma = platform::EnglishLocale();
+    comma.DecimalSeparator = ",";
+    comma.ThousandSeparator = ".";
+    platform::SetLocale(comma);
+    a->SetRawBalance("1234,5");
+    a->ApplyBalance(true, false);
+    EXPECT_EQ(a->Balance(), 1234.5);
+    a->SetRawBalance("99.25");  // not a number under this locale
+    a->ApplyBalance(true, false);
+    EXPECT_EQ(a->Balance(), 1234.5);
+    platform::SetLocale(platform::EnglishLocale());
+    a->ApplyBalance(true, false);  // read again at this moment
+    EXPECT_EQ(a->Balance(), 99.25);
+
+    TParsedAccount* empty = new TParsedAccount("g");
+    empty->SetRawBalance("-3.5");
+    empty->ApplyBalance(false, true);
+    EXPECT_EQ(empty->Balance(), -3.5);
+}
+
+TEST_F(EngineTest, DatesFollowAddsAndRemovals) {
+    TParsedAccount* a = new TParsedAccount("f");
+    auto* t = new TParsedTransaction(a);
+    EXPECT_EQ(a->MinDate(), 0);
+    t->SetDate(45010);  // set after adding
+    EXPECT_EQ(a->MinDate(), 45010);
+    EXPECT_EQ(a->MaxDate(), 45010);
+
+    auto* u = new TParsedTransaction(a);  // no date yet: nothing disturbed
+    EXPECT_EQ(a->MinDate(), 45010);
+    u->SetDate(45000);
+    auto* v = new TParsedTransaction(a);
+    v->SetDate(45020);
+    EXPECT_EQ(a->MinDate(), 45000);
+    EXPECT_EQ(a->MaxDate(), 45020);
+
+    delete u;  // refresh over the rest
+    EXPECT_EQ(a->MinDate(), 45010);
+    delete v;
+    EXPECT_EQ(a->MaxDate(), 45010);
+    delete t;  // the last one: dates stay
+    EXPECT_EQ(a->MinDate(), 45010);
+    EXPECT_EQ(a->MaxDate(), 45010);
+    EXPECT_FALSE(a->HasTransactions());
+}
+
+// The account's dates must equal, after every step, those of the plain rule: extend on
+// add and on a date change, refresh fully on a removal that leaves transactions.
+TEST_F(EngineTest, DatesMatchFullRefreshRuleUnderRandomOperations) {
+    struct Reference {
+        std::vector<TParsedTransaction*> list;
+        double mn = 0, mx = 0;
+        void Extend(double d) {
+            if (d == 0) return;
+            if (d < mn || mn == 0) mn = d;
+            if (d > mx) mx = d;
+        }
+        void Remove(TParsedTransaction* T) {
+            list.erase(std::find(list.begin(), list.end(), T));
+            if (list.empty()) return;
+            mn = mx = 0;
+            for (auto* x : list) Extend(x->Date());
+        }
+    } ref;
+    TParsedAccount* a = new TParsedAccount("f");
+    TParsedAccount* other = new TParsedAccount("g");
+    std::mt19937 rng(12345);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    for (int step = 0; step < 6000; ++step) {
+        const size_t op = pick(10);
+        const double date = pick(4) == 0 ? 0 : 45000 + static_cast<double>(pick(40));
+        const size_t addOps = step < 3000 ? 4 : 2;  // grow, then drain often to empty
+        if (op < addOps || ref.list.empty()) {
+            auto* T = new TParsedTransaction(a);
+            ref.list.push_back(T);
+            if (op % 2 == 0) T->SetDate(date);
+            ref.Extend(T->Date());
+        } else if (op < 6) {
+            TParsedTransaction* T = ref.list[pick(ref.list.size())];
+            T->SetDate(date);
+            ref.Extend(date);
+        } else if (op < 8) {
+            TParsedTransaction* T = ref.list[pick(ref.list.size())];
+            ref.Remove(T);
+            delete T;
+        } else if (op < 9) {
+            TParsedTransaction* T = ref.list[pick(ref.list.size())];
+            ref.Remove(T);
+            T->SwitchAccount(other);
+        } else {
+            // Read the dates only now and then, so refreshes owed pile up between reads.
+            ASSERT_EQ(a->MinDate(), ref.mn) << "step " << step;
+            ASSERT_EQ(a->MaxDate(), ref.mx) << "step " << step;
+            ASSERT_EQ(a->Transactions(), ref.list) << "step " << step;
+        }
+    }
+    EXPECT_EQ(a->MinDate(), ref.mn);
+    EXPECT_EQ(a->MaxDate(), ref.mx);
+}
+
+TEST_F(EngineTest, ListKeepsOrderAcrossRemovalsAndIgnoresDuplicates) {
+    TParsedAccount* a = new TParsedAccount("f");
+    std::vector<TParsedTransaction*> ts;
+    for (int i = 0; i < 10; ++i) ts.push_back(new TParsedTransaction(a));
+    a->AddTransaction(ts[3]);  // already listed: ignored
+    a->AddTransaction(nullptr);
+    a->RemoveTransaction(nullptr);
+    EXPECT_EQ(a->TransactionCount(), 10u);
+
+    delete ts[0];
+    delete ts[5];
+    a->RemoveTransaction(ts[9]);  // leaves the list, keeps its account
+    EXPECT_EQ(ts[9]->Account(), a);
+    a->RemoveTransaction(ts[9]);  // absent: nothing
+    EXPECT_EQ(a->Transactions(),
+              (std::vector<TParsedTransaction*>{ts[1], ts[2], ts[3], ts[4], ts[6], ts[7], ts[8]}));
+    auto* late = new TParsedTransaction(a);
+    EXPECT_EQ(a->Transactions().back(), late);
+    EXPECT_EQ(a->TransactionCount(), 8u);
+    delete ts[9];  // not listed any more: frees only itself
+    EXPECT_EQ(a->TransactionCount(), 8u);
+}
+
+TEST_F(EngineTest, FreeingWhileIteratingTheListIsSafe) {
+    TParsedAccount* a = new TParsedAccount("f");
+    for (int i = 0; i < 50; ++i) new TParsedTransaction(a);
+    for (TParsedTransaction* T : a->Transactions()) delete T;
+    EXPECT_FALSE(a->HasTransactions());
+    EXPECT_TRUE(a->Transactions().empty());
+}
+
+TEST_F(EngineTest, AddingATransactionListedElsewhereMovesIt) {
+    // A transaction stays in one list, so freeing it never leaves a dangling entry.
+    TParsedAccount* a = new TParsedAccount("a");
+    TParsedAccount* b = new TParsedAccount("b");
+    auto* t = new TParsedTransaction(a);
+    b->AddTransaction(t);
+    EXPECT_EQ(t->Account(), b);
+    EXPECT_FALSE(a->HasTransactions());
+    delete t;
+    EXPECT_FALSE(b->HasTransactions());
+}
+
+TEST_F(EngineTest, DestroyingAccountFreesLastFirstThenNotifies) {
+    std::vector<int> log;
+    TParsedAccount* a = new TParsedAccount("f");
+    TParsedAccount* keep = new TParsedAccount("g");
+    for (int i = 1; i <= 3; ++i) new Probe(a, i, &log);
+    void* sender = nullptr;
+    int calls = 0;
+    size_t listedSeen = 99;
+    bool stillRegistered = true;
+    auto handler = [&](void* s) {
+        ++calls;
+        sender = s;
+        listedSeen = static_cast<TParsedAccount*>(s)->Transactions().size();
+        stillRegistered = std::find(Accounts().begin(), Accounts().end(), s) != Accounts().end();
+        log.push_back(100);
+    };
+    a->AddViewNotify(handler);
+    a->AddViewNotify(handler);  // added twice: called twice
+    a->AddViewNotify(TNotifyEvent());  // empty: skipped
+    delete a;
+    EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 100, 100}));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(sender, static_cast<void*>(a));
+    EXPECT_EQ(listedSeen, 0u);  // the handler reads a valid, empty list
+    EXPECT_FALSE(stillRegistered);
+    EXPECT_EQ(Accounts(), (std::vector<TParsedAccount*>{keep}));
+}
+
+TEST_F(EngineTest, TransactionsFreedByOwnerLeaveAccountForCleanup) {
+    std::vector<int> log;
+    TParsedAccount* a = new TParsedAccount("f");
+    std::vector<TParsedTransaction*> owned;
+    for (int i = 1; i <= 6; ++i) owned.push_back(new Probe(a, i, &log));
+    // The window frees what it received, in list order; the account frees the rest.
+    delete owned[0];
+    delete owned[2];
+    delete owned[4];
+    delete a;
+    EXPECT_EQ(log, (std::vector<int>{1, 3, 5, 6, 4, 2}));
+}
+
+TEST_F(EngineTest, StopFreesAccountsLastFirstAndRestartIsClean) {
+    std::vector<int> log;
+    TParsedAccount* a = new TParsedAccount("a");
+    TParsedAccount* b = new TParsedAccount("b");
+    a->AddViewNotify([&](void*) { log.push_back(1); });
+    b->AddViewNotify([&](void*) { log.push_back(2); });
+    new Probe(a, 10, &log);
+    new Probe(b, 20, &log);
+    RegisterSecurityLookup("1", "CUSIP", "X", "X");
+    ParsedTransactionStop();
+    EXPECT_EQ(log, (std::vector<int>{20, 2, 10, 1}));
+    EXPECT_TRUE(Accounts().empty());
+    EXPECT_FALSE(SecuritiesExist());
+
+    ParsedTransactionStart();
+    new TParsedTransaction(new TParsedAccount("c"));
+    ParsedTransactionStart();  // restarting frees what the previous run left
+    EXPECT_TRUE(Accounts().empty());
+}
+
+TEST_F(EngineTest, AssignParentAccountMayBeSelf) {
+    TParsedAccount* a = new TParsedAccount("f");
+    a->SetAccountName("Brokerage");
+    EXPECT_EQ(a->AssignParentAccount("Brokerage", "x"), a);
+    EXPECT_EQ(a->ParentAccount(), a);
+    TParsedAccount* p = a->AssignParentAccount("Other", "p.ofx");
+    EXPECT_EQ(a->ParentAccount(), p);
+    EXPECT_EQ(p->FileName(), "p.ofx");
+    EXPECT_EQ(Accounts().size(), 2u);
+}
+
+}  // namespace

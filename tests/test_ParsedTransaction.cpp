@@ -1,0 +1,418 @@
+// Transactions: the touched rule, amounts, price, splits, derived texts, values taken
+// from the account, and account membership.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+
+using namespace tessaline;
+
+namespace {
+
+using Setter = std::function<void(TParsedTransaction&)>;
+
+struct TouchCase {
+    const char* name;
+    Setter set;
+    bool touches;
+};
+
+const TouchCase kTouchCases[] = {
+    {"Row", [](TParsedTransaction& t) { t.SetRow(1); }, true},
+    {"Id", [](TParsedTransaction& t) { t.SetId(1); }, true},
+    {"RawDate", [](TParsedTransaction& t) { t.SetRawDate("x"); }, true},
+    {"Date", [](TParsedTransaction& t) { t.SetDate(45000); }, true},
+    {"SettleDate", [](TParsedTransaction& t) { t.SetSettleDate(1); }, true},
+    {"TradeDate", [](TParsedTransaction& t) { t.SetTradeDate(1); }, true},
+    {"InitiatedDate", [](TParsedTransaction& t) { t.SetInitiatedDate(1); }, true},
+    {"TransactionType", [](TParsedTransaction& t) { t.SetTransactionType(1); }, true},
+    {"AmountIn", [](TParsedTransaction& t) { t.SetAmountIn(1); }, true},
+    {"AmountOut", [](TParsedTransaction& t) { t.SetAmountOut(1); }, true},
+    {"Amount", [](TParsedTransaction& t) { t.SetAmount(1); }, true},
+    {"Category", [](TParsedTransaction& t) { t.SetCategory(1); }, true},
+    {"RawCategory", [](TParsedTransaction& t) { t.SetRawCategory("x"); }, true},
+    {"RawClass", [](TParsedTransaction& t) { t.SetRawClass("x"); }, true},
+    {"ParentClass", [](TParsedTransaction& t) { t.SetParentClass("x"); }, true},
+    {"IIFType", [](TParsedTransaction& t) { t.SetIIFType("x"); }, true},
+    {"Memo", [](TParsedTransaction& t) { t.SetMemo(""); }, true},
+    {"Payee", [](TParsedTransaction& t) { t.SetPayee("x"); }, true},
+    {"NameType", [](TParsedTransaction& t) { t.SetNameType("x"); }, true},
+    {"Reference", [](TParsedTransaction& t) { t.SetReference("x"); }, true},
+    {"Reference2", [](TParsedTransaction& t) { t.SetReference2("x"); }, true},
+    {"CheckNum", [](TParsedTransaction& t) { t.SetCheckNum("x"); }, true},
+    {"TransType", [](TParsedTransaction& t) { t.SetTransType("x"); }, true},
+    {"AlreadyAdded", [](TParsedTransaction& t) { t.SetAlreadyAdded(1); }, true},
+    {"Address", [](TParsedTransaction& t) { t.SetAddress("x"); }, true},
+    {"Cleared", [](TParsedTransaction& t) { t.SetCleared("x"); }, true},
+    {"Reimbursed", [](TParsedTransaction& t) { t.SetReimbursed("x"); }, true},
+    {"InvestmentAction", [](TParsedTransaction& t) { t.SetInvestmentAction("x"); }, true},
+    {"SecurityName", [](TParsedTransaction& t) { t.SetSecurityName("x"); }, true},
+    {"SecurityID", [](TParsedTransaction& t) { t.SetSecurityID("x"); }, true},
+    {"Ticker", [](TParsedTransaction& t) { t.SetTicker("x"); }, true},
+    {"SecurityType", [](TParsedTransaction& t) { t.SetSecurityType("x"); }, true},
+    {"Price", [](TParsedTransaction& t) { t.SetPrice(1); }, true},
+    {"Quantity", [](TParsedTransaction& t) { t.SetQuantity(1); }, true},
+    {"Commission", [](TParsedTransaction& t) { t.SetCommission(1); }, true},
+    {"AmountTransferred", [](TParsedTransaction& t) { t.SetAmountTransferred(1); }, true},
+    {"SplitPart", [](TParsedTransaction& t) { t.SetSplitPart(false); }, true},
+    {"SplitParent", [](TParsedTransaction& t) { t.SetSplitParent(false); }, true},
+    {"SplitAmount", [](TParsedTransaction& t) { t.SetSplitAmount(1); }, true},
+    {"Fees", [](TParsedTransaction& t) { t.SetFees(1); }, true},
+    {"Markup", [](TParsedTransaction& t) { t.SetMarkup(1); }, true},
+    {"OptionSellType", [](TParsedTransaction& t) { t.SetOptionSellType("x"); }, true},
+    {"OptionBuyType", [](TParsedTransaction& t) { t.SetOptionBuyType("x"); }, true},
+    {"IsAdjustment", [](TParsedTransaction& t) { t.SetIsAdjustment(false); }, true},
+    {"Entry", [](TParsedTransaction& t) { t.SetEntry("x"); }, true},
+    {"Billable", [](TParsedTransaction& t) { t.SetBillable(false); }, true},
+    {"MappedPayee", [](TParsedTransaction& t) { t.SetMappedPayee("x"); }, true},
+    {"InvItem", [](TParsedTransaction& t) { t.SetInvItem("x"); }, true},
+    {"Balance", [](TParsedTransaction& t) { t.SetBalance(1); }, true},
+    {"SetTouched", [](TParsedTransaction& t) { t.SetTouched(); }, true},
+    {"RawInvestmentAction", [](TParsedTransaction& t) { t.SetRawInvestmentAction("BUYMF"); }, false},
+    {"RawTag", [](TParsedTransaction& t) { t.SetRawTag("tag"); }, false},
+    {"SetNotTouched", [](TParsedTransaction& t) { t.SetNotTouched(); }, false},
+};
+
+class TouchedRule : public EngineTest, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(TouchedRule, SetterMarksTouchedUnlessRaw) {
+    TParsedAccount* A = new TParsedAccount("f.ofx");
+    TParsedTransaction* t = new TParsedTransaction(A);
+    ASSERT_FALSE(t->isTouched());
+    GetParam().set(*t);
+    EXPECT_EQ(t->isTouched(), GetParam().touches);
+    EXPECT_EQ(t->GetTouched(), t->isTouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSetters, TouchedRule, ::testing::ValuesIn(kTouchCases), RowName());
+
+TEST_F(EngineTest, ConstructorsAndTouchedFlag) {
+    TParsedTransaction plain;
+    EXPECT_FALSE(plain.isTouched());
+    EXPECT_EQ(plain.Account(), nullptr);
+    EXPECT_FALSE(plain.HasAmount() || plain.HasMemo() || plain.HasCategory());
+
+    TParsedTransaction* byLabel = new TParsedTransaction("Checking", "a.qif");
+    EXPECT_TRUE(byLabel->isTouched());
+    ASSERT_NE(byLabel->Account(), nullptr);
+    EXPECT_EQ(byLabel->GetFileName(), "a.qif");
+
+    byLabel->SetNotTouched();
+    EXPECT_FALSE(byLabel->isTouched());
+    byLabel->SetMemo("");
+    EXPECT_TRUE(byLabel->isTouched());
+    EXPECT_TRUE(byLabel->HasMemo());
+    EXPECT_TRUE(byLabel->HasCategoryOrMemo());
+}
+
+struct AmountCase {
+    const char* name;
+    Setter set;
+    double in, out, amount;
+};
+
+const AmountCase kAmountCases[] = {
+    {"SignedNegative", [](TParsedTransaction& t) { t.SetAmount(-12.5); }, 0, 12.5, -12.5},
+    {"SignedPositive", [](TParsedTransaction& t) { t.SetAmount(7.25); }, 7.25, 0, 7.25},
+    {"SignedZero", [](TParsedTransaction& t) { t.SetAmount(0); }, 0, 0, 0},
+    {"SignedNegativeZero", [](TParsedTransaction& t) { t.SetAmount(-0.0); }, 0, 0, 0},
+    {"BothSides", [](TParsedTransaction& t) { t.SetAmountOut(3); t.SetAmountIn(5); }, 5, 3, 2},
+    {"SignedClearsBothSides", [](TParsedTransaction& t) { t.SetAmountIn(5); t.SetAmountOut(3); t.SetAmount(-1); }, 0, 1, -1},
+};
+
+class AmountRule : public EngineTest, public ::testing::WithParamInterface<AmountCase> {};
+
+TEST_P(AmountRule, SidesAndSignedAmount) {
+    TParsedTransaction t;
+    GetParam().set(t);
+    EXPECT_EQ(t.AmountIn(), GetParam().in);
+    EXPECT_EQ(t.AmountOut(), GetParam().out);
+    EXPECT_EQ(t.Amount(), GetParam().amount);
+    // A zero side must never be -0, which a writer would print as "-0.00".
+    EXPECT_FALSE(std::signbit(t.AmountIn()));
+    EXPECT_FALSE(std::signbit(t.AmountOut()));
+    EXPECT_TRUE(t.HasAmount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, AmountRule, ::testing::ValuesIn(kAmountCases), RowName());
+
+struct PriceCase {
+    const char* name;
+    double price, quantity, in, out, commission, fees;
+    double expected;
+};
+
+const PriceCase kPriceCases[] = {
+    {"StoredPriceWins", 2.5, 3, 100, 0, 0, 0, 2.5},
+    {"DerivedFourDecimals", 0, 3, 100, 0, 0, 0, 33.3333},
+    {"NoQuantity", 0, 0, 100, 0, 0, 0, 0},
+    {"NoAmount", 0, 3, 0, 0, 0, 0, 0},
+    {"HalfwayGoesToEvenDown", 0, 800, 1, 0, 0, 0, 0.0012},
+    {"HalfwayGoesToEvenUp", 0, 800, 3, 0, 0, 0, 0.0038},
+    {"HalfwayGoesToEvenDownAgain", 0, 800, 0, 5, 0, 0, 0.0062},
+    {"CommissionSubtracted", 0, 4, 0, 105, 5, 0, 25},
+    {"NegativeQuantityCountsAbsolute", 0, -4, 0, 105, -5, 0, 25},
+    {"FeesIgnored", 0, 2, 10, 0, 0, 3, 5},
+};
+
+class PriceRule : public EngineTest, public ::testing::WithParamInterface<PriceCase> {};
+
+TEST_P(PriceRule, StoredOrDerived) {
+    const PriceCase& c = GetParam();
+    TParsedTransaction t;
+    t.SetPrice(c.price);
+    t.SetQuantity(c.quantity);
+    t.SetAmountIn(c.in);
+    t.SetAmountOut(c.out);
+    t.SetCommission(c.commission);
+    t.SetFees(c.fees);
+    EXPECT_DOUBLE_EQ(t.Price(), c.expected);
+    EXPECT_EQ(t.GetPrice(), t.Price());
+}
+
+INSTANTIATE_TEST_SUITE_P(Prices, PriceRule, ::testing::ValuesIn(kPriceCases), RowName());
+
+TEST_F(EngineTest, SplitAmountDependsOnRole) {
+    TParsedTransaction t;
+    t.SetAmount(-40);
+    t.SetSplitAmount(-15);
+    EXPECT_EQ(t.SplitAmount(), -40);  // plain: the amount
+    t.SetSplitPart(true);
+    EXPECT_EQ(t.SplitAmount(), -15);  // part: the stored value
+    t.SetSplitParent(true);
+    EXPECT_EQ(t.SplitAmount(), 0);  // parent wins even when also a part
+}
+
+TEST_F(EngineTest, SplitListsPartsWithoutOwningThem) {
+    TParsedAccount* A = new TParsedAccount("f.qif");
+    auto* parent = new TParsedTransaction(A);
+    auto* p1 = new TParsedTransaction(A);
+    auto* p2 = new TParsedTransaction(A);
+    p1->SetSplitAmount(-10);
+    p1->SetRawCategory("Food");
+    p2->SetSplitAmount(-5);
+    p2->SetRawCategory("Fuel");
+
+    EXPECT_TRUE(parent->Split().empty());
+    EXPECT_EQ(parent->AddSplitTransaction(nullptr), -1);
+    EXPECT_FALSE(parent->SplitParent());
+    EXPECT_EQ(parent->AddSplitTransaction(p1), 0);
+    EXPECT_EQ(parent->AddSplitTransaction(p2), 1);
+    EXPECT_TRUE(parent->SplitParent() && parent->isTouched());
+    EXPECT_TRUE(p1->SplitPart() && p1->isTouched());
+    EXPECT_EQ(p1->Account(), A);  // the part's account is not changed
+
+    EXPECT_EQ(parent->GetSplitAmounts(0), -10);
+    EXPECT_EQ(parent->GetSplitAmounts(1), -5);
+    EXPECT_EQ(parent->GetSplitAmounts(-1), 0);
+    EXPECT_EQ(parent->GetSplitAmounts(2), 0);
+    EXPECT_EQ(parent->GetSplitCategory(1), "Fuel");
+    EXPECT_EQ(parent->GetSplitCategory(2), "");
+
+    delete parent;  // the parts stay alive and listed
+    ASSERT_EQ(A->Transactions().size(), 2u);
+    EXPECT_EQ(A->Transactions()[0], p1);
+    EXPECT_EQ(p2->SplitAmount(), -5);
+}
+
+TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
+    TParsedAccount* A = new TParsedAccount("f.ofx");
+    auto* t = new TParsedTransaction(A);
+    t->SetDate(45000);
+    EXPECT_EQ(t->InitiatedDate(), 45000);
+    t->SetDate(45010);
+    EXPECT_EQ(t->InitiatedDate(), 45000);
+    // The old date stays counted until a refresh.
+    EXPECT_EQ(A->MinDate(), 45000);
+    EXPECT_EQ(A->MaxDate(), 45010);
+}
+
+TEST_F(EngineTest, FieldCopiesMadeBySetters) {
+    TParsedTransaction t;
+    t.SetPayee("ACME");
+    EXPECT_EQ(t.MappedPayee(), "ACME");
+    t.SetMappedPayee("Acme Inc");
+    EXPECT_EQ(t.Payee(), "ACME");
+    t.SetRawCategory("Food:Groceries");
+    EXPECT_EQ(t.RawJustCategory(), "Food:Groceries");
+    EXPECT_TRUE(t.HasCategory());
+}
+
+struct TextCase {
+    const char* name;
+    const char *payee, *memo, *ref2, *rawClass, *rawTag;
+    const char *description, *notes, *notesWithoutCategory, *classTag;
+};
+
+const TextCase kTextCases[] = {
+    {"PayeeAndMemo", "ACME", "groceries", "", "", "", "ACME", "groceries", "ACME: groceries", ""},
+    {"PayeeOnly", "ACME", "", "", "", "", "ACME", "", "ACME", ""},
+    {"MemoOnly", "", "groceries", "R2", "", "", "groceries", "groceries R2", "groceries", ""},
+    {"Neither", "", "", "", "", "", "", "", "", ""},
+    {"NotesTrimControls", "", "\t memo ", "ref\r\n", "", "", "\t memo ", "memo  ref", "\t memo ", ""},
+    {"ReferenceOnlyNotes", "", "", "R2", "", "", "", "R2", "", ""},
+    {"ClassWins", "", "", "", "Biz", "Tag1", "", "", "", "Biz"},
+    {"TagWhenNoClass", "", "", "", "", "Tag1", "", "", "", "Tag1"},
+};
+
+class TextRule : public EngineTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextRule, DerivedTexts) {
+    const TextCase& c = GetParam();
+    TParsedTransaction t;
+    t.SetPayee(c.payee);
+    t.SetMemo(c.memo);
+    t.SetReference2(c.ref2);
+    t.SetRawClass(c.rawClass);
+    t.SetRawTag(c.rawTag);
+    EXPECT_EQ(t.GetDescription(), c.description);
+    EXPECT_EQ(t.GetDescriptionOriginal(), c.description);
+    EXPECT_EQ(t.GetNotes(), c.notes);
+    EXPECT_EQ(t.GetNotesWithoutCategory(), c.notesWithoutCategory);
+    EXPECT_EQ(t.GetClassTag(), c.classTag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextRule, ::testing::ValuesIn(kTextCases), RowName());
+
+TEST_F(EngineTest, AccountValuesWithoutAccountAreEmpty) {
+    TParsedTransaction t;
+    EXPECT_EQ(t.GetAccountName(), "");
+    EXPECT_EQ(t.GetAccountID(), "");
+    EXPECT_EQ(t.GetBankID(), "");
+    EXPECT_EQ(t.GetBranchID(), "");
+    EXPECT_EQ(t.GetAccountRawType(), "");
+    EXPECT_EQ(t.GetAccountType(), 0);
+    EXPECT_EQ(t.GetCurrency(), "");
+    EXPECT_EQ(t.GetIntuBID(), "");
+    EXPECT_EQ(t.GetFinancialOrganization(), "");
+    EXPECT_EQ(t.GetFinancialOrganizationID(), "");
+    EXPECT_EQ(t.GetFileName(), "");
+    EXPECT_EQ(t.GetAccountBalance(), 0);
+    EXPECT_EQ(t.GetParentAccountName(), "");
+    EXPECT_EQ(t.GetParentAccountID(), "");
+    EXPECT_EQ(t.GetParentAccountType(), "");
+}
+
+TEST_F(EngineTest, AccountValuesComeFromAccountAndParent) {
+    TParsedAccount* A = new TParsedAccount("stmt.ofx");
+    A->SetAccountName("Main");
+    A->SetAccountID("123");
+    A->SetSubAccountID("9");
+    A->SetBankID("B1");
+    A->SetBranchID("BR");
+    A->SetAccountRawType("CHECKING");
+    A->SetAccountType(1);
+    A->SetCurrency("USD");
+    A->SetIntuBID("77");
+    A->SetFinancialOrganization("Bank");
+    A->SetFinancialOrganizationID("BK");
+    A->SetBalance(12.5);
+    auto* t = new TParsedTransaction(A);
+    EXPECT_EQ(t->GetAccountName(), "Main");
+    EXPECT_EQ(t->GetAccountID(), "123-9");
+    EXPECT_EQ(t->GetBankID(), "B1");
+    EXPECT_EQ(t->GetBranchID(), "BR");
+    EXPECT_EQ(t->GetAccountRawType(), "CHECKING");
+    EXPECT_EQ(t->GetAccountType(), 1);
+    EXPECT_EQ(t->GetCurrency(), "USD");
+    EXPECT_EQ(t->GetIntuBID(), "77");
+    EXPECT_EQ(t->GetFinancialOrganization(), "Bank");
+    EXPECT_EQ(t->GetFinancialOrganizationID(), "BK");
+    EXPECT_EQ(t->GetFileName(), "stmt.ofx");
+    EXPECT_EQ(t->GetAccountBalance(), 12.5);
+    EXPECT_EQ(t->GetParentAccountName(), "");
+
+    TParsedAccount* P = A->AssignParentAccount("Parent", "p.ofx");
+    P->SetAccountID("P1");
+    P->SetSubAccountID("S");  // not joined for the parent
+    P->SetAccountRawType("INVESTMENT");
+    EXPECT_EQ(t->GetParentAccountName(), "Parent");
+    EXPECT_EQ(t->GetParentAccountID(), "P1");
+    EXPECT_EQ(t->GetParentAccountType(), "INVESTMENT");
+}
+
+TEST_F(EngineTest, SwitchAccountMovesTouchesAndIgnoresNull) {
+    TParsedAccount* A = new TParsedAccount("a");
+    TParsedAccount* B = new TParsedAccount("b");
+    auto* t = new TParsedTransaction(A);
+    auto* u = new TParsedTransaction(A);
+
+    EXPECT_EQ(t->SwitchAccount(nullptr), nullptr);
+    EXPECT_FALSE(t->isTouched());
+    EXPECT_EQ(t->Account(), A);
+
+    EXPECT_EQ(t->SwitchAccount(A), A);  // own account: touched, no list change
+    EXPECT_TRUE(t->isTouched());
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{t, u}));
+
+    EXPECT_EQ(t->SwitchAccount(B), B);
+    EXPECT_EQ(t->Account(), B);
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{u}));
+    EXPECT_EQ(B->Transactions(), (std::vector<TParsedTransaction*>{t}));
+}
+
+TEST_F(EngineTest, AssignAccountMatchesLabelExactly) {
+    TParsedAccount* A = new TParsedAccount("a");
+    A->SetAccountName("Main");
+    A->SetAccountID("1");
+    auto* t = new TParsedTransaction();
+    EXPECT_EQ(t->AssignAccount("Main:1", "x"), A);
+    EXPECT_EQ(t->Account(), A);
+    EXPECT_TRUE(t->isTouched());
+
+    // Letter case counts: a new account is made, and the transaction moves there.
+    TParsedAccount* B = t->AssignAccount("main:1", "x");
+    EXPECT_NE(B, A);
+    EXPECT_EQ(A->TransactionCount(), 0u);
+    EXPECT_EQ(B->Transactions(), (std::vector<TParsedTransaction*>{t}));
+    EXPECT_EQ(B->FileName(), "x");
+    EXPECT_EQ(Accounts().size(), 2u);
+}
+
+struct AssignLabelCase {
+    const char* name;
+    const char* label;
+    const char* expectedLabel;
+};
+
+// A created account carries the searched label, so the next search finds it.
+const AssignLabelCase kAssignLabelCases[] = {
+    {"Name", "Checking", "Checking"},
+    {"NameAndId", "Visa:4321", "Visa:4321"},
+    {"Default", "Default", "Default"},
+};
+
+class AssignAccountLabel : public EngineTest, public ::testing::WithParamInterface<AssignLabelCase> {};
+
+TEST_P(AssignAccountLabel, SecondSearchFindsCreatedAccount) {
+    const AssignLabelCase& c = GetParam();
+    auto* t1 = new TParsedTransaction(c.label, "f.qif");
+    auto* t2 = new TParsedTransaction(c.label, "f.qif");
+    EXPECT_EQ(t1->Account(), t2->Account());
+    EXPECT_EQ(Accounts().size(), 1u);
+    EXPECT_EQ(t1->Account()->AccountLabel(), c.expectedLabel);
+    EXPECT_EQ(t1->Account()->TransactionCount(), 2u);
+
+    TParsedAccount* owner = new TParsedAccount("o");
+    EXPECT_EQ(owner->AssignParentAccount(c.label, "p"), t1->Account());
+    EXPECT_EQ(owner->ParentAccount(), t1->Account());
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, AssignAccountLabel, ::testing::ValuesIn(kAssignLabelCases), RowName());
+
+TEST_F(EngineTest, DestroyButKeepAccountLeavesDatesAndNoDanglingEntry) {
+    TParsedAccount* A = new TParsedAccount("a");
+    auto* t = new TParsedTransaction(A);
+    auto* u = new TParsedTransaction(A);
+    t->SetDate(45000);
+    u->SetDate(45005);
+    u->DestroyButKeepAccount();
+    EXPECT_EQ(A->MinDate(), 45000);
+    EXPECT_EQ(A->MaxDate(), 45005);  // the account's dates were not refreshed
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{t}));
+    // Stopping the engine frees t once and never reaches u again (ASan checks).
+}
+
+}  // namespace
