@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/core/Conversion.h"
 #include "app/core/StringConstantsFNC.h"
@@ -52,7 +53,7 @@ int Run(int argc, char** argv) {
     const TLoadResult load = conversion.LoadFile(statement);
     const double readSeconds = SecondsSince(readStart);
     if (load.Status != TLoadStatus::Ok) {
-        std::fprintf(stderr, "convert_file: %s\n", load.Message.c_str());
+        std::fprintf(stderr, "convert_file: cannot read %s: %s\n", statement.c_str(), load.Message.c_str());
         return 1;
     }
 

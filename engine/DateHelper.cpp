@@ -170,7 +170,134 @@ size_t Utf8Length(unsigned char lead) {
     return 1;
 }
 
+bool HasLetters(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return true;
+    return false;
+}
+
+bool ContainsIgnoreAsciiCase(std::string_view text, std::string_view upperWord) {
+    return Contains(pt::UpperAscii(text), upperWord);
+}
+
+// Length of the valid UTF-8 sequence at s[i], 0 for an invalid byte.
+size_t SequenceAt(std::string_view s, size_t i, char32_t& cp) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    size_t length;
+    char32_t min;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, min = 0x80, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, min = 0x800, cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, min = 0x10000, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+char32_t FoldChar(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    std::string one;
+    pt::AppendUtf8(one, c);
+    const std::u32string folded = pt::ToU32(pt::FoldCase(one));
+    return folded.size() == 1 ? folded[0] : c;
+}
+
+// A text as case-folded code points, with the byte offset of each (and of the end), so a
+// word found among the keys can be replaced in the text. An invalid byte gets a key no
+// month word holds.
+struct FoldedText {
+    std::u32string keys;
+    std::vector<size_t> offsets;
+    uint32_t letters = 0;  // LetterMask of the keys
+};
+
+// Bits 0-25: the ASCII letters a-z present; bit 26: any other character above 127. A word
+// can only occur in a text whose mask holds all of the word's bits.
+uint32_t LetterBit(char32_t key) {
+    if (key >= U'a' && key <= U'z') return 1u << (key - U'a');
+    return key >= 0x80 ? 1u << 26 : 0;
+}
+
+FoldedText FoldText(std::string_view s) {
+    FoldedText out;
+    out.keys.reserve(s.size());
+    out.offsets.reserve(s.size() + 1);
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        size_t length = SequenceAt(s, i, cp);
+        out.offsets.push_back(i);
+        if (length == 0) {
+            out.keys.push_back(0x110000u + static_cast<unsigned char>(s[i]));
+            length = 1;
+        } else {
+            out.keys.push_back(FoldChar(cp));
+        }
+        out.letters |= LetterBit(out.keys.back());
+        i += length;
+    }
+    out.offsets.push_back(s.size());
+    return out;
+}
+
+struct FoldedMonthWord {
+    std::u32string word;
+    uint32_t letters;
+    std::string_view english;
+    std::string_view unlessPresent;
+};
+
+const std::vector<FoldedMonthWord>& FoldedMonthWords() {
+    static const std::vector<FoldedMonthWord> rows = [] {
+        std::vector<FoldedMonthWord> out;
+        for (const MonthWord& row : kMonthWords) {
+            FoldedText word = FoldText(row.word);
+            out.push_back({word.keys, word.letters, row.english, row.unlessPresent});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// Per month: the English short and long names, then the locale's short and long names,
+// folded. Made again when the locale changes.
+using MonthNames = std::array<std::array<std::string, 4>, 12>;
+
+const MonthNames& FoldedMonthNames() {
+    struct Cache {
+        bool made = false;
+        uint64_t generation = 0;
+        MonthNames names;
+    };
+    static Cache cache;
+    const uint64_t generation = pt::LocaleGeneration();
+    if (!cache.made || cache.generation != generation) {
+        const pt::LocaleInfo& locale = pt::CurrentLocale();
+        for (size_t i = 0; i < 12; ++i)
+            cache.names[i] = {pt::FoldCase(kEnglishShortMonths[i]), pt::FoldCase(kEnglishMonths[i]),
+                              pt::FoldCase(locale.ShortMonthNames[i]),
+                              pt::FoldCase(locale.LongMonthNames[i])};
+        cache.made = true;
+        cache.generation = generation;
+    }
+    return cache.names;
+}
+
 bool IsShortMonthWord(const std::string& s) {
+    if (!HasLetters(s)) return false;  // no month word without letters
     return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), kShortMonthList, true, true, "");
 }
 
@@ -364,10 +491,10 @@ bool ReadInOrder(const std::string& order, const std::vector<std::string>& field
 }
 
 // A date that could only be read in one order proves the order of the data.
-bool ProvesOrder(const ReadDate& d, const std::string& given, const std::string& work,
-                 int thisYear) {
+bool ProvesOrder(const ReadDate& d, const std::string& given, const std::string& work) {
     if (d.day < 13 || d.day > 31) return false;
     if (NumberOf(work, 0) != 0) return false;  // a bare run of digits proves nothing
+    const int thisYear = pt::CurrentYear();  // the clock's year, not the module's
     const int y = d.yearAsWritten;
     const bool separated = given.find_first_of("/.-") != std::string::npos;
     if (!separated && !(y > 2000 && y < thisYear + 100)) return false;
@@ -487,13 +614,18 @@ std::string TDateHelper::NormalizeDateFormat(const std::string& s) {
 // Month names.
 
 std::string TDateHelper::MonthToEnglish(const std::string& s) {
+    if (!HasLetters(s)) return s;  // every month word has letters
     std::string text = s;
-    for (const MonthWord& row : kMonthWords) {
-        if (!row.unlessPresent.empty() && Contains(pt::UpperAscii(text), row.unlessPresent))
+    FoldedText folded = FoldText(text);
+    for (const FoldedMonthWord& row : FoldedMonthWords()) {
+        if ((row.letters & folded.letters) != row.letters) continue;
+        const size_t at = folded.keys.find(row.word);
+        if (at == std::u32string::npos) continue;
+        if (!row.unlessPresent.empty() && ContainsIgnoreAsciiCase(text, row.unlessPresent))
             continue;
-        size_t offset = 0, length = 0;
-        if (pt::FindIgnoreCase(text, row.word, offset, length))
-            text.replace(offset, length, row.english);
+        const size_t from = folded.offsets[at];
+        text.replace(from, folded.offsets[at + row.word.size()] - from, row.english);
+        folded = FoldText(text);
     }
     return text;
 }
@@ -502,13 +634,10 @@ int TDateHelper::LocateMonth(const std::string& s) {
     // Both sides folded alike, so month names with letters outside ASCII match too.
     const std::string month = pt::Trim(pt::FoldCase(MonthToEnglish(s)));
     if (pt::CharCount(month) < 3) return 0;
-    const pt::LocaleInfo& locale = pt::CurrentLocale();
-    for (size_t i = 0; i < 12; ++i) {
-        const std::string_view names[] = {kEnglishShortMonths[i], kEnglishMonths[i],
-                                          locale.ShortMonthNames[i], locale.LongMonthNames[i]};
-        for (std::string_view name : names)
-            if (pt::FoldCase(name).starts_with(month)) return static_cast<int>(i) + 1;
-    }
+    const MonthNames& names = FoldedMonthNames();
+    for (size_t i = 0; i < 12; ++i)
+        for (const std::string& name : names[i])
+            if (name.starts_with(month)) return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -524,10 +653,12 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
                               const std::string& aDateFormat, int YearToUse) {
     aDate = 0;
     DateState& st = State();
-    std::string w = pt::UpperUnicode(s);
-    const int thisYear = pt::CurrentYear();
+    // Most date lines are digits and separators only: no case mapping, weekday or month
+    // word can apply to them, so those steps are skipped.
+    const bool letters = HasLetters(s);
+    std::string w = letters ? pt::UpperUnicode(s) : s;
 
-    if (Contains(w, "BALANCE")) return false;
+    if (letters && Contains(w, "BALANCE")) return false;
     if (YearToUse == 0) YearToUse = DefaultYear;
     const std::string format = aDateFormat.empty() ? st.preferred : aDateFormat;
     const std::vector<std::string>& orders = GetDefaultDateFormats();
@@ -535,16 +666,16 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
 
     CutTimeOfDay(w);
     CutTimeZone(w);
-    RemoveWeekdays(w);
+    if (letters) RemoveWeekdays(w);
     w = pt::Trim(w);
     ApplyCleanings(w);
     SettleBlanksAndDots(w);
-    CutRepeatedMonth(w);
+    if (letters) CutRepeatedMonth(w);
 
     if (!PassesDigitCheck(w)) return false;
     if (w.starts_with("BALANCE")) return false;
 
-    w = SeparateDigits(MonthToEnglish(w));
+    w = SeparateDigits(letters ? MonthToEnglish(w) : w);
     if (Contains(w, ".") && !st.dotIsSeparator) return false;
     ReplaceAllIn(w, ",", "/");
     for (const std::string& sep : separators)
@@ -584,7 +715,7 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
         if (!ReadInOrder(order, fields, st.currentYear, d)) continue;
         double value = 0;
         if (!pt::TryEncodeDate(d.year, d.month, d.day, value)) continue;
-        if (ProvesOrder(d, s, w, thisYear)) SetConfirmedDateFormat(order);
+        if (ProvesOrder(d, s, w)) SetConfirmedDateFormat(order);
         aDate = value > 0 ? value + kRecognisedTime : value;
         return true;
     }

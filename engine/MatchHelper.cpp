@@ -23,16 +23,19 @@ std::string UpperLocale(std::string_view s) {
     return pt::UpperUnicode(s);
 }
 
-// Characters a text loses before matching, each as its UTF-8 sequence. Only the capital
-// "Â" is among them.
-constexpr std::string_view kIgnored[] = {
-    "(", ")", ":", "/", "$", "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */,
-    "\u00C2" /* Â */, "\u2122" /* ™ */, "\u00AE" /* ® */, "*", "&", "\\", "|", ".", "=", "#",
+// Characters a text loses before matching: "(", ")", ":", "/", "$", "€", "£", "¥", "Â",
+// "™", "®", "*", "&", the backslash, "|", ".", "=", "#". Only the capital "Â" is among them.
+constexpr std::string_view kIgnoredAscii = "():/$*&\\|.=#";
+constexpr std::string_view kIgnoredWide[] = {
+    "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */, "\u00C2" /* Â */,
+    "\u2122" /* ™ */, "\u00AE" /* ® */,
 };
 
-// Length of the ignored sequence starting at s[i], 0 when none starts there.
+// Length of the ignored character starting at s[i], 0 when none starts there.
 size_t IgnoredAt(std::string_view s, size_t i) {
-    for (std::string_view ch : kIgnored)
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return kIgnoredAscii.find(static_cast<char>(c)) != std::string_view::npos;
+    for (std::string_view ch : kIgnoredWide)
         if (s.compare(i, ch.size(), ch) == 0) return ch.size();
     return 0;
 }
@@ -107,11 +110,17 @@ std::vector<std::string> ParsePhraseList(std::string_view list) {
 // One cache per thread keeps Match free of locks; it is emptied when it grows too big.
 const std::vector<std::string>& CachedPhrases(const std::string& list) {
     constexpr size_t kMaxLists = 256;
-    thread_local std::unordered_map<std::string, std::vector<std::string>> cache;
+    using Cache = std::unordered_map<std::string, std::vector<std::string>>;
+    thread_local Cache cache;
+    thread_local const Cache::value_type* last = nullptr;  // callers repeat one list in a row
+    if (last && last->first == list) return last->second;
     auto it = cache.find(list);
-    if (it != cache.end()) return it->second;
-    if (cache.size() >= kMaxLists) cache.clear();
-    return cache.emplace(list, ParsePhraseList(list)).first->second;
+    if (it == cache.end()) {
+        if (cache.size() >= kMaxLists) cache.clear();
+        it = cache.emplace(list, ParsePhraseList(list)).first;
+    }
+    last = &*it;
+    return it->second;
 }
 
 bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, bool startWith) {

@@ -78,6 +78,15 @@ std::string OutputAccountType(const TParsedAccount* A, const std::string& Defaul
     return TQIFParser::QIFAccountType(A ? A->FinalAccountType() : std::string(), DefaultAccountType);
 }
 
+// Field letter (or tag) followed by its text. Appending, not `"N" + text`, which GCC 12
+// flags with a false -Wrestrict warning in release builds.
+std::string Line(std::string_view letter, const std::string& text) {
+    std::string line;
+    line.reserve(letter.size() + text.size());
+    line.append(letter).append(text);
+    return line;
+}
+
 uint8_t ClampDecimals(int decimals) { return static_cast<uint8_t>(std::clamp(decimals, 0, 255)); }
 
 // Date separators written literally whatever the locale's date separator is.
@@ -173,9 +182,9 @@ std::vector<std::string>& TQIFParser::QIFAccountInfo(const TParsedAccount* A, st
     const TQIFTargetInfo* row = QIFTargetInfo(QIFTarget);
     const bool listed = row && (row->AccountList == AL::Every ||
                                 (row->AccountList == AL::InvestmentOnly && type == kInvestmentType));
-    if (listed) AccountLines.insert(AccountLines.end(), {"!ACCOUNT", "N" + name, "T" + type, "^"});
+    if (listed) AccountLines.insert(AccountLines.end(), {"!ACCOUNT", Line("N", name), Line("T", type), "^"});
 
-    QIFLines.push_back("!Type:" + type);
+    QIFLines.push_back(Line("!Type:", type));
     return QIFLines;
 }
 
@@ -186,8 +195,8 @@ std::vector<std::string>& TQIFParser::QIFAccountListInfo(const std::vector<TAcco
     std::vector<std::string> head{"!OPTION:AUTOSWITCH"};
     for (const TAccountListItem& item : AccList) {
         if (!item.Account) continue;
-        head.push_back("N" + OutputAccountName(item.Account, DefaultAccountLabel));
-        head.push_back("T" + OutputAccountType(item.Account, DefaultAccountType));
+        head.push_back(Line("N", OutputAccountName(item.Account, DefaultAccountLabel)));
+        head.push_back(Line("T", OutputAccountType(item.Account, DefaultAccountType)));
         head.push_back("^");
     }
     head.push_back("!CLEAR:AUTOSWITCH");
@@ -200,7 +209,7 @@ std::vector<std::string>& TQIFParser::QIFAccountListInfo(const std::vector<TAcco
 
 void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const std::string& QIFType,
                                       const std::string& QIFValue) {
-    if (!QIFValue.empty()) QIFLines.push_back(QIFType + QIFValue);
+    if (!QIFValue.empty()) QIFLines.push_back(Line(QIFType, QIFValue));
 }
 
 std::string TQIFParser::Cleanup(const std::string& s) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/DateHelper.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
@@ -20,6 +22,14 @@ inline double DateOf(int year, int month, int day) {
 inline double RecognisedDate(int year, int month, int day) {
     return DateOf(year, month, day) + 13.0 / 24.0;
 }
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return info.param.name;
+    }
+};
 
 inline void FixClockYear(int year) { platform::SetFixedNow(DateOf(year, 6, 15) + 0.5); }
 
@@ -41,6 +51,13 @@ protected:
     }
 
     // Windows' German short names; "Mär" has a letter outside ASCII.
+    static void ExpectRead(const std::string& text, const std::string& order, int year,
+                           int month, int day) {
+        TDateTime date = 0;
+        ASSERT_TRUE(TDateHelper::ConvertDate(text, date, order, 0)) << text;
+        EXPECT_DOUBLE_EQ(date, RecognisedDate(year, month, day)) << text;
+    }
+
     static platform::LocaleInfo GermanLocale() {
         platform::LocaleInfo info = platform::EnglishLocale();
         info.DecimalSeparator = ",";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/ParsedTransaction.h"
 
 namespace tessaline {
@@ -13,6 +15,16 @@ protected:
     void TearDown() override { ParsedTransactionStop(); }
 };
 
+// Names the rows of a table-driven test after their `name` member:
+// INSTANTIATE_TEST_SUITE_P(Rows, MyTest, ::testing::ValuesIn(kRows), RowName());
+struct RowName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& info) const {
+        return info.param.name;
+    }
+};
+
 }  // namespace tessaline
 
 using tessaline::EngineTest;
+using tessaline::RowName;

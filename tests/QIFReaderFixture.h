@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/DateHelper.h"
 #include "engine/QIFParser.h"
-#include "platform/Locale.h"
+#include "tests/DateTestSupport.h"
 #include "tests/EngineFixture.h"
 
 namespace tessaline {
@@ -22,10 +21,12 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
+        testing::FixClockYear(2026);
         DateHelperReset();
         QIFParserReset();
     }
     void TearDown() override {
+        platform::SetFixedNow(std::nullopt);
         QIFParserReset();
         EngineTest::TearDown();
     }
@@ -69,6 +70,7 @@ protected:
     }
 
     static double Day(const TParsedTransaction* T) { return std::floor(T->Date()); }
+    static double Ymd(int y, int m, int d) { return testing::DateOf(y, m, d); }
 };
 
 }  // namespace tessaline

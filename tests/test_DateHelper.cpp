@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(DateHelper, StartOrder,
                                            StartCase{"MonthFirst", "M/d/yyyy", "m/d/y"},
                                            StartCase{"Unknown", "G y", "m/d/y"},
                                            StartCase{"Empty", "", "m/d/y"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tessaline::testing::CaseName());
 
 TEST_F(DateHelperTest, GetDateFormatIndex) {
     TDateHelper::SetPreferredDateFormat("d/m/y");
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SpanishShort", "5 DIC", "5 Dec"},
         TextCase{"NothingToDo", "12/05/2020", "12/05/2020"},
         TextCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tessaline::testing::CaseName());
 
 struct MonthCase {
     const char* name;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MonthCase{"FrenchAccent", "F\u00c9VRIER", 2},
                       MonthCase{"Digits", "123", 0}, MonthCase{"Empty", "", 0},
                       MonthCase{"InvalidUtf8", "\xff\xfe\xfd", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tessaline::testing::CaseName());
 
 TEST_F(DateHelperTest, LocateMonthUsesTheLocaleNamesFoldedAlike) {
     ResetWith(GermanLocale());

@@ -100,7 +100,7 @@ const DateCase kDates[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DateHelper, ConvertDateTable, ::testing::ValuesIn(kDates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         tessaline::testing::CaseName());
 
 TEST_F(DateHelperTest, DayFirstConfirmationNeedsRescan) {
     TDateTime date = 0;
@@ -169,27 +169,17 @@ TEST_F(DateHelperTest, ClockYearDrivesConfirmation) {
 
 TEST_F(DateHelperTest, GermanLocaleMonthNames) {
     ResetWith(GermanLocale());
-    TDateTime date = 0;
     // Upper-cased "Mär" must meet the locale's own name.
-    ASSERT_TRUE(TDateHelper::ConvertDate("15 M\u00e4r 2020", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 3, 15));
-    ASSERT_TRUE(TDateHelper::ConvertDate("3. Okt 2021", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 10, 3));
-    ASSERT_TRUE(TDateHelper::ConvertDate("1 M\u00c4RZ 2021", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 3, 1));
-    // The locale's date separator.
-    ASSERT_TRUE(TDateHelper::ConvertDate("24.12.2020", date, "", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2020, 12, 24));
+    ExpectRead("15 M\u00e4r 2020", "", 2020, 3, 15);
+    ExpectRead("3. Okt 2021", "", 2021, 10, 3);
+    ExpectRead("1 M\u00c4RZ 2021", "", 2021, 3, 1);
+    ExpectRead("24.12.2020", "", 2020, 12, 24);  // the locale's date separator
 }
 
 TEST_F(DateHelperTest, FrenchMonthNamesWithAccents) {
-    TDateTime date = 0;
-    ASSERT_TRUE(TDateHelper::ConvertDate("3 F\u00c9VRIER 2021", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2021, 2, 3));
-    ASSERT_TRUE(TDateHelper::ConvertDate("14 ao\u00fbt 2019", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 8, 14));
-    ASSERT_TRUE(TDateHelper::ConvertDate("1 d\u00e9c 2019", date, "d/m/y", 0));
-    EXPECT_DOUBLE_EQ(date, RecognisedDate(2019, 12, 1));
+    ExpectRead("3 F\u00c9VRIER 2021", "d/m/y", 2021, 2, 3);
+    ExpectRead("14 ao\u00fbt 2019", "d/m/y", 2019, 8, 14);
+    ExpectRead("1 d\u00e9c 2019", "d/m/y", 2019, 12, 1);
 }
 
 TEST_F(DateHelperTest, HostileTextsFailCleanly) {
@@ -213,6 +203,33 @@ TEST_F(DateHelperTest, HostileTextsFailCleanly) {
         }
         TDateHelper::IsDate(text, false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts without letters skip the letter steps; a weekday in front sends the same date
+// through every step. Both roads must give the same result.
+TEST_F(DateHelperTest, DigitTextsReadAlikeWithAndWithoutLetters) {
+    const std::string texts[] = {
+        "12/25/2020", "25/12/2020", "05.06.2020", "2020-01-15", "20200115", "01152020",
+        "150120",     "1.5",        "3/7",        "01/15/56",   "02/29/2021", "12 05 2020",
+        "5 6",        "1,5,2020",   "$12/05/2020", "00/00/00",  "1/2/3/4",   "9:30 1/2/2020",
+        "15'10'2020", "# 12 - 05 - 2020", "12.2020",  "31/04/2020", "7-4-21",  "1 12 2020",
+    };
+    for (const std::string& text : texts)
+        for (const char* order : {"m/d/y", "d/m/y", "y/m/d", "Y/M/D"}) {
+            TDateTime plain = 0, withDay = 0;
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool a = TDateHelper::ConvertDate(text, plain, order, 0);
+            const std::string confirmedA = TDateHelper::ConfirmedDateFormat();
+            TDateHelper::SetPreferredDateFormat("m/d/y");
+            const bool b = TDateHelper::ConvertDate("Sunday " + text, withDay, order, 0);
+            EXPECT_EQ(a, b) << text << " " << order;
+            EXPECT_EQ(plain, withDay) << text << " " << order;
+            EXPECT_EQ(confirmedA, TDateHelper::ConfirmedDateFormat()) << text << " " << order;
+        }
 }
 
 }  // namespace

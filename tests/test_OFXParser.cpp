@@ -643,3 +643,51 @@ TEST(OFXText, ConvertSpecialCharacters) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ bad input
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+};
+
+class OFXHostile : public EngineTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(OFXHostile, GivesAConsistentResult) {
+    Reading r = Read(GetParam().text);
+    EXPECT_EQ(r.result, static_cast<int>(r.items.size()));
+    for (const TParsedTransaction* t : r.items) EXPECT_NE(t->Account(), nullptr);
+    EXPECT_EQ(r.calls.back(), std::make_pair(2, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXHostile,
+    ::testing::Values(
+        HostileCase{"LoneOpenBracketAtTheEnd", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><"},
+        HostileCase{"EmptyTags", "<OFX><><></><STMTRS><><STMTTRN><></STMTTRN><>"},
+        HostileCase{"ShortDates", "<OFX><STMTRS><STMTTRN><DTPOSTED>2<DTUSER>202<DTSETTLE>.<DTTRADE>[</STMTTRN></OFX>"},
+        HostileCase{"TruncatedInsideATag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAM"},
+        HostileCase{"OnlyBrackets", "<OFX>" + std::string(100000, '<') + std::string(100000, '>')},
+        HostileCase{"LongValue", "<OFX><STMTRS><STMTTRN><NAME>" + std::string(4 << 20, 'x') + "</STMTTRN></OFX>"},
+        HostileCase{"LongTag", "<OFX><STMTRS><STMTTRN><" + std::string(1 << 20, 'B') + ">1</STMTTRN></OFX>"},
+        HostileCase{"ManyDistinctTags",
+                    [] {
+                        std::string t = "<OFX><STMTRS><STMTTRN>";
+                        for (int i = 0; i < 20000; ++i) t += "<T" + std::to_string(i) + ">v";
+                        return t + "</STMTTRN></OFX>";
+                    }()},
+        HostileCase{"ManyEmptyStatements",
+                    [] {
+                        std::string t = "<OFX>";
+                        for (int i = 0; i < 20000; ++i) t += "<STMTRS><ACCTID>1";
+                        return t + "</OFX>";
+                    }()},
+        HostileCase{"NulAndHighBytes", std::string("<OFX>\0<STMTRS>\xff\xfe<STMTTRN><NAME>\xc3</STMTTRN></OFX>", 44)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {
+    std::string t = "<OFX>";
+    for (int i = 0; i < 1000; ++i) t += "<STMTRS><ACCTID>1";
+    Read(t + "</OFX>");
+    EXPECT_TRUE(Accounts().empty());
+}

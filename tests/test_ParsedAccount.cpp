@@ -73,8 +73,7 @@ TEST_P(AccountLabelRule, Label) {
     EXPECT_EQ(a->AccountLabel(), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, AccountLabelRule, ::testing::ValuesIn(kLabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Labels, AccountLabelRule, ::testing::ValuesIn(kLabelCases), RowName());
 
 struct IdCase {
     const char* name;
@@ -103,8 +102,7 @@ TEST_P(AccountIdRule, JoinedIdAndQbjName) {
     EXPECT_EQ(a->QBJAccountName(), c.qbj);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, AccountIdRule, ::testing::ValuesIn(kIdCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ids, AccountIdRule, ::testing::ValuesIn(kIdCases), RowName());
 
 TEST_F(EngineTest, FinalAccountTypePrefersTarget) {
     TParsedAccount* a = new TParsedAccount("f");
@@ -150,8 +148,7 @@ TEST_P(AccountTypeRule, CodeFromRawType) {
     EXPECT_EQ(TParsedAccount::GetAccountType(GetParam().raw), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, AccountTypeRule, ::testing::ValuesIn(kTypeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, AccountTypeRule, ::testing::ValuesIn(kTypeCases), RowName());
 
 struct BalanceCase {
     const char* name;
@@ -184,8 +181,7 @@ TEST_P(BalanceRule, RunningBalances) {
     EXPECT_TRUE(t1->isTouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, BalanceRule, ::testing::ValuesIn(kBalanceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walks, BalanceRule, ::testing::ValuesIn(kBalanceCases), RowName());
 
 TEST_F(EngineTest, BalanceStartsFromRawTextInCurrentLocale) {
     TParsedAccount* a = new TParsedAccount("f");

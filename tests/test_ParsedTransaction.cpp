@@ -86,8 +86,7 @@ TEST_P(TouchedRule, SetterMarksTouchedUnlessRaw) {
     EXPECT_EQ(t->GetTouched(), t->isTouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSetters, TouchedRule, ::testing::ValuesIn(kTouchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllSetters, TouchedRule, ::testing::ValuesIn(kTouchCases), RowName());
 
 TEST_F(EngineTest, ConstructorsAndTouchedFlag) {
     TParsedTransaction plain;
@@ -137,8 +136,7 @@ TEST_P(AmountRule, SidesAndSignedAmount) {
     EXPECT_TRUE(t.HasAmount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Amounts, AmountRule, ::testing::ValuesIn(kAmountCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Amounts, AmountRule, ::testing::ValuesIn(kAmountCases), RowName());
 
 struct PriceCase {
     const char* name;
@@ -174,8 +172,7 @@ TEST_P(PriceRule, StoredOrDerived) {
     EXPECT_EQ(t.GetPrice(), t.Price());
 }
 
-INSTANTIATE_TEST_SUITE_P(Prices, PriceRule, ::testing::ValuesIn(kPriceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prices, PriceRule, ::testing::ValuesIn(kPriceCases), RowName());
 
 TEST_F(EngineTest, SplitAmountDependsOnRole) {
     TParsedTransaction t;
@@ -277,8 +274,7 @@ TEST_P(TextRule, DerivedTexts) {
     EXPECT_EQ(t.GetClassTag(), c.classTag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextRule, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TextRule, ::testing::ValuesIn(kTextCases), RowName());
 
 TEST_F(EngineTest, AccountValuesWithoutAccountAreEmpty) {
     TParsedTransaction t;
@@ -404,8 +400,7 @@ TEST_P(AssignAccountLabel, SecondSearchFindsCreatedAccount) {
     EXPECT_EQ(owner->ParentAccount(), t1->Account());
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, AssignAccountLabel, ::testing::ValuesIn(kAssignLabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Labels, AssignAccountLabel, ::testing::ValuesIn(kAssignLabelCases), RowName());
 
 TEST_F(EngineTest, DestroyButKeepAccountLeavesDatesAndNoDanglingEntry) {
     TParsedAccount* A = new TParsedAccount("a");

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DateHelper.h"
-#include "platform/Locale.h"
+#include "tests/DateTestSupport.h"
 #include "tests/EngineFixture.h"
 
 namespace tessaline {
@@ -14,7 +13,12 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
+        testing::FixClockYear(2026);
         DateHelperReset();
+    }
+    void TearDown() override {
+        platform::SetFixedNow(std::nullopt);
+        EngineTest::TearDown();
     }
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "tests/QIFReaderFixture.h"
 
@@ -13,12 +12,6 @@ namespace tessaline {
 namespace {
 
 namespace fs = std::filesystem;
-
-double Ymd(int y, int m, int d) {
-    double v = 0;
-    EXPECT_TRUE(platform::TryEncodeDate(y, m, d, v));
-    return v;
-}
 
 std::vector<std::string> CorpusQIFFiles() {
     std::vector<std::string> files;
@@ -59,7 +52,9 @@ TEST_F(QIFReaderTest, EveryCorpusFileReadsSanely) {
         EXPECT_EQ(static_cast<size_t>(result), items.size() + memorized.size());
         EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
         EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
-        if (!rows.empty()) EXPECT_EQ(rows.front(), 1);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.front(), 1);
+        }
         const auto& accounts = Accounts();
         for (const auto* list : {&items, &memorized})
             for (const TParsedTransaction* T : *list) {

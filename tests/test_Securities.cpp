@@ -162,7 +162,10 @@ TEST_F(EngineTest, PopulateByNameFillsOrLeavesAlone) {
 }
 
 TEST_F(EngineTest, ManySecuritiesStayFindableInOrder) {
-    for (int i = 0; i < 2000; ++i) RegisterSecurityLookup(std::to_string(i), "CUSIP", "S" + std::to_string(i), "");
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = std::to_string(i);
+        RegisterSecurityLookup(id, "CUSIP", std::string("S").append(id), "");
+    }
     TSecurityRegistry& reg = Securities();
     ASSERT_EQ(reg.Count(), 2000u);
     EXPECT_EQ(reg.Find("cusip:1999"), reg.At(1999));
