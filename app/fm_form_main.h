@@ -224,6 +224,8 @@ public:
     void grTransactions2GetCellData(int ACol, int ARow, std::string& CellString);
 
     const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
+    // The conversion behind the window: the transactions, the mapping, the reader's hooks.
+    TConversion& Conversion() { return *FConversion; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
