@@ -17,8 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -571,12 +570,19 @@ void TfmMain::WireHandlers() {
     connect(cbEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
     connect(cbInputDateFormat, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { cbInputDateFormatChange(); }); });
-    // Return and Enter press "Convert" wherever the focus is (the window's default button).
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, btSave, &QPushButton::click);
+}
+
+// The window's default button: Return and Enter that the focused control leaves unused
+// (an edit, a combo box, the grid) reach the window and press "Convert". The Source memo
+// keeps them for its own lines.
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && btSave->isEnabled()) {
+        event->accept();
+        btSave->click();
+        return;
     }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TfmMain::Guarded(const std::function<void()>& handler) {
