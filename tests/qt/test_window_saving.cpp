@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "app/core/StringConstantsFNC.h"
@@ -61,6 +62,17 @@ TEST_F(SavingTest, ConvertWritesTheExpectedFile) {
     EXPECT_EQ(FileText(out), Golden());
     EXPECT_TRUE(launched_.empty());  // "Open after save" is remembered, not acted on
     EXPECT_EQ(form_->SaveDialog1.FileName, out);
+}
+
+// Return in the Source memo is the memo's own; nothing is converted.
+TEST_F(SavingTest, ReturnInTheSourceMemoStaysThere) {
+    Open();
+    Browse({kBroker});
+    form_->meSource->setPlainText("ab");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form_->meSource, &enter);
+    EXPECT_TRUE(dialogs_.SaveRequests.empty());
+    EXPECT_EQ(form_->meSource->toPlainText().count('\n'), 1);  // a new line in the memo
 }
 
 // Without an account list the file starts with the security block; a target without a

@@ -361,6 +361,18 @@ TEST_F(StartupTest, ClosingWithoutTargetOrFormatKeepsTheirStoredValues) {
     EXPECT_EQ(Setting("outputqifdateformat"), "DD/MM/YYYY");
 }
 
+// A settings folder that cannot be made: the user is told, and the window works without
+// remembering anything.
+TEST_F(StartupTest, UnusableSettingsFileIsReportedAndTheWindowStillOpens) {
+    platform::SetAppSupportFolderOverride(folder_.Write("not a folder", "x"));
+    TfmMain& form = Open();
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_NE(dialogs_.Messages[0].Text.find("settings"), std::string::npos);
+    EXPECT_EQ(form.cbQIFTarget->currentText(), QString("Quicken 2015-16 for PC"));
+    form.close();  // whatever closing reports, the window closes
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(StartupTest, HiddenControlHandlers) {
     TfmMain& form = Open();
     form.cbCurrency->addItem("EUR");
