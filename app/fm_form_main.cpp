@@ -52,6 +52,7 @@ constexpr int kDesignHeight = 584;
 constexpr int kMinimumWidth = 400;
 constexpr int kMinimumHeight = 300;
 constexpr int kRowHeight = 21;
+constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -904,14 +905,8 @@ void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileNam
 void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("Loading " + aFileName);
     FConversion->SetDateOrderIndex(std::max(0, cbQIFDateFormat->currentIndex()));
-    const TLoadResult result = FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) {
-        QString text;
-        for (const std::string& line : lines) {
-            text += Q(line);
-            text += '\n';
-        }
-        meSource->setPlainText(text);
-    });
+    const TLoadResult result =
+        FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
             meSource->clear();
@@ -939,6 +934,21 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         SyncMappingRows();
     }
     SetStatusBar("");
+}
+
+// The memo holds a statement of ordinary size whole. A huge one (a million transactions
+// are some ten million lines) would take the memo minutes to lay out, so it shows the
+// first lines and says how many more the file has; the reader always gets every line.
+void TfmMain::ShowSource(const std::vector<std::string>& lines) {
+    const size_t shown = std::min(lines.size(), kSourceLineLimit);
+    QString text;
+    for (size_t i = 0; i < shown; ++i) {
+        text += Q(lines[i]);
+        text += '\n';
+    }
+    if (shown < lines.size())
+        text += QString("[... %1 more lines of this file are not shown here]\n").arg(lines.size() - shown);
+    meSource->setPlainText(text);
 }
 
 void TfmMain::ClearListView() {

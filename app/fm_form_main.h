@@ -241,6 +241,8 @@ private:
 
     // Mapping rows as widgets: made for the rows of the conversion's mapping that have none.
     void SyncMappingRows();
+    // The text of the file read last, in the Source tab.
+    void ShowSource(const std::vector<std::string>& lines);
     void MakeScrollboxMap();
     void DeleteMappingRows();
     std::vector<TParsedAccount*> FRowAccounts;  // the account of each row panel

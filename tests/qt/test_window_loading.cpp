@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/core/StringConstantsFNC.h"
@@ -104,6 +105,19 @@ TEST_F(LoadingTest, UnknownExtensionShowsTheTextAndAddsNothing) {
     EXPECT_EQ(FileNameShown(), csv);
     EXPECT_EQ(form_->GridRowCount(), 3);
     EXPECT_EQ(MappingRows(), 1u);
+}
+
+// A huge statement: every transaction reaches the grid, the Source tab shows its first
+// 100,000 lines and says how many more there are.
+TEST_F(LoadingTest, HugeFileShowsTheStartOfItsText) {
+    Open();
+    std::string text;
+    for (int i = 0; i < 25001; ++i) text += "D01/02/2024\nT-1.00\nPX\n^\n";  // 100,004 lines
+    Browse({folder_.Write("huge.qif", text)});
+    EXPECT_EQ(form_->GridRowCount(), 25001);
+    const std::string source = Source();
+    EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 100001);
+    EXPECT_EQ(source.substr(source.size() - 53), "^\n[... 4 more lines of this file are not shown here]\n");
 }
 
 // An error raised inside a reader is shown with the file's name; what was delivered
