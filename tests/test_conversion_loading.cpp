@@ -10,27 +10,14 @@
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
-#include "engine/Engine.h"
-#include "platform/Encoding.h"
-#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
 
-using testing_support::TempFolder;
 using testing_support::TestData;
 using Lines = std::vector<std::string>;
 
-class ConversionLoading : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
-        EngineStart();
-    }
-    void TearDown() override { EngineStop(); }
-    TempFolder folder_;
-};
+using ConversionLoading = testing_support::ConversionTest<>;
 
 struct EncodingCase {
     const char* Name;
