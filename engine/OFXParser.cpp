@@ -1,0 +1,590 @@
+#include "engine/OFXParser.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/AmountHelper.h"
+#include "engine/OFXParserTokenizer.h"
+#include "platform/DateValue.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+namespace tessaline {
+
+namespace {
+
+// ------------------------------------------------------------------ tag table
+// What a tag means to each part of the dispatch. One tag may matter to several parts
+// ("<UNIQUEID>" names a security in the security list and in a transaction).
+
+enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
+enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
+enum class AcctTag : uint8_t {
+    None, AcctId, CardDest, CardDestEnd, BankDest, BankDestEnd, BankId, BranchId, IntuBid, Org, Fid,
+    AcctType, CurDef, LedgerBal, LedgerBalEnd, BalAmt
+};
+
+// The field texts of an open transaction.
+enum Field : int8_t {
+    fNone = -1, fType, fPosted, fSettle, fUser, fTrade, fAmount, fReference, fPayee, fMemo, fCheckNum,
+    fSecId, fSecIdType, fUnits, fUnitPrice, fMarkup, fCommission, fOptSellType, fOptBuyType, fFees,
+    kFieldCount
+};
+
+struct TagInfo {
+    SecTag sec = SecTag::None;
+    StmtTag stmt = StmtTag::None;
+    AcctTag acct = AcctTag::None;
+    Field field = fNone;
+    bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
+    bool opens = false;    // opens a bank or investment transaction
+    bool closes = false;   // closes one
+};
+
+// The OFX investment transaction aggregates. Tags are matched against it as substrings.
+constexpr std::string_view kInvestmentList =
+    "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
+    "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+
+bool InInvestmentList(std::string_view name) {
+    return !name.empty() && kInvestmentList.find(name) != std::string_view::npos;
+}
+
+// Opening and closing tests: "<NAME>" opens when NAME occurs in the list; a closing tag
+// is tested without its first two and its last character.
+void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
+    info.stmtTrn = tag == "<STMTTRN>";
+    info.opens = info.stmtTrn || (tag.size() >= 2 && InInvestmentList(tag.substr(1, tag.size() - 2)));
+    info.closes = !info.opens &&
+                  (tag == "</STMTTRN>" || (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
+}
+
+using TagTable = std::unordered_map<std::string, TagInfo>;
+
+const TagTable& KnownTags() {
+    static const TagTable table = [] {
+        TagTable t;
+        auto sec = [&](const char* tag, SecTag v) { t[tag].sec = v; };
+        auto stmt = [&](const char* tag, StmtTag v) { t[tag].stmt = v; };
+        auto acct = [&](const char* tag, AcctTag v) { t[tag].acct = v; };
+        auto field = [&](const char* tag, Field v) { t[tag].field = v; };
+
+        sec("<SECLIST>", SecTag::List);
+        sec("</SECLIST>", SecTag::ListEnd);
+        sec("<SECINFO>", SecTag::Info);
+        sec("</SECINFO>", SecTag::InfoEnd);
+        sec("<UNIQUEID>", SecTag::UniqueId);
+        sec("<UNIQUEIDTYPE>", SecTag::UniqueIdType);
+        sec("<SECNAME>", SecTag::Name);
+        sec("<TICKER>", SecTag::Ticker);
+
+        stmt("<CCSTMTRS>", StmtTag::CardStart);
+        stmt("<STMTRS>", StmtTag::BankStart);
+        stmt("<INVSTMTRS>", StmtTag::InvestStart);
+        stmt("<BANKTRANLIST>", StmtTag::BankTranList);
+        stmt("</CCSTMTRS>", StmtTag::End);
+        stmt("</STMTRS>", StmtTag::End);
+        stmt("</INVSTMTRS>", StmtTag::End);
+
+        acct("<ACCTID>", AcctTag::AcctId);
+        acct("<CCACCTTO>", AcctTag::CardDest);
+        acct("</CCACCTTO>", AcctTag::CardDestEnd);
+        acct("<BANKACCTTO>", AcctTag::BankDest);
+        acct("</BANKACCTTO>", AcctTag::BankDestEnd);
+        acct("<BANKID>", AcctTag::BankId);
+        acct("<BRANCHID>", AcctTag::BranchId);
+        acct("<INTU.BID>", AcctTag::IntuBid);
+        acct("<ORG>", AcctTag::Org);
+        acct("<FID>", AcctTag::Fid);
+        acct("<ACCTTYPE>", AcctTag::AcctType);
+        acct("<CURDEF>", AcctTag::CurDef);
+        acct("<LEDGERBAL>", AcctTag::LedgerBal);
+        acct("<AVAILBAL>", AcctTag::LedgerBalEnd);
+        acct("</LEDGERBAL>", AcctTag::LedgerBalEnd);
+        acct("<BALAMT>", AcctTag::BalAmt);
+
+        field("<TRNTYPE>", fType);
+        field("<DTPOSTED>", fPosted);
+        field("<DTSETTLE>", fSettle);
+        field("<DTUSER>", fUser);
+        field("<DTTRADE>", fTrade);
+        field("<TRNAMT>", fAmount);
+        field("<TOTAL>", fAmount);
+        field("<FITID>", fReference);
+        field("<NAME>", fPayee);
+        field("<MEMO>", fMemo);
+        field("<CHECKNUM>", fCheckNum);
+        field("<UNIQUEID>", fSecId);
+        field("<UNIQUEIDTYPE>", fSecIdType);
+        field("<UNITS>", fUnits);
+        field("<UNITPRICE>", fUnitPrice);
+        field("<MARKUP>", fMarkup);
+        field("<COMMISSION>", fCommission);
+        field("<OPTSELLTYPE>", fOptSellType);
+        field("<OPTBUYTYPE>", fOptBuyType);
+        field("<FEES>", fFees);
+
+        for (auto& [tag, info] : t) ClassifyTransactionTag(tag, info);
+        return t;
+    }();
+    return table;
+}
+
+// Tags not in the table are classified once per reading; the cache is bounded so a
+// hostile file full of distinct tags cannot make it grow without end.
+class TagClassifier {
+public:
+    const TagInfo& Classify(const std::string& tag) {
+        const TagTable& known = KnownTags();
+        if (auto it = known.find(tag); it != known.end()) return it->second;
+        if (auto it = FOthers.find(tag); it != FOthers.end()) return it->second;
+        TagInfo info;
+        ClassifyTransactionTag(tag, info);
+        if (tag.size() > kMaxCachedTag || FOthers.size() >= kMaxCached) {
+            FScratch = info;
+            return FScratch;
+        }
+        return FOthers.emplace(tag, info).first->second;
+    }
+
+private:
+    static constexpr size_t kMaxCachedTag = 64, kMaxCached = 4096;
+    TagTable FOthers;
+    TagInfo FScratch;
+};
+
+// ------------------------------------------------------------------ one reading
+
+constexpr const char* kBankKind = "Bank";
+constexpr const char* kCardKind = "Credit Card";
+constexpr const char* kInvestmentKind = "Investment";
+
+class TOFXReading {
+public:
+    TOFXReading(const std::vector<std::string>& lines, const std::string& filename, const TLoadCallback& load,
+                const TImportItemCallback& view)
+        : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
+
+    int Run() {
+        FLoad(0, 0);
+        try {
+            while (FTokens.HasInput()) {
+                if (!FLoad(1, FKept)) break;
+                FHandleAgain = false;
+                FTokens.Advance();
+                if (FTokens.TokenReady()) {
+                    Dispatch(FTokens.Tag(), FTokens.Value());
+                    if (!FHandleAgain) FTokens.Release();
+                }
+            }
+            Deliver();
+        } catch (...) {
+            FinalSteps();
+            throw;
+        }
+        FinalSteps();
+        return FKept;
+    }
+
+private:
+    void Dispatch(const std::string& tag, const std::string& value) {
+        const TagInfo& info = FTags.Classify(tag);
+        SecurityList(info, value);
+        StatementBounds(info);
+        if (FInStatement) {
+            AccountTag(info, value);
+            TransactionTag(info, tag, value);
+        }
+        if (!FInStatement) DropCurrentIfEmpty();
+    }
+
+    // ---------------------------------------------------------------- security list
+    void SecurityList(const TagInfo& info, const std::string& value) {
+        switch (info.sec) {
+            case SecTag::List:
+                FInSecList = true;
+                FInSecInfo = false;
+                ClearSecurity();
+                break;
+            case SecTag::Info: FInSecInfo = true; break;
+            case SecTag::InfoEnd:
+                FInSecInfo = false;
+                FSecComplete = true;
+                break;
+            case SecTag::ListEnd:
+                FInSecList = FInSecInfo = false;
+                FSecComplete = true;
+                break;
+            // Only inside <SECINFO>: an option's underlying <SECID> stands outside it and
+            // must not be taken for the security being defined.
+            case SecTag::UniqueId: if (FInSecList && FInSecInfo) FSecId = value; break;
+            case SecTag::UniqueIdType: if (FInSecList && FInSecInfo) FSecIdType = value; break;
+            case SecTag::Name: if (FInSecList && FInSecInfo) FSecName = value; break;
+            case SecTag::Ticker: if (FInSecList && FInSecInfo) FSecTicker = value; break;
+            case SecTag::None: break;
+        }
+        if (FSecComplete) {
+            if (!FSecId.empty()) RegisterSecurityLookup(FSecId, FSecIdType, FSecName, FSecTicker);
+            ClearSecurity();
+            FSecComplete = false;
+        }
+    }
+
+    void ClearSecurity() {
+        FSecId.clear();
+        FSecIdType.clear();
+        FSecName.clear();
+        FSecTicker.clear();
+    }
+
+    // ---------------------------------------------------------------- statements
+    void StatementBounds(const TagInfo& info) {
+        switch (info.stmt) {
+            case StmtTag::BankTranList:
+                if (FInStatement) return;  // inside a statement it is just a list
+                [[fallthrough]];
+            case StmtTag::CardStart:
+            case StmtTag::BankStart:
+            case StmtTag::InvestStart:
+                if (FInStatement) {
+                    // Close the open statement; the same tag then opens the next one.
+                    CloseStatement();
+                    FHandleAgain = true;
+                } else {
+                    OpenStatement(info.stmt);
+                }
+                FInLedgerBal = false;
+                break;
+            case StmtTag::End:
+                if (FInStatement) {
+                    CloseStatement();
+                } else {
+                    // A stray end tag: what follows acts on the current account, if any.
+                    FInStatement = true;
+                    FInCardDest = FInBankDest = false;
+                }
+                FInLedgerBal = false;
+                break;
+            case StmtTag::None: break;
+        }
+    }
+
+    void OpenStatement(StmtTag kind) {
+        FInStatement = true;
+        FInBankDest = false;
+        TParsedAccount* a = NewAccount();
+        switch (kind) {
+            case StmtTag::CardStart:
+                a->SetAccountType(2);
+                a->SetAccountRawType(kCardKind);
+                break;
+            case StmtTag::InvestStart:
+                a->SetAccountType(4);
+                a->SetAccountRawType(kInvestmentKind);
+                break;
+            default:
+                a->SetAccountType(1);
+                a->SetAccountRawType(kBankKind);
+                break;
+        }
+    }
+
+    void CloseStatement() {
+        if (FInTransaction) CompleteTransaction();
+        FInStatement = false;
+        FInCardDest = FInBankDest = false;
+    }
+
+    TParsedAccount* NewAccount() {
+        auto a = std::make_unique<TParsedAccount>(FFileName);
+        FAccounts.push_back(a.get());
+        FCurrent = a.release();
+        return FCurrent;
+    }
+
+    // Tags that need an account create one when there is none (type left unset).
+    TParsedAccount* CurrentAccount() { return FCurrent ? FCurrent : NewAccount(); }
+
+    void DropCurrentIfEmpty() {
+        if (!FCurrent || FCurrent->HasTransactions()) return;
+        for (size_t i = FAccounts.size(); i-- > 0;) {
+            if (FAccounts[i] == FCurrent) {
+                FAccounts.erase(FAccounts.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        delete FCurrent;
+        FCurrent = nullptr;
+    }
+
+    // ---------------------------------------------------------------- account fields
+    void AccountTag(const TagInfo& info, const std::string& value) {
+        switch (info.acct) {
+            case AcctTag::None: return;
+            case AcctTag::CardDest: FInCardDest = true; return;
+            case AcctTag::CardDestEnd: FInCardDest = false; return;
+            case AcctTag::BankDest: FInBankDest = true; return;
+            case AcctTag::BankDestEnd: FInBankDest = false; return;
+            case AcctTag::LedgerBal: FInLedgerBal = true; return;
+            case AcctTag::LedgerBalEnd: FInLedgerBal = false; return;
+            default: break;
+        }
+        // A transfer's destination account is not the statement's account.
+        if (FInBankDest && (info.acct == AcctTag::AcctId || info.acct == AcctTag::BankId ||
+                            info.acct == AcctTag::BranchId || info.acct == AcctTag::AcctType))
+            return;
+        if (info.acct == AcctTag::BalAmt && !FInLedgerBal) return;
+
+        TParsedAccount* a = CurrentAccount();
+        switch (info.acct) {
+            case AcctTag::AcctId:
+                if (!FInCardDest)
+                    a->SetAccountID(value);
+                else if (a->SubAccountID().empty())
+                    a->SetSubAccountID(value);
+                else if (a->SubAccountID() != value)
+                    SplitAccount(value);
+                break;
+            case AcctTag::BankId: a->SetBankID(value); break;
+            case AcctTag::BranchId: a->SetBranchID(value); break;
+            case AcctTag::IntuBid: a->SetIntuBID(value); break;
+            case AcctTag::Org: a->SetFinancialOrganization(value); break;
+            case AcctTag::Fid: a->SetFinancialOrganizationID(value); break;
+            case AcctTag::AcctType:
+                a->SetAccountName(value);
+                a->SetAccountRawType(value);
+                a->SetAccountType(TParsedAccount::GetAccountType(value));
+                break;
+            case AcctTag::CurDef: a->SetCurrency(value); break;
+            case AcctTag::BalAmt: {
+                // Stored for the locale's decimal separator: the balance is read later.
+                std::string raw = value;
+                const std::string& sep = platform::CurrentLocale().DecimalSeparator;
+                if (sep != ".")
+                    if (size_t dot = raw.find('.'); dot != std::string::npos) raw.replace(dot, 1, sep);
+                a->SetRawBalance(raw);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // Another card number in a card destination: later transactions go to a new account.
+    void SplitAccount(const std::string& cardNumber) {
+        TParsedAccount* from = FCurrent;
+        TParsedAccount* a = NewAccount();
+        a->SetAccountID(from->AccountID());
+        a->SetAccountName(from->AccountName());
+        a->SetAccountRawType(from->AccountRawType());
+        a->SetAccountType(from->AccountType());
+        a->SetCurrency(from->Currency());
+        a->SetBankID(from->BankID());
+        a->SetBranchID(from->BranchID());
+        a->SetIntuBID(from->IntuBID());
+        a->SetSubAccountID(cardNumber);
+    }
+
+    // ---------------------------------------------------------------- transactions
+    void TransactionTag(const TagInfo& info, const std::string& tag, const std::string& value) {
+        if (info.opens) {
+            if (FInTransaction) {
+                CompleteTransaction();
+                FHandleAgain = true;
+            } else {
+                FInTransaction = true;
+                FAction = info.stmtTrn ? std::string() : tag.substr(1, tag.size() - 2);
+                for (auto& f : FFields) f.clear();
+            }
+        } else if (info.closes) {
+            if (FInTransaction) CompleteTransaction();
+        } else if (FInTransaction && info.field != fNone) {
+            FFields[info.field] = (info.field == fPayee || info.field == fMemo) ? ConvertSpecialCharacters(value)
+                                                                               : value;
+        }
+    }
+
+    void CompleteTransaction() {
+        TParsedAccount* account = CurrentAccount();
+        auto t = std::make_unique<TParsedTransaction>();
+        const auto& f = FFields;
+
+        for (Field d : {fPosted, fUser, fSettle, fTrade}) {
+            if (!f[d].empty()) {
+                t->SetDate(TOFXParser::OFXStrToDate(f[d]));
+                break;
+            }
+        }
+        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fUser]));
+        t->SetSettleDate(f[fSettle].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fSettle]));
+        t->SetTradeDate(f[fTrade].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fTrade]));
+        if (!f[fOptSellType].empty()) t->SetOptionSellType(f[fOptSellType]);
+        if (!f[fOptBuyType].empty()) t->SetOptionBuyType(f[fOptBuyType]);
+        if (!f[fAmount].empty()) {
+            double v = ConvertAmount(f[fAmount]);
+            if (v > 0)
+                t->SetAmountIn(v);
+            else
+                t->SetAmountOut(0.0 - v);  // 0.0 - v: a zero amount never becomes -0
+        }
+        if (!f[fMemo].empty()) t->SetMemo(f[fMemo]);
+        if (!f[fPayee].empty()) t->SetPayee(f[fPayee]);
+        if (!f[fCheckNum].empty()) t->SetCheckNum(f[fCheckNum]);
+        if (!f[fReference].empty()) t->SetReference(f[fReference]);
+        if (!FAction.empty()) t->SetInvestmentAction(FAction);
+        if (!f[fType].empty()) t->SetTransType(f[fType]);
+        if (!f[fSecId].empty()) {
+            t->SetSecurityID(f[fSecId]);
+            t->SetSecurityType(f[fSecIdType]);
+        }
+        if (!f[fUnitPrice].empty()) t->SetPrice(ConvertAmount(f[fUnitPrice]));
+        if (!f[fCommission].empty()) t->SetCommission(ConvertAmount(f[fCommission]));
+        if (!f[fUnits].empty()) t->SetQuantity(ConvertAmount(f[fUnits]));
+        if (!f[fFees].empty()) t->SetFees(ConvertAmount(f[fFees]));
+        if (!f[fMarkup].empty()) t->SetMarkup(ConvertAmount(f[fMarkup]));
+
+        ++FKept;
+        t->SetRow(FKept);
+        account->AddTransaction(t.get());
+        t.release();  // the account lists it; the host takes it at delivery
+
+        FInTransaction = false;
+        FInBankDest = false;
+        for (auto& field : FFields) field.clear();
+    }
+
+    // ---------------------------------------------------------------- end of reading
+    void Deliver() {
+        for (TParsedAccount* account : FAccounts) {
+            const auto& list = account->Transactions();
+            bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
+            account->ApplyBalance(newestFirst, newestFirst);
+            account->PopulateSecurities();
+            // A snapshot: the host may take a transaction out of its account.
+            const std::vector<TParsedTransaction*> items(list.begin(), list.end());
+            for (size_t i = 0; i < items.size(); ++i) {
+                items[i]->EnhanceMemo();
+                FView(items[i]);
+                if (!FLoad(1, static_cast<int>(i))) break;
+            }
+        }
+    }
+
+    void FinalSteps() {
+        DropCurrentIfEmpty();
+        FLoad(2, 0);
+    }
+
+    TOFXTokenizer FTokens;
+    TagClassifier FTags;
+    const std::string FFileName;
+    const TLoadCallback& FLoad;
+    const TImportItemCallback& FView;
+    bool FHandleAgain = false;
+
+    bool FInSecList = false, FInSecInfo = false, FSecComplete = false;
+    std::string FSecId, FSecIdType, FSecName, FSecTicker;
+
+    bool FInStatement = false, FInCardDest = false, FInBankDest = false, FInLedgerBal = false;
+    TParsedAccount* FCurrent = nullptr;
+    std::vector<TParsedAccount*> FAccounts;  // this reading's, in creation order; not owned
+    int FKept = 0;
+
+    bool FInTransaction = false;
+    std::string FAction;
+    std::array<std::string, kFieldCount> FFields;
+};
+
+void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {
+    if (!load) throw std::invalid_argument("TOFXParser: the load callback must be assigned");
+    if (!view) throw std::invalid_argument("TOFXParser: the item callback must be assigned");
+}
+
+int DigitsValue(std::string_view s) {
+    int32_t v = 0;
+    return platform::TryStrToInt(s, v) ? v : 0;
+}
+
+// ".5" is 500 ms, ".999" 999, ".9999" still 999; anything but digits gives 0.
+int MillisecondsOf(std::string_view fraction) {
+    if (fraction.empty()) return 0;
+    int ms = 0;
+    for (size_t i = 0; i < fraction.size(); ++i) {
+        char c = fraction[i];
+        if (c < '0' || c > '9') return 0;
+        if (i < 3) ms = ms * 10 + (c - '0');
+    }
+    for (size_t i = fraction.size(); i < 3; ++i) ms *= 10;
+    return ms;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ TOFXParser
+
+int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
+                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+    RequireCallbacks(LoadCallback, ViewCallback);
+    TOFXReading reading(list, filename, LoadCallback, ViewCallback);
+    return reading.Run();
+}
+
+int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback) {
+    RequireCallbacks(LoadCallback, ViewCallback);
+    std::vector<std::string> lines;
+    if (platform::ReadTextLines(filename, lines) != platform::ReadStatus::Ok) lines.clear();
+    if (lines.empty()) {
+        // Not UTF-8 (or empty): the platform default, a byte-order mark or the ANSI code page.
+        lines.clear();
+        if (platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines) !=
+            platform::ReadStatus::Ok)
+            throw std::runtime_error("Could not load file " + filename);
+    }
+    return ParseStrings(lines, filename, LoadCallback, ViewCallback);
+}
+
+TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
+    std::string_view text = s;
+    if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);
+    int ms = 0;
+    if (size_t dot = text.find('.'); dot != std::string_view::npos) {
+        ms = MillisecondsOf(text.substr(dot + 1));
+        text = text.substr(0, dot);
+    }
+    auto part = [&](int index, int count) { return DigitsValue(platform::CopyChars(text, index, count)); };
+    double value = 0;
+    if (!platform::TryEncodeDateTime(part(1, 4), part(5, 2), part(7, 2), part(9, 2), part(11, 2), part(13, 2), ms,
+                                     value))
+        return 0;
+    return value;
+}
+
+std::string ConvertSpecialCharacters(const std::string& s) {
+    static constexpr std::string_view kAmp = "&amp;";
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t amp = s.find('&', i);
+        if (amp == std::string::npos) break;
+        out.append(s, i, amp - i);
+        bool match = s.size() - amp >= kAmp.size();
+        for (size_t k = 1; match && k < kAmp.size(); ++k) {
+            char c = s[amp + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            match = c == kAmp[k];
+        }
+        out.push_back('&');
+        i = amp + (match ? kAmp.size() : 1);
+    }
+    out.append(s, i, std::string::npos);
+    return out;
+}
+
+}  // namespace tessaline

@@ -1,0 +1,693 @@
+#include "engine/OFXParser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/DateValue.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+#include "tests/EngineFixture.h"
+
+using namespace tessaline;
+
+namespace {
+
+using Calls = std::vector<std::pair<int, int>>;
+
+struct Reading {
+    int result = 0;
+    std::vector<TParsedTransaction*> items;
+    Calls calls;
+};
+
+// Reads `text` (split into lines) and records every callback. `answer` decides what the
+// load callback returns (true when not given).
+Reading Read(const std::string& text, const std::function<bool(int, int)>& answer = nullptr,
+             const std::string& filename = "/home/u/Downloads/stmt.ofx") {
+    Reading r;
+    const auto lines = platform::SplitLines(text);
+    r.result = TOFXParser::ParseStrings(
+        lines, filename,
+        [&](int mode, int progress) {
+            r.calls.emplace_back(mode, progress);
+            return answer ? answer(mode, progress) : true;
+        },
+        [&](TParsedTransaction* t) { r.items.push_back(t); });
+    return r;
+}
+
+double Day(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0) {
+    double v = 0;
+    EXPECT_TRUE(platform::TryEncodeDateTime(y, m, d, hh, mm, ss, ms, v));
+    return v;
+}
+
+// A bank statement in SGML, one tag per line, around `transactions`.
+std::string BankSgml(const std::string& transactions, const std::string& acctId = "222") {
+    return "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<SIGNONMSGSRSV1><SONRS><FI>\n<ORG>SignOnBank\n<FID>999\n</FI></SONRS>"
+           "</SIGNONMSGSRSV1>\n<BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>111\n<ACCTID>" +
+           acctId + "\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<DTSTART>20240101\n" + transactions +
+           "\n</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>100.00\n<DTASOF>20240131\n</LEDGERBAL>\n"
+           "<AVAILBAL>\n<BALAMT>55.00\n</AVAILBAL>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
+}
+
+std::string Trn(const std::string& date, const std::string& amount, const std::string& extra = "") {
+    return "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" + date + "\n<TRNAMT>" + amount + "\n" + extra + "</STMTTRN>\n";
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const std::string& decimalSep) : FSaved(platform::CurrentLocale()) {
+        platform::LocaleInfo l = FSaved;
+        l.DecimalSeparator = decimalSep;
+        l.ThousandSeparator = decimalSep == "," ? "." : ",";
+        platform::SetLocale(l);
+    }
+    ~LocaleGuard() { platform::SetLocale(FSaved); }
+
+private:
+    platform::LocaleInfo FSaved;
+};
+
+// ------------------------------------------------------------------ statements and accounts
+
+using OFXStatements = EngineTest;
+
+TEST_F(OFXStatements, BankStatementAccountFields) {
+    Reading r = Read(BankSgml(Trn("20240105", "-12.50", "<NAME>Shop\n")));
+    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(Accounts().size(), 1u);
+    const TParsedAccount* a = Accounts()[0];
+    EXPECT_EQ(a->AccountID(), "222");
+    EXPECT_EQ(a->BankID(), "111");
+    EXPECT_EQ(a->AccountName(), "CHECKING");
+    EXPECT_EQ(a->AccountRawType(), "CHECKING");
+    EXPECT_EQ(a->AccountType(), 1);
+    EXPECT_EQ(a->Currency(), "USD");
+    EXPECT_EQ(a->RawBalance(), "100.00");  // <AVAILBAL> is not the ledger balance
+    EXPECT_EQ(a->FileName(), "stmt.ofx");
+    // The sign-on block stands outside every statement.
+    EXPECT_EQ(a->FinancialOrganization(), "");
+    EXPECT_EQ(a->FinancialOrganizationID(), "");
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0]->Account(), a);
+}
+
+TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
+    const std::string sgml = BankSgml(Trn("20240105", "-12.50", "<FITID>A1\n<NAME>Shop &amp; Co\n<MEMO>card\n") +
+                                      Trn("20240106120000", "200", "<FITID>A2\n<CHECKNUM>101\n"));
+    const std::string xml =
+        "<?xml version=\"1.0\"?><?OFX OFXHEADER=\"200\"?><OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF>"
+        "<BANKACCTFROM><BANKID>111</BANKID><ACCTID>222</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>"
+        "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240105</DTPOSTED><TRNAMT>-12.50</TRNAMT>"
+        "<FITID>A1</FITID><NAME>Shop &amp; Co</NAME><MEMO>card</MEMO></STMTTRN><STMTTRN><TRNTYPE>DEBIT</TRNTYPE>"
+        "<DTPOSTED>20240106120000</DTPOSTED><TRNAMT>200</TRNAMT><FITID>A2</FITID><CHECKNUM>101</CHECKNUM></STMTTRN>"
+        "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00</BALAMT></LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+    auto describe = [](const Reading& r) {
+        std::vector<std::string> out;
+        for (const TParsedTransaction* t : r.items)
+            out.push_back(t->GetAccountID() + "|" + t->GetBankID() + "|" + t->GetAccountRawType() + "|" +
+                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" + t->Payee() + "|" +
+                          t->Memo() + "|" + t->Reference() + "|" + t->CheckNum() + "|" + t->TransType() + "|" +
+                          std::to_string(t->Balance()));
+        return out;
+    };
+    const auto fromSgml = describe(Read(sgml));
+    ParsedTransactionStop();
+    ParsedTransactionStart();
+    const auto fromXml = describe(Read(xml));
+    ASSERT_EQ(fromSgml.size(), 2u);
+    EXPECT_EQ(fromSgml, fromXml);
+}
+
+TEST_F(OFXStatements, TwoStatementsGiveTwoAccountsInFileOrder) {
+    std::string text = BankSgml(Trn("20240105", "-1", "<NAME>first\n"), "A");
+    text.replace(text.find("</OFX>"), 6,
+                 "<CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>B</CCACCTFROM><BANKTRANLIST>" +
+                     Trn("20240107", "-2", "<NAME>second\n") + Trn("20240108", "-3", "<NAME>third\n") +
+                     "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>");
+    Reading r = Read(text);
+    EXPECT_EQ(r.result, 3);
+    ASSERT_EQ(Accounts().size(), 2u);
+    EXPECT_EQ(Accounts()[0]->AccountID(), "A");
+    EXPECT_EQ(Accounts()[1]->AccountID(), "B");
+    EXPECT_EQ(Accounts()[1]->AccountType(), 2);
+    EXPECT_EQ(Accounts()[1]->AccountRawType(), "Credit Card");
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(r.items[0]->Account(), Accounts()[0]);
+    EXPECT_EQ(r.items[1]->Account(), Accounts()[1]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.items[i]->Row(), i + 1);
+    EXPECT_EQ(r.items[2]->Payee(), "third");
+}
+
+struct StructureCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> accountIds;  // accounts left, in order
+    int result;
+};
+
+class OFXStructure : public EngineTest, public ::testing::WithParamInterface<StructureCase> {};
+
+TEST_P(OFXStructure, AccountsAndCount) {
+    Reading r = Read(GetParam().text);
+    std::vector<std::string> ids;
+    for (const TParsedAccount* a : Accounts()) ids.push_back(a->AccountID());
+    EXPECT_EQ(ids, GetParam().accountIds);
+    EXPECT_EQ(r.result, GetParam().result);
+    EXPECT_EQ(static_cast<int>(r.items.size()), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXStructure,
+    ::testing::Values(
+        StructureCase{"NoMarkerReadsNothing", "<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>", {}, 0},
+        StructureCase{"LowerCaseMarkerReadsNothing", "<ofx>\n<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>",
+                      {},
+                      0},
+        StructureCase{"LowerCaseTagsRead", "<OFX>\n<stmtrs><acctid>1<stmttrn><trnamt>1</stmttrn></stmtrs></ofx>", {"1"}, 1},
+        StructureCase{"StatementWithoutTransactionsLeavesNoAccount",
+                      "<OFX><STMTRS><ACCTID>1<LEDGERBAL><BALAMT>5</LEDGERBAL></STMTRS>"
+                      "<STMTRS><ACCTID>2<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFX>",
+                      {"2"},
+                      1},
+        StructureCase{"EmptyStatementAtTheEndIsDropped", "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>1", {}, 0},
+        StructureCase{"BankTranListOpensAStatement", "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST></OFX>",
+                      {""},
+                      1},
+        StructureCase{"InvTranListOpensNothing",
+                      "<OFX><INVTRANLIST><BUYSTOCK><TOTAL>1</BUYSTOCK><STMTTRN><TRNAMT>1</STMTTRN></INVTRANLIST></OFX>",
+                      {},
+                      0},
+        StructureCase{"SecondStatementStartClosesTheFirst",
+                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></STMTRS></OFX>",
+                      {"1", "2"},
+                      2},
+        StructureCase{"TransactionOpenAtTheEndIsLost", "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN><STMTTRN>"
+                                                       "<TRNAMT>2<NAME>x",
+                      {"1"},
+                      1},
+        StructureCase{"StrayEndTagKeepsTheLastAccount",
+                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></STMTRS><STMTTRN><TRNAMT>2</STMTTRN></OFX>",
+                      {"1"},
+                      2},
+        StructureCase{"StrayEndTagWithoutAccountCreatesOneForItsFields",
+                      "<OFX></STMTRS><ACCTID>9<STMTTRN><TRNAMT>2</STMTTRN></OFX>",
+                      {"9"},
+                      1},
+        StructureCase{"OnlyHeader", "OFXHEADER:100\nDATA:OFXSGML\n<OFX>", {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OFXStatements, SecondStatementStartCompletesOpenTransactionIntoFirstAccount) {
+    Reading r = Read("<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<NAME>one<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></OFX>");
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0]->Payee(), "one");
+    EXPECT_EQ(r.items[0]->GetAccountID(), "1");
+    EXPECT_EQ(r.items[1]->GetAccountID(), "2");
+}
+
+TEST_F(OFXStatements, LedgerBalanceFollowsTheLocaleSeparator) {
+    LocaleGuard comma(",");
+    Read(BankSgml(Trn("20240105", "-12.50")));
+    ASSERT_EQ(Accounts().size(), 1u);
+    EXPECT_EQ(Accounts()[0]->RawBalance(), "100,00");
+}
+
+TEST_F(OFXStatements, BalanceWithoutAccountCreatesOne) {
+    Reading r = Read("<OFX></STMTRS><LEDGERBAL><BALAMT>1234.56</LEDGERBAL><STMTTRN><TRNAMT>1</STMTTRN></OFX>");
+    ASSERT_EQ(Accounts().size(), 1u);
+    EXPECT_EQ(Accounts()[0]->RawBalance(), "1234.56");
+    EXPECT_EQ(Accounts()[0]->AccountType(), 0);
+    EXPECT_EQ(r.result, 1);
+}
+
+TEST_F(OFXStatements, OrgAndFidInsideAStatementAreRecorded) {
+    Read("<OFX><STMTRS><ORG>Bank<FID>12<INTU.BID>34<BRANCHID>5<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFX>");
+    ASSERT_EQ(Accounts().size(), 1u);
+    EXPECT_EQ(Accounts()[0]->FinancialOrganization(), "Bank");
+    EXPECT_EQ(Accounts()[0]->FinancialOrganizationID(), "12");
+    EXPECT_EQ(Accounts()[0]->IntuBID(), "34");
+    EXPECT_EQ(Accounts()[0]->BranchID(), "5");
+}
+
+// A transfer's destination names another account: the statement's account keeps its own.
+TEST_F(OFXStatements, TransferDestinationLeavesTheStatementAccountAlone) {
+    Reading r = Read(BankSgml(Trn("20240105", "-50",
+                                  "<BANKACCTTO>\n<BANKID>777\n<BRANCHID>8\n<ACCTID>999\n<ACCTTYPE>SAVINGS\n"
+                                  "</BANKACCTTO>\n<NAME>To savings\n") +
+                              Trn("20240106", "-1", "<NAME>after\n")));
+    ASSERT_EQ(Accounts().size(), 1u);
+    const TParsedAccount* a = Accounts()[0];
+    EXPECT_EQ(a->AccountID(), "222");
+    EXPECT_EQ(a->BankID(), "111");
+    EXPECT_EQ(a->BranchID(), "");
+    EXPECT_EQ(a->AccountName(), "CHECKING");
+    EXPECT_EQ(a->AccountType(), 1);
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0]->Payee(), "To savings");
+}
+
+TEST_F(OFXStatements, CardDestinationNumbersSplitTheAccount) {
+    const std::string card = [] {
+        std::string t = "<OFX><CCSTMTRS><CURDEF>EUR<CCACCTFROM><ACCTID>MAIN</CCACCTFROM><BANKTRANLIST>";
+        for (const char* n : {"A", "A", "B", "A"})
+            t += std::string("<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>") + n + "</CCACCTTO></STMTTRN>";
+        return t + "</BANKTRANLIST></CCSTMTRS></OFX>";
+    }();
+    Reading r = Read(card);
+    EXPECT_EQ(r.result, 4);
+    ASSERT_EQ(Accounts().size(), 3u);
+    const char* subs[] = {"A", "B", "A"};
+    const size_t counts[] = {2, 1, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Accounts()[i]->AccountID(), "MAIN");
+        EXPECT_EQ(Accounts()[i]->SubAccountID(), subs[i]);
+        EXPECT_EQ(Accounts()[i]->Currency(), "EUR");
+        EXPECT_EQ(Accounts()[i]->AccountType(), 2);
+        EXPECT_EQ(Accounts()[i]->TransactionCount(), counts[i]);
+    }
+}
+
+// ------------------------------------------------------------------ transactions
+
+struct TxnCase {
+    const char* name;
+    std::string body;  // between <STMTTRN> and </STMTTRN>
+    std::function<void(const TParsedTransaction&)> check;
+};
+
+class OFXTransactionFields : public EngineTest, public ::testing::WithParamInterface<TxnCase> {};
+
+TEST_P(OFXTransactionFields, Read) {
+    Reading r = Read("<OFX><STMTRS><ACCTID>1<BANKTRANLIST><STMTTRN>" + GetParam().body + "</STMTTRN></STMTRS></OFX>");
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_TRUE(r.items[0]->isTouched());
+    GetParam().check(*r.items[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXTransactionFields,
+    ::testing::Values(
+        TxnCase{"Empty", "",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.Date(), 0);
+                    EXPECT_FALSE(t.HasAmount());
+                    EXPECT_EQ(t.Payee(), "");
+                    EXPECT_EQ(t.Row(), 1);
+                }},
+        TxnCase{"PostedAndUserDates", "<DTPOSTED>20240105<DTUSER>20240103",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.Date(), Day(2024, 1, 5));
+                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                    EXPECT_EQ(t.SettleDate(), Day(2024, 1, 5));
+                    EXPECT_EQ(t.TradeDate(), Day(2024, 1, 5));
+                }},
+        TxnCase{"OnlyUserDate", "<DTUSER>20240103",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.Date(), Day(2024, 1, 3));
+                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                    EXPECT_EQ(t.SettleDate(), Day(2024, 1, 3));
+                    EXPECT_EQ(t.TradeDate(), Day(2024, 1, 3));
+                }},
+        TxnCase{"NegativeAmountIsMoneyOut", "<TRNAMT>-12.50",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.AmountOut(), 12.5);
+                    EXPECT_EQ(t.AmountIn(), 0);
+                }},
+        TxnCase{"PositiveAmountIsMoneyIn", "<TRNAMT>12.50", [](const TParsedTransaction& t) { EXPECT_EQ(t.AmountIn(), 12.5); }},
+        TxnCase{"ZeroAmountIsAPlainZeroOut", "<TRNAMT>-0.00",
+                [](const TParsedTransaction& t) {
+                    EXPECT_TRUE(t.HasAmount());
+                    EXPECT_EQ(t.AmountOut(), 0);
+                    EXPECT_FALSE(std::signbit(t.AmountOut()));
+                }},
+        TxnCase{"AmpersandInAnyCase", "<NAME>A &AMP; B<MEMO>1 &lt; 2 &amp; 3",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.Payee(), "A & B");
+                    EXPECT_EQ(t.Memo(), "1 &lt; 2 & 3");
+                }},
+        TxnCase{"LaterFieldWins", "<TRNAMT>5<TOTAL>-7<FITID>x<FITID>y",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.AmountOut(), 7);
+                    EXPECT_EQ(t.Reference(), "y");
+                }},
+        TxnCase{"TextFields", "<TRNTYPE>CHECK<CHECKNUM>1001<FITID>F1<NAME>Payee<MEMO>Memo",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.TransType(), "CHECK");
+                    EXPECT_EQ(t.CheckNum(), "1001");
+                    EXPECT_EQ(t.Reference(), "F1");
+                    EXPECT_EQ(t.InvestmentAction(), "");
+                }},
+        TxnCase{"UnreadableDateGivesZero", "<DTPOSTED>2024-01-05<DTUSER>20240103",
+                [](const TParsedTransaction& t) {
+                    EXPECT_EQ(t.Date(), 0);
+                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
+    Reading r = Read(BankSgml(Trn("20240105", "1", "<DTUSER>20240101\n") + Trn("20240107", "1")));
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[1]->InitiatedDate(), Day(2024, 1, 7));
+}
+
+const char* kInvestment =
+    "<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><BROKERID>b.com<ACCTID>INV1"
+    "</INVACCTFROM><INVTRANLIST>"
+    "<BUYSTOCK><INVBUY><INVTRAN><FITID>1<DTTRADE>20240110<DTSETTLE>20240112</INVTRAN><SECID><UNIQUEID>123456789"
+    "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>100<UNITPRICE>12.5<COMMISSION>9.95<TOTAL>-1259.95</INVBUY><BUYTYPE>BUY"
+    "</BUYSTOCK>"
+    "<SELLOPT><INVSELL><INVTRAN><FITID>2<DTTRADE>20240111</INVTRAN><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</SECID>"
+    "<UNITS>-2<UNITPRICE>1.5<FEES>0.1<TOTAL>299.9</INVSELL><OPTSELLTYPE>SELLTOOPEN<SHPERCTRCT>100"
+    "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240113<TRNAMT>50<NAME>Interest</STMTTRN><SUBACCTFUND>CASH"
+    "</INVBANKTRAN></INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>"
+    "<SECLISTMSGSRSV1><SECLIST>"
+    "<STOCKINFO><SECINFO><SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme Corp<TICKER>ACME"
+    "</SECINFO></STOCKINFO>"
+    "<OPTINFO><SECINFO><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme Call<TICKER>ACMEC</SECINFO>"
+    "<OPTTYPE>CALL<STRIKEPRICE>10<DTEXPIRE>20240301<SHPERCTRCT>100<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP"
+    "</SECID></OPTINFO>"
+    "<STOCKINFO><SECINFO><SECNAME>No id</SECINFO></STOCKINFO>"
+    "</SECLIST></SECLISTMSGSRSV1></OFX>";
+
+TEST_F(OFXStatements, InvestmentTransactions) {
+    Reading r = Read(kInvestment);
+    EXPECT_EQ(r.result, 3);
+    ASSERT_EQ(Accounts().size(), 1u);
+    EXPECT_EQ(Accounts()[0]->AccountType(), 4);
+    EXPECT_EQ(Accounts()[0]->AccountRawType(), "Investment");
+    ASSERT_EQ(r.items.size(), 3u);
+
+    const TParsedTransaction& buy = *r.items[0];
+    EXPECT_EQ(buy.InvestmentAction(), "BUYSTOCK");
+    EXPECT_EQ(buy.Quantity(), 100);
+    EXPECT_EQ(buy.Price(), 12.5);
+    EXPECT_EQ(buy.Commission(), 9.95);
+    EXPECT_EQ(buy.AmountOut(), 1259.95);
+    EXPECT_EQ(buy.SecurityID(), "123456789");
+    EXPECT_EQ(buy.SecurityType(), "CUSIP");
+    EXPECT_EQ(buy.Date(), Day(2024, 1, 12));  // settle date before trade date
+    EXPECT_EQ(buy.TradeDate(), Day(2024, 1, 10));
+    // The security list, read after the statement, completes the transaction.
+    EXPECT_EQ(buy.SecurityName(), "Acme Corp");
+    EXPECT_EQ(buy.Ticker(), "ACME");
+
+    const TParsedTransaction& sell = *r.items[1];
+    EXPECT_EQ(sell.InvestmentAction(), "SELLOPT");
+    EXPECT_EQ(sell.OptionSellType(), "SELLTOOPEN");
+    EXPECT_EQ(sell.Fees(), 0.1);
+    EXPECT_EQ(sell.Quantity(), -2);
+    EXPECT_EQ(sell.AmountIn(), 299.9);
+    EXPECT_EQ(sell.SecurityName(), "Acme Call");
+
+    const TParsedTransaction& bank = *r.items[2];
+    EXPECT_EQ(bank.InvestmentAction(), "");
+    EXPECT_EQ(bank.AmountIn(), 50);
+    EXPECT_EQ(bank.Account(), Accounts()[0]);
+}
+
+// An option's underlying <SECID> stands outside <SECINFO>: it must not rename the
+// underlying's entry, and a block without identifier registers nothing.
+TEST_F(OFXStatements, SecurityListRegistersEachSecInfoOnce) {
+    Read(kInvestment);
+    ASSERT_TRUE(SecuritiesExist());
+    EXPECT_EQ(Securities().Count(), 2u);
+    const TSecurity* stock = Securities().Find("CUSIP:123456789");
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->Name, "Acme Corp");
+    EXPECT_EQ(stock->Ticker, "ACME");
+    const TSecurity* option = Securities().Find("CUSIP:OPT1");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->Ticker, "ACMEC");
+}
+
+TEST_F(OFXStatements, SecurityBlockWithoutClosingTagRegistersAtListEnd) {
+    Read("<OFX><SECLIST><SECINFO><UNIQUEID>X1<UNIQUEIDTYPE>TICKER<SECNAME>Unclosed<TICKER>UNC</SECLIST></OFX>");
+    const TSecurity* s = Securities().Find("TICKER:X1");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Name, "Unclosed");
+}
+
+TEST_F(OFXStatements, InvestmentActionsWithoutClosingTags) {
+    Reading r = Read("<OFX><INVSTMTRS><INVTRANLIST><BUYSTOCK><TOTAL>-1<SELLSTOCK><TOTAL>2</INVTRANLIST></INVSTMTRS></OFX>");
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0]->InvestmentAction(), "BUYSTOCK");
+    EXPECT_EQ(r.items[0]->AmountOut(), 1);
+    EXPECT_EQ(r.items[1]->InvestmentAction(), "SELLSTOCK");
+    EXPECT_EQ(r.items[1]->AmountIn(), 2);
+}
+
+// Either order of the statement gives every transaction the same running balance.
+TEST_F(OFXStatements, RunningBalanceFollowsTheStatementOrder) {
+    const std::string newestFirst = Trn("20240103", "10") + Trn("20240102", "-5") + Trn("20240101", "1");
+    const std::string oldestFirst = Trn("20240101", "1") + Trn("20240102", "-5") + Trn("20240103", "10");
+    for (const std::string& body : {newestFirst, oldestFirst}) {
+        Reading r = Read(BankSgml(body));
+        ASSERT_EQ(r.items.size(), 3u);
+        for (const TParsedTransaction* t : r.items) {
+            if (t->Date() == Day(2024, 1, 3)) {
+                EXPECT_EQ(t->Balance(), 100);
+            }
+            if (t->Date() == Day(2024, 1, 2)) {
+                EXPECT_EQ(t->Balance(), 90);
+            }
+            if (t->Date() == Day(2024, 1, 1)) {
+                EXPECT_EQ(t->Balance(), 95);
+            }
+        }
+        ParsedTransactionStop();
+        ParsedTransactionStart();
+    }
+}
+
+// ------------------------------------------------------------------ callbacks
+
+TEST_F(OFXStatements, LoadCallbackStartsStepsAndEnds) {
+    Reading r = Read(BankSgml(Trn("20240105", "1") + Trn("20240106", "2")));
+    ASSERT_GE(r.calls.size(), 4u);
+    EXPECT_EQ(r.calls.front(), std::make_pair(0, 0));
+    EXPECT_EQ(r.calls.back(), std::make_pair(2, 0));
+    // Steps report the kept count, delivery the index within the account.
+    EXPECT_EQ(r.calls[r.calls.size() - 3], std::make_pair(1, 0));
+    EXPECT_EQ(r.calls[r.calls.size() - 2], std::make_pair(1, 1));
+    int maxProgress = 0;
+    for (size_t i = 1; i + 3 < r.calls.size(); ++i) maxProgress = std::max(maxProgress, r.calls[i].second);
+    EXPECT_EQ(maxProgress, 2);
+}
+
+TEST_F(OFXStatements, FalseWhileReadingStopsButDelivers) {
+    int steps = 0;
+    bool reading = true;
+    Reading r = Read(BankSgml(Trn("20240105", "1") + Trn("20240106", "2") + Trn("20240107", "3")),
+                     [&](int mode, int progress) {
+                         if (mode != 1 || !reading) return true;
+                         ++steps;
+                         if (progress == 1) {
+                             reading = false;  // stop once the first transaction is kept
+                             return false;
+                         }
+                         return true;
+                     });
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.calls.back(), std::make_pair(2, 0));
+}
+
+TEST_F(OFXStatements, FalseWhileDeliveringSkipsTheRestOfThatAccount) {
+    const std::string text = "<OFX><STMTRS><ACCTID>1<STMTTRN><NAME>a</STMTTRN><STMTTRN><NAME>b</STMTTRN><STMTTRN><NAME>c"
+                             "</STMTTRN></STMTRS><STMTRS><ACCTID>2<STMTTRN><NAME>d</STMTTRN><STMTTRN><NAME>e</STMTTRN>"
+                             "</STMTRS></OFX>";
+    std::vector<TParsedTransaction*> delivered;
+    bool first = true;
+    const auto lines = platform::SplitLines(text);
+    int result = TOFXParser::ParseStrings(
+        lines, "x.ofx",
+        [&](int mode, int) {
+            if (mode == 1 && !delivered.empty() && first) {
+                first = false;
+                return false;
+            }
+            return true;
+        },
+        [&](TParsedTransaction* t) { delivered.push_back(t); });
+    EXPECT_EQ(result, 5);
+    std::string payees;
+    for (const TParsedTransaction* t : delivered) payees += t->Payee();
+    EXPECT_EQ(payees, "ade");
+}
+
+TEST_F(OFXStatements, ErrorFromCallbackRunsFinalStepsThenPasses) {
+    Calls calls;
+    const auto lines = platform::SplitLines(BankSgml(Trn("20240105", "1") + Trn("20240106", "2")));
+    int delivered = 0;
+    EXPECT_THROW(TOFXParser::ParseStrings(
+                     lines, "x.ofx",
+                     [&](int mode, int progress) {
+                         calls.emplace_back(mode, progress);
+                         return true;
+                     },
+                     [&](TParsedTransaction*) {
+                         if (++delivered == 1) throw std::runtime_error("host failed");
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(delivered, 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(2, 0));
+}
+
+TEST_F(OFXStatements, ErrorWhileReadingDropsTheEmptyCurrentAccount) {
+    const auto lines = platform::SplitLines("<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>1<DTEND>2<X>3");
+    int steps = 0;
+    EXPECT_THROW(TOFXParser::ParseStrings(
+                     lines, "x.ofx",
+                     [&](int mode, int) {
+                         if (mode == 1 && ++steps == 8) throw std::runtime_error("stop");
+                         return true;
+                     },
+                     [](TParsedTransaction*) {}),
+                 std::runtime_error);
+    EXPECT_TRUE(Accounts().empty());
+}
+
+TEST_F(OFXStatements, UnassignedCallbacksAreRefused) {
+    const auto lines = platform::SplitLines(BankSgml(Trn("20240105", "1")));
+    bool called = false;
+    TLoadCallback load = [&](int, int) {
+        called = true;
+        return true;
+    };
+    TImportItemCallback view = [&](TParsedTransaction*) { called = true; };
+    EXPECT_THROW(TOFXParser::ParseStrings(lines, "x.ofx", nullptr, view), std::invalid_argument);
+    EXPECT_THROW(TOFXParser::ParseStrings(lines, "x.ofx", load, nullptr), std::invalid_argument);
+    EXPECT_THROW(TOFXParser::ParseFile("/nonexistent/x.ofx", load, nullptr), std::invalid_argument);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(Accounts().empty());
+}
+
+// ------------------------------------------------------------------ files
+
+std::string WriteTemp(const std::string& name, const std::string& bytes) {
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
+    const std::string body = "<OFX><STMTRS><ACCTID>1<STMTTRN><NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>";
+    std::vector<std::string> payees;
+    auto load = [](int, int) { return true; };
+    auto view = [&](TParsedTransaction* t) { payees.push_back(t->Payee()); };
+    EXPECT_EQ(TOFXParser::ParseFile(WriteTemp("ofx_utf8.ofx", body), load, view), 1);
+    std::string latin1 = body;
+    latin1.replace(latin1.find("\xC3\xA9"), 2, "\xE9");
+    EXPECT_EQ(TOFXParser::ParseFile(WriteTemp("ofx_latin1.ofx", latin1), load, view), 1);
+    EXPECT_EQ(payees, (std::vector<std::string>{"Caf\xC3\xA9", "Caf\xC3\xA9"}));
+    EXPECT_EQ(Accounts()[0]->FileName(), "ofx_utf8.ofx");
+}
+
+TEST_F(OFXStatements, ParseFileOfAMissingFileFails) {
+    EXPECT_THROW(TOFXParser::ParseFile("/nonexistent/x.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {}),
+                 std::runtime_error);
+}
+
+// ------------------------------------------------------------------ conversions
+
+struct DateCase {
+    const char* name;
+    const char* text;
+    double expected;
+};
+
+class OFXDates : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(OFXDates, Read) { EXPECT_EQ(TOFXParser::OFXStrToDate(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXDates,
+    ::testing::Values(DateCase{"DateOnly", "20240115", Day(2024, 1, 15)},
+                      DateCase{"WithTimeMillisAndZone", "20240115123045.500[-5:EST]", Day(2024, 1, 15, 12, 30, 45, 500)},
+                      DateCase{"MillisAreTheFractionDigits", "20240115123045.999", Day(2024, 1, 15, 12, 30, 45, 999)},
+                      DateCase{"ShortFraction", "20240115123045.5", Day(2024, 1, 15, 12, 30, 45, 500)},
+                      DateCase{"LongFractionIsCut", "20240115123045.9999", Day(2024, 1, 15, 12, 30, 45, 999)},
+                      DateCase{"ZoneWithoutFraction", "20240115120000[+1]", Day(2024, 1, 15, 12)},
+                      DateCase{"MinutesOnly", "202401151230", Day(2024, 1, 15, 12, 30)},
+                      DateCase{"IsoDashes", "2024-01-15", 0},
+                      DateCase{"BadMonth", "20241315", 0},
+                      DateCase{"BadDay", "20230229", 0},
+                      DateCase{"BadHour", "20240115250000", 0},
+                      DateCase{"Empty", "", 0},
+                      DateCase{"TooShort", "2024", 0},
+                      DateCase{"OnlyZone", "[0:GMT]", 0},
+                      DateCase{"Letters", "2024ab15", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OFXDates, MillisecondsIgnoreTheLocale) {
+    LocaleGuard comma(",");
+    EXPECT_EQ(TOFXParser::OFXStrToDate("20240115123045.250"), Day(2024, 1, 15, 12, 30, 45, 250));
+}
+
+TEST(OFXText, ConvertSpecialCharacters) {
+    EXPECT_EQ(ConvertSpecialCharacters("A &amp; B"), "A & B");
+    EXPECT_EQ(ConvertSpecialCharacters("A &AmP; B"), "A & B");
+    EXPECT_EQ(ConvertSpecialCharacters("&amp;amp;"), "&amp;");  // one pass
+    EXPECT_EQ(ConvertSpecialCharacters("1 &lt; 2 & 3 &am"), "1 &lt; 2 & 3 &am");
+    EXPECT_EQ(ConvertSpecialCharacters(""), "");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ bad input
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+};
+
+class OFXHostile : public EngineTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(OFXHostile, GivesAConsistentResult) {
+    Reading r = Read(GetParam().text);
+    EXPECT_EQ(r.result, static_cast<int>(r.items.size()));
+    for (const TParsedTransaction* t : r.items) EXPECT_NE(t->Account(), nullptr);
+    EXPECT_EQ(r.calls.back(), std::make_pair(2, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXHostile,
+    ::testing::Values(
+        HostileCase{"LoneOpenBracketAtTheEnd", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><"},
+        HostileCase{"EmptyTags", "<OFX><><></><STMTRS><><STMTTRN><></STMTTRN><>"},
+        HostileCase{"ShortDates", "<OFX><STMTRS><STMTTRN><DTPOSTED>2<DTUSER>202<DTSETTLE>.<DTTRADE>[</STMTTRN></OFX>"},
+        HostileCase{"TruncatedInsideATag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAM"},
+        HostileCase{"OnlyBrackets", "<OFX>" + std::string(100000, '<') + std::string(100000, '>')},
+        HostileCase{"LongValue", "<OFX><STMTRS><STMTTRN><NAME>" + std::string(4 << 20, 'x') + "</STMTTRN></OFX>"},
+        HostileCase{"LongTag", "<OFX><STMTRS><STMTTRN><" + std::string(1 << 20, 'B') + ">1</STMTTRN></OFX>"},
+        HostileCase{"ManyDistinctTags",
+                    [] {
+                        std::string t = "<OFX><STMTRS><STMTTRN>";
+                        for (int i = 0; i < 20000; ++i) t += "<T" + std::to_string(i) + ">v";
+                        return t + "</STMTTRN></OFX>";
+                    }()},
+        HostileCase{"ManyEmptyStatements",
+                    [] {
+                        std::string t = "<OFX>";
+                        for (int i = 0; i < 20000; ++i) t += "<STMTRS><ACCTID>1";
+                        return t + "</OFX>";
+                    }()},
+        HostileCase{"NulAndHighBytes", std::string("<OFX>\0<STMTRS>\xff\xfe<STMTTRN><NAME>\xc3</STMTTRN></OFX>", 44)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {
+    std::string t = "<OFX>";
+    for (int i = 0; i < 1000; ++i) t += "<STMTRS><ACCTID>1";
+    Read(t + "</OFX>");
+    EXPECT_TRUE(Accounts().empty());
+}

@@ -1,0 +1,109 @@
+#include "engine/OFXParserTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tessaline;
+
+namespace {
+
+using Tokens = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the tokenizer as the reader does: one piece per step, each complete token taken.
+Tokens Tokenize(const std::vector<std::string>& lines) {
+    TOFXTokenizer tok(lines);
+    Tokens out;
+    while (tok.HasInput()) {
+        tok.Advance();
+        if (tok.TokenReady()) {
+            out.emplace_back(tok.Tag(), tok.Value());
+            tok.Release();
+        }
+    }
+    return out;
+}
+
+struct TokenCase {
+    const char* name;
+    std::vector<std::string> lines;
+    Tokens expected;
+};
+
+class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenizerCases, Reads) { EXPECT_EQ(Tokenize(GetParam().lines), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, TokenizerCases,
+    ::testing::Values(
+        TokenCase{"HeaderSkipped",
+                  {"OFXHEADER:100", "DATA:OFXSGML", "<OFX>", "<CODE>0", "<X>"},
+                  {{"<CODE>", "0"}}},
+        TokenCase{"TextAfterMarkerOnItsLineIsRead",
+                  {"junk <OFX><A>1<B>2"},
+                  {{"<A>", "1"}, {"<B>", "2"}}},
+        TokenCase{"OfcMarker", {"<OFC>", "<A>1", "<B>"}, {{"<A>", "1"}}},
+        TokenCase{"LowerCaseMarkerIsNoStart", {"<ofx>", "<A>1", "<B>"}, {}},
+        TokenCase{"TagsUpperCasedValuesKeepCase",
+                  {"<OFX>", "<name>Joe's Diner", "<memo>"},
+                  {{"<NAME>", "Joe's Diner"}}},
+        TokenCase{"ValueBrokenOverTwoLinesIsJoined",
+                  {"<OFX>", "<NAME>AB", "C", "<MEMO>x", "</OFX>"},
+                  {{"<NAME>", "ABC"}, {"<MEMO>", "x"}}},
+        TokenCase{"XmlClosingTagsCarryEmptyValues",
+                  {"<OFX><NAME>A B  </NAME><MEMO>m</MEMO></OFX>"},
+                  {{"<NAME>", "A B"}, {"</NAME>", ""}, {"<MEMO>", "m"}, {"</MEMO>", ""}}},
+        TokenCase{"LinesTrimmedAndJoinedWithoutBlank",
+                  {"<OFX>", "   <A>  one ", "\t two", "<B>"},
+                  {{"<A>", "onetwo"}}},
+        TokenCase{"LastTagTakesTheRest", {"<OFX>", "<A>1", "<B>tail end  "},
+                  {{"<A>", "1"}, {"<B>", "tail end"}}},
+        TokenCase{"TagWithNothingAfterItAtTheEndIsNotReady", {"<OFX>", "<A>1", "<B>"},
+                  {{"<A>", "1"}}},
+        TokenCase{"StrayCloseBracketBeforeTagDropsText", {"<OFX>x", "y>z<A>1", "<B>"},
+                  {{"<A>", "1"}}},
+        TokenCase{"EmptyTag", {"<OFX><>v<A>"}, {{"<>", "v"}}},
+        TokenCase{"LoneOpenBracketAtEnd", {"<OFX><A>1<"}, {{"<A>", "1"}}},
+        TokenCase{"UnclosedTagAtEnd", {"<OFX><A>1<B"}, {{"<A>", "1"}}},
+        TokenCase{"OpenBracketInsideTag", {"<OFX><A<B>v<C>"}, {{"<A<B>", "v"}}},
+        TokenCase{"EmptyInput", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tokenizer, SingleLineDocumentReadsLikeOneTagPerLine) {
+    std::vector<std::string> perLine = {"<OFX>", "<STMTTRN>", "<TRNAMT>-1.50", "<NAME>Shop", "</STMTTRN>", "</OFX>"};
+    std::string joined;
+    for (const auto& l : perLine) joined += l;
+    EXPECT_EQ(Tokenize(perLine), Tokenize({joined}));
+}
+
+TEST(Tokenizer, LongValueOverManyLinesIsJoinedWhole) {
+    std::vector<std::string> lines = {"<OFX>", "<MEMO>"};
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back("ab");
+        expected += "ab";
+    }
+    lines.push_back("<END>");
+    Tokens tokens = Tokenize(lines);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0], (std::pair<std::string, std::string>{"<MEMO>", expected}));
+}
+
+TEST(Tokenizer, TokenStaysUntilReleased) {
+    std::vector<std::string> lines = {"<OFX><A>1<B>2<C>"};
+    TOFXTokenizer tok(lines);
+    while (!tok.TokenReady()) tok.Advance();
+    EXPECT_EQ(tok.Tag(), "<A>");
+    tok.Advance();  // a held token is kept for another dispatch
+    EXPECT_EQ(tok.Tag(), "<A>");
+    EXPECT_EQ(tok.Value(), "1");
+    tok.Release();
+    while (!tok.TokenReady()) tok.Advance();
+    EXPECT_EQ(tok.Tag(), "<B>");
+    EXPECT_EQ(tok.Value(), "2");
+}
+
+}  // namespace
