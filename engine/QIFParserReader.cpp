@@ -67,6 +67,77 @@ void ParseQIFLine(std::string_view line, TagValue& tv) {
     tv.Value = tv.FullValue;
 }
 
+// ---------------------------------------------------------------- the line feed
+
+// Hands out the trimmed lines of the caller's list one by one. A "^" line carrying more
+// text comes out as "^" and its rest as the next line; Commit() writes both into the
+// caller's list. The rest waits as the one pending line and the list is rebuilt once,
+// so reading stays linear and nothing points into the list while it changes.
+class LineFeed {
+public:
+    explicit LineFeed(std::vector<std::string>& list) : list_(list) {}
+
+    bool HasNext() const { return hasPending_ || index_ < list_.size(); }
+
+    void Next(std::string& line) {
+        const bool fromPending = hasPending_;
+        line.assign(TrimView(fromPending ? std::string_view(pending_) : std::string_view(list_[index_])));
+        hasPending_ = false;
+        if (line.size() > 1 && line[0] == '^') {
+            if (fromPending)
+                splits_.back().lines.emplace_back("^");
+            else
+                splits_.push_back({index_, {"^"}});
+            pending_.assign(line, 1);
+            hasPending_ = true;
+            line.resize(1);
+        } else if (fromPending) {
+            splits_.back().lines.push_back(std::move(pending_));
+        }
+        if (!fromPending) ++index_;
+    }
+
+    // The line after the one handed out last, as it stands; null at the end.
+    const std::string* Peek() const {
+        if (hasPending_) return &pending_;
+        return index_ < list_.size() ? &list_[index_] : nullptr;
+    }
+
+    void Commit() {
+        if (hasPending_) {  // the walk stopped before the rest was read
+            splits_.back().lines.push_back(std::move(pending_));
+            hasPending_ = false;
+        }
+        if (splits_.empty()) return;
+        size_t extra = 0;
+        for (const SplitLine& s : splits_) extra += s.lines.size() - 1;
+        std::vector<std::string> rebuilt;
+        rebuilt.reserve(list_.size() + extra);
+        size_t next = 0;
+        for (size_t i = 0; i < list_.size(); ++i) {
+            if (next < splits_.size() && splits_[next].index == i) {
+                for (std::string& l : splits_[next].lines) rebuilt.push_back(std::move(l));
+                ++next;
+            } else {
+                rebuilt.push_back(std::move(list_[i]));
+            }
+        }
+        list_.swap(rebuilt);
+        splits_.clear();
+    }
+
+private:
+    struct SplitLine {
+        size_t index;                    // entry of the caller's list
+        std::vector<std::string> lines;  // what replaces it
+    };
+    std::vector<std::string>& list_;
+    size_t index_ = 0;
+    std::string pending_;
+    bool hasPending_ = false;
+    std::vector<SplitLine> splits_;
+};
+
 // ---------------------------------------------------------------- tables
 
 enum class Section : uint8_t {
@@ -180,11 +251,9 @@ private:
     }
 
     void NewAccount(std::string_view file);
-    void CloseAccount();
+    void LeaveAccount();
     void TransactionField(const TagValue& tv);
     void CategoryField(const TagValue& tv);
-    void SecurityField(const TagValue& tv);
-    void AccountField(const TagValue& tv);
 
     void EndRecord();         // "^": finish a touched record, drop an untouched one
     void FinishOpenRecord();  // as at the end of the list
@@ -236,7 +305,7 @@ private:
     void AccType(const TagValue& tv);
     void AccEnd(const TagValue&) { section_ = Section::None; }
 
-    static const FieldRule kTransactionFields[17], kCategoryFields[7], kSecurityFields[4], kAccountFields[3];
+    static const FieldRule kTransactionFields[], kCategoryFields[], kSecurityFields[], kAccountFields[];
 
     // arguments
     const std::string fileName_;
@@ -298,8 +367,7 @@ int QifReader::Run(std::vector<std::string>& list) {
         Abandon();
         throw;
     }
-    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
-    account_ = nullptr;
+    LeaveAccount();
     Load(2, 0);
     return records_;
 }
@@ -311,8 +379,7 @@ void QifReader::Abandon() noexcept {
     delete cur_;  // never delivered: FinishRecord lets go of it before the callback
     cur_ = nullptr;
     part_ = nullptr;
-    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
-    account_ = nullptr;
+    LeaveAccount();
     try {
         Load(2, 0);
     } catch (...) {
@@ -320,71 +387,28 @@ void QifReader::Abandon() noexcept {
     }
 }
 
-// A "^" line carrying more text is split: the caller's list gets "^" and the rest as the
-// next line. The rest is held as the one pending line (handled next) and the list is
-// rebuilt once at the end, so the walk stays linear.
 void QifReader::Walk(std::vector<std::string>& list) {
-    struct SplitLine {
-        size_t index;                    // entry of the original list
-        std::vector<std::string> lines;  // what replaces it
-    };
-    std::vector<SplitLine> splits;
-    std::string pending;
-    bool hasPending = false;
-    size_t index = 0;
+    LineFeed feed(list);
     std::string line;
     TagValue tv, next;
-
-    while (hasPending || index < list.size()) {
-        if (!Load(1, records_)) break;
-
-        const bool fromPending = hasPending;
-        if (fromPending) {
-            line.assign(TrimView(pending));
-            hasPending = false;
-        } else {
-            line.assign(TrimView(list[index]));
+    try {
+        while (feed.HasNext()) {
+            if (!Load(1, records_)) break;
+            feed.Next(line);
+            // A blank line just before a cleared-mark line ends a touched record.
+            if (line.empty() && cur_ != nullptr && cur_->isTouched())
+                if (const std::string* following = feed.Peek()) {
+                    ParseQIFLine(*following, next);
+                    if (next.Tag == "C") line.assign(1, '^');
+                }
+            ParseQIFLine(line, tv);
+            HandleLine(tv);
         }
-
-        if (line.size() > 1 && line[0] == '^') {
-            if (fromPending)
-                splits.back().lines.emplace_back("^");
-            else
-                splits.push_back({index, {"^"}});
-            pending.assign(line, 1);
-            hasPending = true;
-            line.resize(1);
-        } else if (fromPending) {
-            splits.back().lines.push_back(std::move(pending));
-        }
-        if (!fromPending) ++index;
-
-        // A blank line just before a cleared-mark line ends a touched record.
-        if (line.empty() && cur_ != nullptr && cur_->isTouched() && (hasPending || index < list.size())) {
-            ParseQIFLine(hasPending ? pending : list[index], next);
-            if (next.Tag == "C") line = "^";
-        }
-
-        ParseQIFLine(line, tv);
-        HandleLine(tv);
+    } catch (...) {
+        feed.Commit();
+        throw;
     }
-    if (hasPending) splits.back().lines.push_back(std::move(pending));
-
-    if (splits.empty()) return;
-    size_t extra = 0;
-    for (const SplitLine& s : splits) extra += s.lines.size() - 1;
-    std::vector<std::string> rebuilt;
-    rebuilt.reserve(list.size() + extra);
-    size_t s = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (s < splits.size() && splits[s].index == i) {
-            for (std::string& l : splits[s].lines) rebuilt.push_back(std::move(l));
-            ++s;
-        } else {
-            rebuilt.push_back(std::move(list[i]));
-        }
-    }
-    list.swap(rebuilt);
+    feed.Commit();
 }
 
 void QifReader::HandleLine(const TagValue& tv) {
@@ -417,7 +441,7 @@ bool QifReader::HandleHeader(const TagValue& tv) {
         return true;
     }
     if (subTag.empty() && value == "ACCOUNT") {
-        CloseAccount();
+        LeaveAccount();
         NewAccount(fileName_);
         section_ = Section::AccountBlock;
     }
@@ -432,7 +456,7 @@ void QifReader::NewAccount(std::string_view file) {
 // An account that received no transaction is dropped. The others are left as they are:
 // their transactions already carry the running balance after each record, which a
 // second walk from the account's final total would overwrite.
-void QifReader::CloseAccount() {
+void QifReader::LeaveAccount() {
     if (account_ != nullptr && !account_->HasTransactions()) delete account_;
     account_ = nullptr;
 }

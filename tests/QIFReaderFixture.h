@@ -1,5 +1,5 @@
-// Test fixture for the QIF reader: a fresh engine and date context per case, and a host
-// that records what the reader hands over.
+// Test fixtures for the readers: a fresh engine and date context per case, and for the
+// QIF reader a host that records what the reader hands over.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,26 +10,31 @@
 #include <utility>
 #include <vector>
 
-#include "engine/DateHelper.h"
 #include "engine/QIFParser.h"
-#include "platform/Locale.h"
+#include "tests/DateTestSupport.h"
 #include "tests/EngineFixture.h"
 
 namespace tessaline {
 
-class QIFReaderTest : public EngineTest {
+// A fresh engine with English locale settings and the clock in 2026.
+class ReaderEngineTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
+        testing::FixClockYear(2026);
         DateHelperReset();
         QIFParserReset();
     }
     void TearDown() override {
+        platform::SetFixedNow(std::nullopt);
         QIFParserReset();
         EngineTest::TearDown();
     }
+};
 
+class QIFReaderTest : public ReaderEngineTest {
+protected:
     // Delivered transactions stay listed in their accounts, which free them at engine stop.
     std::vector<TParsedTransaction*> items, memorized;
     std::vector<std::unique_ptr<TParsedCategory>> categories;
@@ -69,6 +74,7 @@ protected:
     }
 
     static double Day(const TParsedTransaction* T) { return std::floor(T->Date()); }
+    static double Ymd(int y, int m, int d) { return testing::DateOf(y, m, d); }
 };
 
 }  // namespace tessaline

@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DateHelper.h"
-#include "platform/Locale.h"
-#include "tests/EngineFixture.h"
+#include "tests/QIFReaderFixture.h"
 
 namespace tessaline {
 namespace {
 
-class ParserCommonsTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        platform::SetLocale(platform::EnglishLocale());
-        DateHelperReset();
-    }
-};
+using ParserCommonsTest = ReaderEngineTest;
 
 struct PayeeCase {
     const char* name;

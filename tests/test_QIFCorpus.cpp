@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/DateValue.h"
 #include "platform/Text.h"
 #include "tests/QIFReaderFixture.h"
 
@@ -13,12 +12,6 @@ namespace tessaline {
 namespace {
 
 namespace fs = std::filesystem;
-
-double Ymd(int y, int m, int d) {
-    double v = 0;
-    EXPECT_TRUE(platform::TryEncodeDate(y, m, d, v));
-    return v;
-}
 
 std::vector<std::string> CorpusQIFFiles() {
     std::vector<std::string> files;

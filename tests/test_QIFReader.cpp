@@ -7,18 +7,11 @@
 #include "engine/ParsedTransaction.h"
 #include "engine/QIFParser.h"
 #include "platform/Clock.h"
-#include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "tests/QIFReaderFixture.h"
 
 namespace tessaline {
 namespace {
-
-double Ymd(int y, int m, int d) {
-    double v = 0;
-    EXPECT_TRUE(platform::TryEncodeDate(y, m, d, v));
-    return v;
-}
 
 // ---------------------------------------------------------------- the line tokenizer
 
@@ -152,6 +145,24 @@ TEST_F(QIFReaderTest, CaretSplitOnLastLineReadsTheRest) {
     EXPECT_EQ(items[1]->Payee(), "Last");
 }
 
+// The caller's list shows the split even when the walk ends before the rest is read.
+TEST_F(QIFReaderTest, CaretSplitKeptWhenReadingStops) {
+    int calls = 0;
+    answer = [&](int mode, int) { return mode != 1 || ++calls < 3; };
+    std::vector<std::string> lines = {"T5", "^PNext", "T6"};
+    EXPECT_EQ(Read(lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T5", "^", "PNext", "T6"}));
+
+    calls = 0;
+    answer = [&](int mode, int) -> bool {
+        if (mode == 1 && ++calls == 3) throw std::runtime_error("stop");
+        return true;
+    };
+    lines = {"T5", "^PNext", "T6"};
+    EXPECT_THROW(Read(lines), std::runtime_error);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T5", "^", "PNext", "T6"}));
+}
+
 TEST_F(QIFReaderTest, LineEndingsAndBlanksAroundLinesAreTrimmed) {
     Read({"!Type:Bank\r", "  D01/02/2020\r", "T-3.25\t", "PShop  \r", "^\r"});
     ASSERT_EQ(items.size(), 1u);
@@ -165,7 +176,6 @@ TEST_F(QIFReaderTest, LineEndingsAndBlanksAroundLinesAreTrimmed) {
 TEST_F(QIFReaderTest, DatesBlanksRemovedAndUnrecognisedGiveToday) {
     platform::SetFixedNow(Ymd(2024, 5, 6) + 0.75);
     Read({"D 1/ 2/2020", "^", "D31/12/2019", "^", "DSome rubbish", "^"});
-    platform::SetFixedNow(std::nullopt);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->RawDate(), " 1/ 2/2020");  // the value as written after "D"
     EXPECT_EQ(Day(items[0]), Ymd(2020, 1, 2));
