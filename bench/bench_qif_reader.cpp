@@ -37,18 +37,26 @@ double PeakRssMB() {
     return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
+int64_t ReadOnce(const std::string& path) {
+    ParsedTransactionStart();  // frees what the previous pass read
+    DateHelperReset();
+    return TQIFParser::ParseFile(
+        path, [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y", "");
+}
+
+// state.range(1): 1 = read once untimed first, so the heap already holds the pages a
+// pass needs (the first touch of fresh memory is costly on some virtual machines).
 void BM_QifReader(benchmark::State& state) {
     platform::SetLocale(platform::EnglishLocale());
     const size_t megabytes = static_cast<size_t>(state.range(0));
     const std::string& path = QifFile(megabytes);
+    if (state.range(1) != 0) ReadOnce(path);
     int64_t records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ParsedTransactionStart();  // frees what the previous pass read
-        DateHelperReset();
+        ParsedTransactionStart();
         state.ResumeTiming();
-        records = TQIFParser::ParseFile(
-            path, [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y", "");
+        records = ReadOnce(path);
         benchmark::DoNotOptimize(records);
     }
     ParsedTransactionStop();
@@ -60,6 +68,10 @@ void BM_QifReader(benchmark::State& state) {
 }  // namespace
 
 // Ascending sizes: the process peak after each size is that size's peak.
-BENCHMARK(BM_QifReader)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QifReader)
+    ->ArgNames({"MB", "warm"})
+    ->ArgsProduct({{1, 10, 100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

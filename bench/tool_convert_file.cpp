@@ -53,7 +53,8 @@ int Run(int argc, char** argv) {
     const TLoadResult load = conversion.LoadFile(statement);
     const double readSeconds = SecondsSince(readStart);
     if (load.Status != TLoadStatus::Ok) {
-        std::fprintf(stderr, "convert_file: cannot read %s: %s\n", statement.c_str(), load.Message.c_str());
+        std::fprintf(stderr, "convert_file: cannot read %s: %s\n", statement.c_str(),
+                     load.Message.empty() ? "the file cannot be read" : load.Message.c_str());
         return 1;
     }
 

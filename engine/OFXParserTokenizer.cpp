@@ -101,6 +101,14 @@ size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
     return std::string_view::npos;
 }
 
+size_t TOFXTokenizer::FindOrEnd(char c, size_t& scanned) {
+    const size_t at = FindFrom(c, scanned);
+    if (at != std::string_view::npos) return at;
+    FNeedMoreText = true;
+    // Past the text ("end") stands for a match only once no line is left.
+    return FMoreLines ? std::string_view::npos : Data().size();
+}
+
 void TOFXTokenizer::SeekPiece() {
     std::string_view data = Data();
     const size_t end = data.size();
@@ -108,25 +116,16 @@ void TOFXTokenizer::SeekPiece() {
         FNeedMoreText = true;
         return;
     }
-    // An index equal to `end` stands for "past the text": taken only once no line is left.
-    size_t lt = FindFrom('<', FLtScanned);
-    if (lt == std::string_view::npos) {
-        FNeedMoreText = true;
-        if (FMoreLines) return;
-        lt = end;
-    }
+    const size_t lt = FindOrEnd('<', FLtScanned);
+    if (lt == std::string_view::npos) return;
     if (FTagHeld) {
         FValue.assign(TrimView(data.substr(FPos, lt - FPos)));
         FValueHeld = true;
         FPos = lt;
         return;
     }
-    size_t gt = FindFrom('>', FGtScanned);
-    if (gt == std::string_view::npos) {
-        FNeedMoreText = true;
-        if (FMoreLines) return;
-        gt = end;
-    }
+    const size_t gt = FindOrEnd('>', FGtScanned);
+    if (gt == std::string_view::npos) return;
     if (gt > lt) {
         FTag.clear();
         AppendUpperAscii(FTag, data.substr(lt, gt - lt + 1));

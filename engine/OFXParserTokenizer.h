@@ -48,6 +48,9 @@ private:
     // Index of the next `c` at or after FPos, or npos; `scanned` remembers how far a
     // failed search already looked.
     size_t FindFrom(char c, size_t& scanned) const;
+    // FindFrom; on a miss asks for more text and gives the end of the pending text
+    // once no line is left, npos while lines remain.
+    size_t FindOrEnd(char c, size_t& scanned);
 
     const std::vector<std::string>& FLines;
     size_t FNext = 0;

@@ -218,7 +218,9 @@ TParsedAccount* TParsedTransaction::AssignAccount(const std::string& anAccountLa
 
 TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
     if (!A) return nullptr;
-    if (A != FListedIn) A->AddTransaction(this);  // leaves the previous list first
+    // Only a change of account changes lists: a transaction taken out of its account's
+    // list (RemoveTransaction) still names that account and is not listed again.
+    if (A != FAccount) A->AddTransaction(this);  // leaves the previous list first
     FAccount = A;
     FTouched = true;
     return A;

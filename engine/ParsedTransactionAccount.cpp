@@ -69,6 +69,20 @@ TParsedAccount::TParsedAccount(const std::string& AFileName) : FImpl(std::make_u
 
 TParsedAccount::~TParsedAccount() {
     Impl& im = *FImpl;
+    // Freeing the transactions one by one refreshes the dates after every removal that
+    // leaves some behind: the last refresh sees the first transaction alone, and the
+    // final removal keeps what it left. With one transaction the dates stay as they are.
+    const bool refreshesLeft = im.live >= 2;
+    TDateTime firstDate = 0;
+    if (refreshesLeft) {
+        for (const TParsedTransaction* T : im.slots)
+            if (T) {
+                firstDate = T->FDate;
+                break;
+            }
+    } else {
+        ResolveMinMax();
+    }
     // Free the listed transactions, last first. Each is unlisted before it is freed, so
     // every pass shrinks the list and the loop cannot run forever.
     while (im.live > 0) {
@@ -85,6 +99,11 @@ TParsedAccount::~TParsedAccount() {
     }
     im.slots.clear();
     im.live = im.dead = 0;
+    if (refreshesLeft) {
+        FMinDate = firstDate;
+        FMaxDate = firstDate;
+    }
+    im.refreshOwed = false;
 
     if (gAccounts) {
         for (size_t i = gAccounts->size(); i-- > 0;) {

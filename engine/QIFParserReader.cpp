@@ -399,7 +399,7 @@ void QifReader::Walk(std::vector<std::string>& list) {
             if (line.empty() && cur_ != nullptr && cur_->isTouched())
                 if (const std::string* following = feed.Peek()) {
                     ParseQIFLine(*following, next);
-                    if (next.Tag == "C") line = "^";
+                    if (next.Tag == "C") line.assign(1, '^');
                 }
             ParseQIFLine(line, tv);
             HandleLine(tv);

@@ -185,9 +185,22 @@ std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage) {
 
 std::string EncodeAnsi(std::string_view utf8, int codePage) {
     if (codePage == 1252) {
+        // Streams the text: ASCII bytes are copied as they are, so a large file costs no
+        // code-point copy of itself.
         std::string out;
         out.reserve(utf8.size());
-        for (char32_t cp : ToU32(utf8)) out += EncodeCp1252Char(cp);
+        for (size_t i = 0; i < utf8.size();) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            char32_t cp = 0;
+            const size_t len = DecodeUtf8At(utf8, i, cp);
+            out += len == 0 ? '?' : EncodeCp1252Char(cp);
+            i += len == 0 ? 1 : len;
+        }
         return out;
     }
     if (codePage == kUtf8CodePage) return ReplaceInvalidUtf8(utf8, "?");

@@ -1,6 +1,8 @@
-// Small helpers for the conversion tests: a scratch folder and fixture paths.
+// Small helpers for the conversion tests: a fresh engine per case, a scratch folder and
+// fixture paths.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +10,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "engine/Engine.h"
+#include "platform/Encoding.h"
+#include "platform/Locale.h"
 
 namespace tessaline::testing_support {
 
@@ -42,6 +48,20 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Every case starts from a fresh engine in an English locale with code page 1252, and
+// gets its own scratch folder.
+template <class Base = ::testing::Test>
+class ConversionTest : public Base {
+protected:
+    void SetUp() override {
+        platform::SetLocale(platform::EnglishLocale());
+        platform::SetAnsiCodePage(1252);
+        EngineStart();
+    }
+    void TearDown() override { EngineStop(); }
+    TempFolder folder_;
 };
 
 inline std::string TestData(std::string_view name) { return std::string(TESSALINE_TEST_DATA) + "/" + std::string(name); }

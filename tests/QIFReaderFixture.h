@@ -1,5 +1,5 @@
-// Test fixture for the QIF reader: a fresh engine and date context per case, and a host
-// that records what the reader hands over.
+// Test fixtures for the readers: a fresh engine and date context per case, and for the
+// QIF reader a host that records what the reader hands over.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 
 namespace tessaline {
 
-class QIFReaderTest : public EngineTest {
+// A fresh engine with English locale settings and the clock in 2026.
+class ReaderEngineTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -30,7 +31,10 @@ protected:
         QIFParserReset();
         EngineTest::TearDown();
     }
+};
 
+class QIFReaderTest : public ReaderEngineTest {
+protected:
     // Delivered transactions stay listed in their accounts, which free them at engine stop.
     std::vector<TParsedTransaction*> items, memorized;
     std::vector<std::unique_ptr<TParsedCategory>> categories;

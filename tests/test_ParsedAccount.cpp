@@ -365,6 +365,46 @@ TEST_F(EngineTest, DestroyingAccountFreesLastFirstThenNotifies) {
     EXPECT_EQ(Accounts(), (std::vector<TParsedAccount*>{keep}));
 }
 
+struct DyingDatesCase {
+    const char* name;
+    std::vector<double> dates;  // of the listed transactions, in list order
+    bool removeLastFirst;       // a removal before destruction (a refresh owed)
+    double min, max;            // as a destruction handler reads them
+};
+
+// Freeing the transactions refreshes the dates after each removal that leaves some
+// behind, so the first transaction's date is what remains; one alone changes nothing.
+const DyingDatesCase kDyingDatesCases[] = {
+    {"ThreeKeepFirstDate", {45010, 45000, 45020}, false, 45010, 45010},
+    {"FirstWithoutDateEmpties", {0, 45000, 45020}, false, 0, 0},
+    {"OneKeepsItsDates", {45010}, false, 45010, 45010},
+    {"OneLeftAfterRemovalRefreshed", {45010, 45030}, true, 45010, 45010},
+    {"NoneKeepsDates", {}, false, 0, 0},
+};
+
+class DyingAccountDates : public EngineTest, public ::testing::WithParamInterface<DyingDatesCase> {};
+
+TEST_P(DyingAccountDates, HandlerSeesDatesAfterFreeing) {
+    const DyingDatesCase& c = GetParam();
+    TParsedAccount* a = new TParsedAccount("f");
+    std::vector<TParsedTransaction*> ts;
+    for (double d : c.dates) {
+        ts.push_back(new TParsedTransaction(a));
+        ts.back()->SetDate(d);
+    }
+    if (c.removeLastFirst) delete ts.back();
+    double mn = -1, mx = -1;
+    a->AddViewNotify([&](void* s) {
+        mn = static_cast<TParsedAccount*>(s)->MinDate();
+        mx = static_cast<TParsedAccount*>(s)->MaxDate();
+    });
+    delete a;
+    EXPECT_EQ(mn, c.min);
+    EXPECT_EQ(mx, c.max);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DyingAccountDates, ::testing::ValuesIn(kDyingDatesCases), RowName());
+
 TEST_F(EngineTest, TransactionsFreedByOwnerLeaveAccountForCleanup) {
     std::vector<int> log;
     TParsedAccount* a = new TParsedAccount("f");

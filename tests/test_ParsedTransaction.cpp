@@ -353,6 +353,34 @@ TEST_F(EngineTest, SwitchAccountMovesTouchesAndIgnoresNull) {
     EXPECT_EQ(B->Transactions(), (std::vector<TParsedTransaction*>{t}));
 }
 
+TEST_F(EngineTest, SwitchToNamedAccountAfterRemovalChangesNoList) {
+    // RemoveTransaction keeps the transaction's account; that account is still the
+    // current one, so switching or assigning to it touches and lists nothing.
+    TParsedAccount* A = new TParsedAccount("a");
+    A->SetAccountName("Main");
+    auto* t = new TParsedTransaction(A);
+    auto* u = new TParsedTransaction(A);
+    A->RemoveTransaction(t);
+    ASSERT_EQ(t->Account(), A);
+    t->SetNotTouched();
+
+    EXPECT_EQ(t->SwitchAccount(A), A);
+    EXPECT_TRUE(t->isTouched());
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{u}));
+
+    t->SetNotTouched();
+    EXPECT_EQ(t->AssignAccount("Main", "x"), A);
+    EXPECT_TRUE(t->isTouched());
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{u}));
+    EXPECT_EQ(t->Account(), A);
+
+    // Another account is a change: the transaction is listed there.
+    TParsedAccount* B = new TParsedAccount("b");
+    EXPECT_EQ(t->SwitchAccount(B), B);
+    EXPECT_EQ(B->Transactions(), (std::vector<TParsedTransaction*>{t}));
+    EXPECT_EQ(A->Transactions(), (std::vector<TParsedTransaction*>{u}));
+}
+
 TEST_F(EngineTest, AssignAccountMatchesLabelExactly) {
     TParsedAccount* A = new TParsedAccount("a");
     A->SetAccountName("Main");

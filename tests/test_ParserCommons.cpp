@@ -2,25 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/DateTestSupport.h"
-#include "tests/EngineFixture.h"
+#include "tests/QIFReaderFixture.h"
 
 namespace tessaline {
 namespace {
 
-class ParserCommonsTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        platform::SetLocale(platform::EnglishLocale());
-        testing::FixClockYear(2026);
-        DateHelperReset();
-    }
-    void TearDown() override {
-        platform::SetFixedNow(std::nullopt);
-        EngineTest::TearDown();
-    }
-};
+using ParserCommonsTest = ReaderEngineTest;
 
 struct PayeeCase {
     const char* name;

@@ -7,25 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "ConversionTestSupport.h"
 #include "app/core/AccountMapping.h"
 #include "app/core/TransactionList.h"
-#include "engine/Engine.h"
-#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-class AccountMappingTest : public ::testing::Test {
+class AccountMappingTest : public testing_support::ConversionTest<> {
 protected:
-    void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        EngineStart();
-    }
     void TearDown() override {
-        list_.Clear();
-        EngineStop();
+        list_.Clear();  // the transactions go before the engine frees their accounts
+        ConversionTest::TearDown();
     }
 
     // An account (kept by the global account list) with `count` transactions in list_.

@@ -6,15 +6,11 @@
 
 #include "ConversionTestSupport.h"
 #include "app/core/Conversion.h"
-#include "engine/Engine.h"
-#include "platform/Encoding.h"
 #include "platform/Files.h"
-#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
 
-using testing_support::TempFolder;
 using testing_support::TestData;
 
 struct GoldenCase {
@@ -25,6 +21,8 @@ struct GoldenCase {
     const char* Golden;      // in tests/data/golden
 };
 
+// The payee lines carry the merchant that the memo clean-up moved out of a generic bank
+// phrase ("POS PURCHASE ...", "DEBIT CARD PURCHASE"), as the grid shows it.
 const GoldenCase kGoldenCases[] = {
     {"BankSgmlQuicken2017", "conversion_bank_sgml.ofx", 1, "MM/DD'YYYY", "bank_sgml_quicken2017.qif"},
     {"CardXmlMsMoneyIsoDates", "conversion_card_xml.qfx", 4, "YYYY-MM-DD", "card_xml_msmoney_iso_dates.qif"},
@@ -35,16 +33,7 @@ const GoldenCase kGoldenCases[] = {
      "two_accounts_alternating_quicken2017.qif"},
 };
 
-class ConversionGolden : public ::testing::TestWithParam<GoldenCase> {
-protected:
-    void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
-        EngineStart();
-    }
-    void TearDown() override { EngineStop(); }
-    TempFolder folder_;
-};
+using ConversionGolden = testing_support::ConversionTest<::testing::TestWithParam<GoldenCase>>;
 
 TEST_P(ConversionGolden, SavedFileMatchesByteForByte) {
     const GoldenCase& c = GetParam();

@@ -2,6 +2,7 @@
 // files, and a reader that fails half way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,27 +11,14 @@
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
-#include "engine/Engine.h"
-#include "platform/Encoding.h"
-#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
 
-using testing_support::TempFolder;
 using testing_support::TestData;
 using Lines = std::vector<std::string>;
 
-class ConversionLoading : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
-        EngineStart();
-    }
-    void TearDown() override { EngineStop(); }
-    TempFolder folder_;
-};
+using ConversionLoading = testing_support::ConversionTest<>;
 
 struct EncodingCase {
     const char* Name;
@@ -107,6 +95,17 @@ TEST_F(ConversionLoading, FolderCountsAsNoSuchFile) {
     Lines lines{"stale"};
     EXPECT_EQ(ReadStatementLines(folder_.Path().string(), lines), TReadOutcome::NotFound);
     EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ConversionLoading, FileWithoutReadPermissionLoadsNothingWithoutMessage) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    const std::string path = folder_.Write("locked.qif", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    TConversion conversion;
+    const TLoadResult load = conversion.LoadFile(path);
+    EXPECT_EQ(load.Status, TLoadStatus::Unreadable);
+    EXPECT_TRUE(load.Message.empty());
+    EXPECT_EQ(conversion.Transactions().Count(), 0u);
 }
 
 TEST_F(ConversionLoading, ReaderErrorIsReportedAndEarlierTransactionsAreMapped) {

@@ -10,15 +10,10 @@
 #include "ConversionTestSupport.h"
 #include "app/core/QifAssembly.h"
 #include "app/core/TransactionList.h"
-#include "engine/Engine.h"
-#include "platform/Encoding.h"
 #include "platform/Files.h"
-#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
-
-using testing_support::TempFolder;
 
 TEST(QIFFileName, ProposalKeepsTheFolderAndMarksQifInputs) {
     struct Case {
@@ -51,12 +46,10 @@ TEST(QIFFileName, ChosenNameAlwaysEndsInQif) {
     for (const auto& [chosen, saved] : cases) EXPECT_EQ(ForceQIFExtension(chosen), saved) << chosen;
 }
 
-class QIFAssembly : public ::testing::Test {
+class QIFAssembly : public testing_support::ConversionTest<> {
 protected:
     void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
-        EngineStart();
+        ConversionTest::SetUp();
         account_ = new TParsedAccount("broker.qif");
         account_->SetAccountName("Brokerage");
         account_->SetAccountRawType("Invst");
@@ -64,7 +57,7 @@ protected:
     }
     void TearDown() override {
         list_.Clear();
-        EngineStop();
+        ConversionTest::TearDown();
     }
 
     TParsedTransaction* Add(const std::string& security, const std::string& ticker) {
@@ -79,7 +72,6 @@ protected:
 
     TParsedAccount* account_ = nullptr;
     TTransactionList list_;
-    TempFolder folder_;
 };
 
 TEST_F(QIFAssembly, OneSecurityBlockPerNameWithTickerInFirstAppearance) {

@@ -25,7 +25,9 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
     std::vector<std::string> lines;
     switch (ReadStatementLines(path, lines)) {
         case TReadOutcome::Ok:
+            break;
         case TReadOutcome::Unreadable:
+            result.Status = TLoadStatus::Unreadable;
             break;
         case TReadOutcome::NotFound:
             result.Status = TLoadStatus::FileNotFound;

@@ -16,6 +16,7 @@ namespace tessaline {
 enum class TLoadStatus {
     Ok,
     FileNotFound,  // message shown; nothing was read
+    Unreadable,    // no message (the window shows an empty text); nothing was read
     CouldNotLoad,  // message shown; nothing changed, not even the source text
     ReaderError,   // a reader raised an error; what it delivered before stays
 };
