@@ -919,6 +919,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
             // What the reader delivered before the error stays and is shown below.
             MesBox("Error reading " + (result.Message.empty() ? aFileName : result.Message), 64, "");
             break;
+        case TLoadStatus::Unreadable:  // no message: the Source tab is empty, nothing was read
         case TLoadStatus::Ok:
             break;
     }
