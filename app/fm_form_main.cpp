@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <utility>
 
 #include "app/core/QifAssembly.h"
 #include "app/core/StringConstantsFNC.h"
@@ -83,6 +84,31 @@ QComboBox* Combo(const QString& name, const QStringList& items, int selected) {
     cb->addItems(items);
     cb->setCurrentIndex(items.isEmpty() ? -1 : selected);
     return cb;
+}
+
+// A control of the window, made with its name.
+template <class W, class... Args>
+W* Named(const QString& name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(name);
+    return w;
+}
+
+QCheckBox* CheckBox(const QString& name, const QString& text, bool checked) {
+    auto* box = Named<QCheckBox>(name, text);
+    box->setChecked(checked);
+    return box;
+}
+
+// A 24-high row holding one check box at its right end.
+QWidget* CheckRow(const QString& name, QCheckBox* box) {
+    auto* row = Named<QWidget>(name);
+    row->setFixedHeight(24);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addStretch(1);
+    l->addWidget(box);
+    return row;
 }
 
 }  // namespace
@@ -176,15 +202,12 @@ void TfmMain::BuildLayout() {
     setCentralWidget(central);
 
     // Top strip: file name and Browse.
-    Panel1 = new QWidget;
-    Panel1->setObjectName("Panel1");
+    Panel1 = Named<QWidget>("Panel1");
     auto* topLayout = new QHBoxLayout(Panel1);
     topLayout->setContentsMargins(8, 8, 8, 8);
     topLayout->setSpacing(5);
-    edFileName = new QLineEdit;
-    edFileName->setObjectName("edFileName");
-    btBrowse = new QPushButton("Browse");
-    btBrowse->setObjectName("btBrowse");
+    edFileName = Named<QLineEdit>("edFileName");
+    btBrowse = Named<QPushButton>("btBrowse", "Browse");
     btBrowse->setFixedWidth(93);
     topLayout->addWidget(edFileName, 1);
     topLayout->addWidget(btBrowse);
@@ -192,30 +215,24 @@ void TfmMain::BuildLayout() {
     centralLayout->addWidget(Panel1);
 
     // Below: the hidden left scroll box, its splitter, and the tabs.
-    Splitter1 = new QSplitter(Qt::Horizontal);
-    Splitter1->setObjectName("Splitter1");
+    Splitter1 = Named<QSplitter>("Splitter1", Qt::Horizontal);
     centralLayout->addWidget(Splitter1, 1);
 
-    Scrollbox1 = new QScrollArea;
-    Scrollbox1->setObjectName("Scrollbox1");
+    Scrollbox1 = Named<QScrollArea>("Scrollbox1");
     Scrollbox1->setFixedWidth(209);
     auto* leftContent = new QWidget;
     auto* leftLayout = new QVBoxLayout(leftContent);
     Scrollbox1->setWidget(leftContent);
     Scrollbox1->setWidgetResizable(true);
 
-    paSourceCSVPDFDates = new QWidget;
-    paSourceCSVPDFDates->setObjectName("paSourceCSVPDFDates");
+    paSourceCSVPDFDates = Named<QWidget>("paSourceCSVPDFDates");
     {
         auto* l = new QVBoxLayout(paSourceCSVPDFDates);
-        ckProcessAsIs = new QCheckBox("Process as is");
-        ckProcessAsIs->setObjectName("ckProcessAsIs");
+        ckProcessAsIs = CheckBox("ckProcessAsIs", "Process as is", false);
         l->addWidget(ckProcessAsIs);
         cbInputDateFormat = Combo("cbInputDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-        cbInputDateFormat->setCurrentIndex(-1);
         l->addWidget(OptionRow("paInputDateFormat", "Dates are:", cbInputDateFormat));
-        edYear = new QSpinBox;
-        edYear->setObjectName("edYear");
+        edYear = Named<QSpinBox>("edYear");
         l->addWidget(OptionRow("paYear", "Year is:", edYear));
     }
     leftLayout->addWidget(paSourceCSVPDFDates);
@@ -223,33 +240,27 @@ void TfmMain::BuildLayout() {
     paQIFDateFormat = OptionRow("paQIFDateFormat", "QIF Dates:", cbQIFDateFormat);
     leftLayout->addWidget(paQIFDateFormat);
     cbEncoding = Combo("cbEncoding", {"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}, -1);
-    cbEncoding->setCurrentIndex(-1);
     paEncoding = OptionRow("paEncoding", "Input Encoding:", cbEncoding);
     leftLayout->addWidget(paEncoding);
     PDFLibrary = Combo("PDFLibrary", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-    PDFLibrary->setCurrentIndex(-1);
     paPDFLibrary = OptionRow("paPDFLibrary", "PDF Library:", PDFLibrary);
     leftLayout->addWidget(paPDFLibrary);
     leftLayout->addStretch(1);
     Splitter1->addWidget(Scrollbox1);
 
-    tcMain = new QTabWidget;
-    tcMain->setObjectName("tcMain");
+    tcMain = Named<QTabWidget>("tcMain");
     Splitter1->addWidget(tcMain);
 
     // Transactions tab.
-    tsTransactions = new QWidget;
-    tsTransactions->setObjectName("tsTransactions");
+    tsTransactions = Named<QWidget>("tsTransactions");
     auto* txLayout = new QVBoxLayout(tsTransactions);
     txLayout->setContentsMargins(0, 0, 0, 0);
 
-    Splitter2 = new QSplitter(Qt::Horizontal);
-    Splitter2->setObjectName("Splitter2");
+    Splitter2 = Named<QSplitter>("Splitter2", Qt::Horizontal);
     Splitter2->setHandleWidth(5);
     txLayout->addWidget(Splitter2, 1);
 
-    grTransactions = new QTableView;
-    grTransactions->setObjectName("grTransactions");
+    grTransactions = Named<QTableView>("grTransactions");
     grTransactions->setMinimumWidth(20);
     grTransactionsModel = new TTransactionGridModel(this);
     grTransactions->setModel(grTransactionsModel);
@@ -266,8 +277,7 @@ void TfmMain::BuildLayout() {
     grTransactions->setWordWrap(false);
     Splitter2->addWidget(grTransactions);
 
-    paOUT = new QWidget;
-    paOUT->setObjectName("paOUT");
+    paOUT = Named<QWidget>("paOUT");
     paOUT->setFixedWidth(222);
     paOUTLayout = new QVBoxLayout(paOUT);
     paOUTLayout->setContentsMargins(0, 0, 0, 0);
@@ -282,80 +292,45 @@ void TfmMain::BuildLayout() {
     cbQIFOutputDateFormat = Combo("cbQIFOutputDateFormat",
                                   {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
     paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
-    laQIFOutputDateFormat = new QLabel;
-    laQIFOutputDateFormat->setObjectName("laQIFOutputDateFormat");
+    laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
     laQIFOutputDateFormat->setFixedWidth(130);
     paQIFOutputDates->layout()->addWidget(laQIFOutputDateFormat);
     laQIFOutputDateFormat->hide();
-    ckOpenAfterSave = new QCheckBox("Open after save");
-    ckOpenAfterSave->setObjectName("ckOpenAfterSave");
-    ckOpenAfterSave->setChecked(true);
-    paOpenAfterSave = new QWidget;
-    paOpenAfterSave->setObjectName("paOpenAfterSave");
-    paOpenAfterSave->setFixedHeight(24);
-    {
-        auto* l = new QHBoxLayout(paOpenAfterSave);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addStretch(1);
-        l->addWidget(ckOpenAfterSave);
-    }
+    ckOpenAfterSave = CheckBox("ckOpenAfterSave", "Open after save", true);
+    paOpenAfterSave = CheckRow("paOpenAfterSave", ckOpenAfterSave);
 
     // Hidden option rows (kept for the settings they carry).
     cbCurrency = Combo("cbCurrency", {}, -1);
     paCurrency = OptionRow("paCurrency", "Currency:", cbCurrency);
-    edOFXBalance = new QLineEdit("0.00");
-    edOFXBalance->setObjectName("edOFXBalance");
+    edOFXBalance = Named<QLineEdit>("edOFXBalance", "0.00");
     paOFXBalance = OptionRow("paOFXBalance", "Balance:", edOFXBalance);
-    edOFXBankID = new QLineEdit;
-    edOFXBankID->setObjectName("edOFXBankID");
+    edOFXBankID = Named<QLineEdit>("edOFXBankID");
     paOFXBankID = OptionRow("paOFXBankID", "Bank ID:", edOFXBankID);
-    paINTUBID = new QWidget;
-    paINTUBID->setObjectName("paINTUBID");
+    paINTUBID = Named<QWidget>("paINTUBID");
     {
         auto* l = new QHBoxLayout(paINTUBID);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(new QLabel("INTU.BID:"));
-        edINTUBID = new QLineEdit("3000");
-        edINTUBID->setObjectName("edINTUBID");
-        btINTUBIDUS = new QPushButton("US");
-        btINTUBIDUS->setObjectName("btINTUBIDUS");
-        btINTUBIDCanada = new QPushButton("Canada");
-        btINTUBIDCanada->setObjectName("btINTUBIDCanada");
+        edINTUBID = Named<QLineEdit>("edINTUBID", "3000");
+        btINTUBIDUS = Named<QPushButton>("btINTUBIDUS", "US");
+        btINTUBIDCanada = Named<QPushButton>("btINTUBIDCanada", "Canada");
         l->addWidget(edINTUBID);
         l->addWidget(btINTUBIDUS);
         l->addWidget(btINTUBIDCanada);
     }
     cbOFXVersion = Combo("cbOFXVersion", {"Regular OFX", "QB Online", "YNAB", "iBank"}, -1);
-    cbOFXVersion->setCurrentIndex(-1);
     paOFXVersion = OptionRow("paOFXVersion", "OFX target:", cbOFXVersion);
     cbOutputCSVDateFormat = Combo("cbOutputCSVDateFormat", {"YYYY-MM-DD", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD"}, 0);
     paCSVDateFormat = OptionRow("paCSVDateFormat", "Output Dates:", cbOutputCSVDateFormat);
-    auto checkRow = [](const QString& rowName, QCheckBox* box) {
-        auto* row = new QWidget;
-        row->setObjectName(rowName);
-        row->setFixedHeight(24);
-        auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addStretch(1);
-        l->addWidget(box);
-        return row;
-    };
-    ckSwitchPayeeMemo = new QCheckBox("Switch Payee and Memo");
-    ckSwitchPayeeMemo->setObjectName("ckSwitchPayeeMemo");
-    paSwitchPayeeMemo = checkRow("paSwitchPayeeMemo", ckSwitchPayeeMemo);
-    ckRegenerateReferences = new QCheckBox("Regenerate References");
-    ckRegenerateReferences->setObjectName("ckRegenerateReferences");
-    ckRegenerateReferences->setChecked(true);
-    paRegenerateReferences = checkRow("paRegenerateReferences", ckRegenerateReferences);
-    ckDeterministicReferences = new QCheckBox("Deterministic references");
-    ckDeterministicReferences->setObjectName("ckDeterministicReferences");
-    paDeterministicReferences = checkRow("paDeterministicReferences", ckDeterministicReferences);
-    ckOFXDuplicatePayeeMemo = new QCheckBox("Copy missing payee/memo");
-    ckOFXDuplicatePayeeMemo->setObjectName("ckOFXDuplicatePayeeMemo");
-    ckOFXDuplicatePayeeMemo->setChecked(true);
-    paOFXDuplicatePayeeMemo = checkRow("paOFXDuplicatePayeeMemo", ckOFXDuplicatePayeeMemo);
-    rgCSVTarget = new QGroupBox;
-    rgCSVTarget->setObjectName("rgCSVTarget");
+    ckSwitchPayeeMemo = CheckBox("ckSwitchPayeeMemo", "Switch Payee and Memo", false);
+    paSwitchPayeeMemo = CheckRow("paSwitchPayeeMemo", ckSwitchPayeeMemo);
+    ckRegenerateReferences = CheckBox("ckRegenerateReferences", "Regenerate References", true);
+    paRegenerateReferences = CheckRow("paRegenerateReferences", ckRegenerateReferences);
+    ckDeterministicReferences = CheckBox("ckDeterministicReferences", "Deterministic references", false);
+    paDeterministicReferences = CheckRow("paDeterministicReferences", ckDeterministicReferences);
+    ckOFXDuplicatePayeeMemo = CheckBox("ckOFXDuplicatePayeeMemo", "Copy missing payee/memo", true);
+    paOFXDuplicatePayeeMemo = CheckRow("paOFXDuplicatePayeeMemo", ckOFXDuplicatePayeeMemo);
+    rgCSVTarget = Named<QGroupBox>("rgCSVTarget");
     {
         auto* l = new QVBoxLayout(rgCSVTarget);
         l->addWidget(new QRadioButton("Regular CSV"));
@@ -371,20 +346,16 @@ void TfmMain::BuildLayout() {
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setCollapsible(0, false);
 
-    paBottomButtons = new QWidget;
-    paBottomButtons->setObjectName("paBottomButtons");
+    paBottomButtons = Named<QWidget>("paBottomButtons");
     {
         auto* l = new QHBoxLayout(paBottomButtons);
         l->setContentsMargins(8, 8, 8, 8);
-        btChangeAmountSign = new QPushButton("Change amount sign");
-        btChangeAmountSign->setObjectName("btChangeAmountSign");
+        btChangeAmountSign = Named<QPushButton>("btChangeAmountSign", "Change amount sign");
         btChangeAmountSign->setFixedWidth(139);
-        laProgress = new QLabel("    ");
-        laProgress->setObjectName("laProgress");
+        laProgress = Named<QLabel>("laProgress", "    ");
         laProgress->setFixedWidth(120);
         laProgress->setContentsMargins(4, 0, 0, 0);
-        btSave = new QPushButton("Convert");
-        btSave->setObjectName("btSave");
+        btSave = Named<QPushButton>("btSave", "Convert");
         btSave->setFixedWidth(75);
         btSave->setDefault(true);
         btSave->setAutoDefault(true);
@@ -398,13 +369,11 @@ void TfmMain::BuildLayout() {
     tcMain->addTab(tsTransactions, "Transactions");
 
     // Source tab.
-    tsSource = new QWidget;
-    tsSource->setObjectName("tsSource");
+    tsSource = Named<QWidget>("tsSource");
     {
         auto* l = new QVBoxLayout(tsSource);
         l->setContentsMargins(0, 0, 0, 0);
-        meSource = new QPlainTextEdit;
-        meSource->setObjectName("meSource");
+        meSource = Named<QPlainTextEdit>("meSource");
         meSource->setFont(QFont("Courier New"));
         meSource->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         meSource->setReadOnly(false);
@@ -413,12 +382,10 @@ void TfmMain::BuildLayout() {
     tcMain->addTab(tsSource, "Source");
 
     // Issues tab: exists but is never shown.
-    tsIssues = new QWidget;
-    tsIssues->setObjectName("tsIssues");
+    tsIssues = Named<QWidget>("tsIssues");
     {
         auto* l = new QVBoxLayout(tsIssues);
-        meIssues = new QPlainTextEdit;
-        meIssues->setObjectName("meIssues");
+        meIssues = Named<QPlainTextEdit>("meIssues");
         l->addWidget(meIssues);
     }
     tcMain->addTab(tsIssues, "Issues");
@@ -805,8 +772,7 @@ void TfmMain::SyncMappingRows() {
 // The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
 // "Map Account Names:". Made with the first row and kept for the rest of the run.
 void TfmMain::MakeScrollboxMap() {
-    auto* area = new QScrollArea;
-    area->setObjectName("ScrollboxMap");
+    auto* area = Named<QScrollArea>("ScrollboxMap");
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -814,8 +780,7 @@ void TfmMain::MakeScrollboxMap() {
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    AccountMappingLabel = new QLabel("Map Account Names:");
-    AccountMappingLabel->setObjectName("AccountMappingLabel");
+    AccountMappingLabel = Named<QLabel>("AccountMappingLabel", "Map Account Names:");
     AccountMappingLabel->setAlignment(Qt::AlignCenter);
     AccountMappingLabel->setContentsMargins(4, 4, 8, 0);  // padding 4, right margin 4
     contentLayout->addWidget(AccountMappingLabel);
