@@ -156,6 +156,22 @@ TEST_F(LoadingTest, EncodingChangeReloadsOnlyTheLastFile) {
     EXPECT_EQ(form_->GridRowCount(), 3);
 }
 
+// A reset from the reader moves the hidden date order box to its next item and clears.
+TEST_F(LoadingTest, ResetMovesToTheNextDateOrderAndClears) {
+    Open();
+    Browse({kTwoAccounts});
+    for (int expected : {1, 2, 0}) {
+        form_->ChangeDateFormat();
+        EXPECT_EQ(form_->cbQIFDateFormat->currentIndex(), expected);
+        EXPECT_EQ(form_->GridRowCount(), 0);
+        EXPECT_EQ(MappingRows(), 0u);
+    }
+    // The next file is read with the order the box shows.
+    form_->cbQIFDateFormat->setCurrentIndex(1);
+    Browse({folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n")});
+    EXPECT_EQ(Cell(0, "Date"), "2017-Mar-05");
+}
+
 TEST_F(LoadingTest, ChangeAmountSignTwiceRestoresEveryAmountAndSplit) {
     Open();
     Browse({kSplits, kBroker});

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -390,6 +391,22 @@ TEST_F(StartupTest, HiddenControlHandlers) {
     form.ckSwitchPayeeMemo->toggle();
     form.ckOFXDuplicatePayeeMemo->toggle();
     EXPECT_EQ(form.GridRowCount(), 0);
+}
+
+// The column list of the hidden left panel: one "Do not use" choice per column but the first.
+TEST_F(StartupTest, ColumnChoicesInTheHiddenLeftPanel) {
+    TfmMain& form = Open();
+    form.CreateMappingControls();
+    std::vector<QComboBox*> choices;
+    for (QComboBox* box : form.Scrollbox1->findChildren<QComboBox*>())
+        if (box->property("Tag").isValid()) choices.push_back(box);
+    ASSERT_EQ(choices.size(), 25u);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        EXPECT_EQ(choices[i]->property("Tag").toInt(), static_cast<int>(i) + 1);
+        EXPECT_EQ(choices[i]->count(), 1);
+        EXPECT_EQ(choices[i]->currentText(), QString("Do not use"));
+    }
+    EXPECT_TRUE(form.Scrollbox1->isHidden());
 }
 
 TEST_F(StartupTest, OnlineHelpOpensTheHelpPage) {
