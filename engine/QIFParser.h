@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
+#include "engine/ParserCommons.h"
 
 namespace tessaline {
 
@@ -19,6 +20,22 @@ extern uint8_t QIFTargetQuicken2018PC, QIFTargetQuicken2017PC, QIFTargetQuicken2
 // Makes the target table on first use; when `list` is given its content is replaced by
 // the fourteen names in table order.
 void AddQIFTargets(std::vector<std::string>* list);
+
+// The target table as data: every target-dependent rule of the writer reads its row.
+enum class TQIFAccountListKind : uint8_t {
+    None,            // no "!ACCOUNT" entries
+    InvestmentOnly,  // entries for "Invst" accounts only
+    Every            // entries for every account
+};
+struct TQIFTargetInfo {
+    const char* Name;         // the text shown in the target choice
+    uint8_t* Id;              // the target-id variable of this row
+    const char* DatePattern;  // fixed "D" line pattern; "" = the DateFormat setting
+    TQIFAccountListKind AccountList;
+    bool WritesCleared;       // the "C" line is written
+};
+// The row of a target id; nullptr for a byte that is no target id (or before the table is made).
+const TQIFTargetInfo* QIFTargetInfo(uint8_t QIFTarget);
 
 // An account-list entry for QIFAccountListInfo: a text and (maybe) its account.
 struct TAccountListItem {
@@ -82,8 +99,12 @@ public:
                          const std::string& aCurrency);
 };
 
+// Splits one QIF line into its field code and value (the reader's tokenizer).
+TagValue getQIFValue(const std::string& line);
+
 // Module start (target table, initial settings) and a reset for tests.
 void QIFParserStart();
-void QIFParserReset();
+void QIFParserStop();   // table dropped (ids back to 255), date pattern and memorized texts emptied
+void QIFParserReset();  // = stop + start
 
 }  // namespace tessaline

@@ -1,0 +1,345 @@
+// QIF writer: the target table, account headers, account lists and transaction records.
+// The reader half of TQIFParser lives in QIFParserReader.cpp.
+#include "engine/QIFParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "engine/AmountHelper.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+namespace tessaline {
+
+using platform::LeftChars;
+using platform::ReplaceAll;
+using platform::Trim;
+using platform::UpperAscii;
+
+uint8_t QIFTargetQuicken2018PC = 255, QIFTargetQuicken2017PC = 255, QIFTargetQuicken2015_16PC = 255,
+        QIFTargetQuicken2014OrEarlier = 255, QIFTargetMSMoneyOrOther = 255, QIFTargetNetSuite = 255,
+        QIFTargetMYOB = 255, QIFTargetReckon = 255, QIFTargetYNAB = 255, QIFTargetQuickenMac2007 = 255,
+        QIFTargetAccountEdge = 255, QIFTargetOldMSMoneyNonUS = 255, QIFTargetQuickenFrench2015_16 = 255,
+        QIFTargetQuickenFrenchBefore2015_16 = 255;
+
+std::string TQIFParser::DateFormat;
+bool TQIFParser::LimitMemo = false, TQIFParser::LimitCategory = false, TQIFParser::PassTransactionID = false,
+     TQIFParser::DuplicatePayeeMemo = false, TQIFParser::UseMemoForPayee = false,
+     TQIFParser::BuyChangeToReinvDiv = false;
+uint8_t TQIFParser::PayeeAs = 0, TQIFParser::MemoAs = 0, TQIFParser::CheckAs = 0, TQIFParser::CategoryAs = 0;
+std::string TQIFParser::MemorizedTypeCheck, TQIFParser::MemorizedTypeDeposit, TQIFParser::MemorizedTypePayment,
+    TQIFParser::MemorizedTypeInvestment, TQIFParser::MemorizedTypeElectronicPayee;
+
+namespace {
+
+constexpr const char* kQuickenDate = "MM/DD'YYYY";
+constexpr const char* kDayFirstDate = "DD/MM/YYYY";
+constexpr const char* kDefaultDateFormat = "MM/DD'YYYY";
+
+using AL = TQIFAccountListKind;
+
+// In list order; a row's index becomes its target id.
+const std::array<TQIFTargetInfo, 14> kTargets{{
+    {"Quicken 2018 for PC", &QIFTargetQuicken2018PC, kQuickenDate, AL::InvestmentOnly, true},
+    {"Quicken 2017 for PC", &QIFTargetQuicken2017PC, kQuickenDate, AL::Every, true},
+    {"Quicken 2015-16 for PC", &QIFTargetQuicken2015_16PC, kQuickenDate, AL::InvestmentOnly, true},
+    {"Quicken 2014 or earlier", &QIFTargetQuicken2014OrEarlier, kQuickenDate, AL::Every, true},
+    {"MS Money or other", &QIFTargetMSMoneyOrOther, "", AL::None, true},
+    {"NetSuite", &QIFTargetNetSuite, kDayFirstDate, AL::None, false},
+    {"MYOB", &QIFTargetMYOB, "DD/MM/YY", AL::None, false},
+    {"Reckon", &QIFTargetReckon, kDayFirstDate, AL::None, true},
+    {"YNAB", &QIFTargetYNAB, "", AL::None, true},
+    {"Quicken 2007 for Mac", &QIFTargetQuickenMac2007, kQuickenDate, AL::Every, true},
+    {"AccountEdge", &QIFTargetAccountEdge, kDayFirstDate, AL::None, false},
+    {"old MS Money non US", &QIFTargetOldMSMoneyNonUS, kDayFirstDate, AL::None, false},
+    {"Quicken French 2015-16", &QIFTargetQuickenFrench2015_16, kQuickenDate, AL::InvestmentOnly, true},
+    {"Quicken French before 2015-16", &QIFTargetQuickenFrenchBefore2015_16, kQuickenDate, AL::Every, true},
+}};
+
+bool gTableMade = false;
+std::vector<std::string> gTargetList;
+
+// QIF account type by account type code (0..8); any other code is "Bank".
+constexpr std::array<const char*, 9> kQIFAccountTypes{"Bank", "Bank",  "CCard", "Cash", "Invst",
+                                                      "Oth A", "Oth L", "Bank",  "Bank"};
+
+constexpr const char* kInvestmentType = "Invst";
+
+// Output name of an account: the name chosen for the target, else the statement's, else the default.
+std::string OutputAccountName(const TParsedAccount* A, const std::string& DefaultAccountLabel) {
+    if (A && !A->TargetAccountName().empty()) return A->TargetAccountName();
+    if (A && !A->AccountName().empty()) return A->AccountName();
+    return DefaultAccountLabel;
+}
+
+std::string OutputAccountType(const TParsedAccount* A, const std::string& DefaultAccountType) {
+    return TQIFParser::QIFAccountType(A ? A->FinalAccountType() : std::string(), DefaultAccountType);
+}
+
+// Field letter (or tag) followed by its text. Appending, not `"N" + text`, which GCC 12
+// flags with a false -Wrestrict warning in release builds.
+std::string Line(std::string_view letter, const std::string& text) {
+    std::string line;
+    line.reserve(letter.size() + text.size());
+    line.append(letter).append(text);
+    return line;
+}
+
+uint8_t ClampDecimals(int decimals) { return static_cast<uint8_t>(std::clamp(decimals, 0, 255)); }
+
+// Date separators written literally whatever the locale's date separator is.
+std::string LiteralSeparators(std::string pattern) {
+    pattern = ReplaceAll(pattern, "\"", "");
+    for (const char* sep : {"-", ".", "/", "'"})
+        pattern = ReplaceAll(pattern, sep, std::string("\"") + sep + "\"");
+    return pattern;
+}
+
+// "L" text for a transfer: the account named after the marker in the payee, "" when none.
+std::string TransferAccount(const std::string& payee) {
+    const std::string upper = UpperAscii(payee);  // ASCII upper-casing keeps byte offsets
+    for (std::string_view marker : {"TRANSFER FROM ", "TRANSFER TO "}) {
+        const size_t at = upper.find(marker);
+        if (at != std::string::npos) return payee.substr(at + marker.size());
+    }
+    return {};
+}
+
+// Tags as the "L" suffix: " /Trip /Biz" for "Trip, Biz"; "" for no tags.
+std::string TagSuffix(const std::string& rawTag) {
+    std::string tags = Trim(rawTag);
+    if (tags.empty()) return {};
+    if (tags[0] != '/') tags.insert(0, "/");
+    tags = ReplaceAll(tags, ", ", " /");
+    tags = ReplaceAll(tags, ",", " /");
+    return " " + tags;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ target table
+
+void AddQIFTargets(std::vector<std::string>* list) {
+    if (!gTableMade) {
+        gTargetList.clear();
+        for (const TQIFTargetInfo& row : kTargets) {
+            gTargetList.push_back(row.Name);
+            *row.Id = static_cast<uint8_t>(gTargetList.size() - 1);
+        }
+        gTableMade = true;
+    }
+    if (list) *list = gTargetList;
+}
+
+const TQIFTargetInfo* QIFTargetInfo(uint8_t QIFTarget) {
+    if (!gTableMade) return nullptr;
+    for (const TQIFTargetInfo& row : kTargets)
+        if (*row.Id == QIFTarget) return &row;
+    return nullptr;
+}
+
+std::string TQIFParser::OutputDateFormatForTarget(uint8_t QIFTarget) {
+    const TQIFTargetInfo* row = QIFTargetInfo(QIFTarget);
+    return row ? row->DatePattern : "";
+}
+
+// ------------------------------------------------------------------ settings
+
+void TQIFParser::SetDateFormat(const std::string& s) { DateFormat = s; }
+void TQIFParser::SetLimitMemo(bool value) { LimitMemo = value; }
+void TQIFParser::SetLimitCategory(bool value) { LimitCategory = value; }
+void TQIFParser::SetPassTransactionID(bool value) { PassTransactionID = value; }
+void TQIFParser::SetDuplicatePayeeMemo(bool value) { DuplicatePayeeMemo = value; }
+void TQIFParser::SetUseMemoForPayee(bool value) { UseMemoForPayee = value; }
+void TQIFParser::SetBuyChangeToReinvDiv(bool value) { BuyChangeToReinvDiv = value; }
+
+void TQIFParser::SetRemap(uint8_t aPayeeAs, uint8_t aMemoAs, uint8_t aCheckAs, uint8_t aCategoryAs) {
+    PayeeAs = aPayeeAs;
+    MemoAs = aMemoAs;
+    CheckAs = aCheckAs;
+    CategoryAs = aCategoryAs;
+}
+
+// ------------------------------------------------------------------ account headers
+
+std::string TQIFParser::QIFAccountType(const std::string& RawAccountType, const std::string& DefaultAccountType) {
+    const std::string& raw = RawAccountType.empty() ? DefaultAccountType : RawAccountType;
+    const uint8_t code = TParsedAccount::GetAccountType(raw);
+    return code < kQIFAccountTypes.size() ? kQIFAccountTypes[code] : "Bank";
+}
+
+// A null account is written like an account without name or type.
+std::vector<std::string>& TQIFParser::QIFAccountInfo(const TParsedAccount* A, std::vector<std::string>& QIFLines,
+                                                     std::vector<std::string>& AccountLines,
+                                                     const std::string& DefaultAccountType,
+                                                     const std::string& DefaultAccountLabel, uint8_t QIFTarget) {
+    QIFLines.clear();
+    const std::string name = OutputAccountName(A, DefaultAccountLabel);
+    const std::string type = OutputAccountType(A, DefaultAccountType);
+
+    const TQIFTargetInfo* row = QIFTargetInfo(QIFTarget);
+    const bool listed = row && (row->AccountList == AL::Every ||
+                                (row->AccountList == AL::InvestmentOnly && type == kInvestmentType));
+    if (listed) AccountLines.insert(AccountLines.end(), {"!ACCOUNT", Line("N", name), Line("T", type), "^"});
+
+    QIFLines.push_back(Line("!Type:", type));
+    return QIFLines;
+}
+
+std::vector<std::string>& TQIFParser::QIFAccountListInfo(const std::vector<TAccountListItem>& AccList,
+                                                         std::vector<std::string>& QIFLines,
+                                                         const std::string& DefaultAccountType,
+                                                         const std::string& DefaultAccountLabel) {
+    std::vector<std::string> head{"!OPTION:AUTOSWITCH"};
+    for (const TAccountListItem& item : AccList) {
+        if (!item.Account) continue;
+        head.push_back(Line("N", OutputAccountName(item.Account, DefaultAccountLabel)));
+        head.push_back(Line("T", OutputAccountType(item.Account, DefaultAccountType)));
+        head.push_back("^");
+    }
+    head.push_back("!CLEAR:AUTOSWITCH");
+    head.push_back("!OPTION:AUTOSWITCH");
+    QIFLines.insert(QIFLines.begin(), head.begin(), head.end());
+    return QIFLines;
+}
+
+// ------------------------------------------------------------------ transaction records
+
+void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const std::string& QIFType,
+                                      const std::string& QIFValue) {
+    if (!QIFValue.empty()) QIFLines.push_back(Line(QIFType, QIFValue));
+}
+
+std::string TQIFParser::Cleanup(const std::string& s) {
+    return ReplaceAll(ReplaceAll(ReplaceAll(s, "*", "-"), "!", "."), "'", " ");
+}
+
+std::string TQIFParser::GetInvestmentAction(const std::string& RawAction) {
+    const std::string a = UpperAscii(Trim(RawAction));
+    if (a.starts_with("BUY") && a != "BUYX") return "BUY";
+    if (a.starts_with("SELL") && a != "SELLX") return "SELL";
+    return a;
+}
+
+// The decimal separator goes to the formatter with each call, so nothing process-wide changes.
+std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
+                                                       bool QIFDecimalComma, int AmountDecimals,
+                                                       int SharesDecimals, bool AlwaysMarkCleared,
+                                                       uint8_t QIFTarget) {
+    platform::NumberFormatSettings fs;
+    fs.DecimalSeparator = QIFDecimalComma ? "," : ".";
+    fs.ThousandSeparator = QIFDecimalComma ? "." : ",";  // unused: the patterns do not group
+    std::string amountFmt, sharesFmt;
+    PrepareAmountFormat(ClampDecimals(AmountDecimals), amountFmt);
+    PrepareAmountFormat(ClampDecimals(SharesDecimals), sharesFmt);
+    auto amount = [&](double v) { return platform::FormatFloat(amountFmt, v, fs); };
+    auto shares = [&](double v) { return platform::FormatFloat(sharesFmt, v, fs); };
+    auto put = [&](const char* letter, const std::string& value) { TransactionItemToQIF(QIFLines, letter, value); };
+
+    QIFLines.clear();
+    std::vector<TParsedTransaction*>& parts = T->GetSplit();
+    const auto splitCount =
+        std::count_if(parts.begin(), parts.end(), [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
+
+    std::string datePattern = OutputDateFormatForTarget(QIFTarget);
+    if (datePattern.empty()) datePattern = DateFormat;
+    put("D", platform::FormatDateTime(LiteralSeparators(datePattern), T->Date()));
+
+    // The transaction keeps its reference without "+".
+    std::string checkNum = T->CheckNum();
+    T->SetReference(ReplaceAll(T->Reference(), "+", ""));
+    if (checkNum.empty() && PassTransactionID && !T->Reference().empty()) checkNum = T->Reference();
+
+    std::string action = UpperAscii(GetInvestmentAction(T->InvestmentAction()));
+    const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
+
+    if (!hasShares) put("N", checkNum);
+    put("T", amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
+    put("A", T->Address());
+
+    const size_t textLimit = LimitMemo ? 64 : 255;
+    const std::string payee = LeftChars(Cleanup(T->MappedPayee()), textLimit);
+    const std::string memo = LeftChars(Cleanup(T->Memo()), textLimit);
+    std::string category = LeftChars(T->RawJustCategory(), LimitCategory ? 32 : 255);
+
+    if (UpperAscii(T->RawCategory()) == "TRANSFER") {
+        put("L", TransferAccount(payee));  // the account name, without brackets
+    } else {
+        category = ReplaceAll(ReplaceAll(category, ",", ""), ".", "");
+        put("L", category + LeftChars(TagSuffix(T->RawTag()), 32));
+    }
+
+    const TQIFTargetInfo* target = QIFTargetInfo(QIFTarget);
+    if (!target || target->WritesCleared) put("C", AlwaysMarkCleared ? std::string("*") : T->Cleared());
+    put("F", T->Reimbursed());
+
+    const std::string security = Trim(T->SecurityName());
+    if (!security.empty()) {
+        if (action == "BUY" && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
+            action = "ReinvDiv";
+        else if (action == "INTEREST INCOME")
+            action = "INTINC";
+        put("Y", security);
+        put("N", action);
+        put("I", shares(T->Price()));
+        put("Q", shares(T->Quantity()));
+        if (T->Commission() != 0) put("O", shares(T->Commission()));
+        if (memo != payee) put("M", memo);
+        put("P", payee);
+    } else {
+        if (action == "REMINDER") put("N", "REMINDER");
+        put("M", memo);
+        put("P", payee);
+    }
+
+    if (splitCount > 1) {
+        for (const TParsedTransaction* part : parts) {
+            put("E", Cleanup(LeftChars(part->Memo(), 64)));
+            put("S", Cleanup(LeftChars(part->RawCategory(), 40)));
+            put("$", amount(part->SplitAmount()));
+        }
+    }
+
+    QIFLines.push_back("^");
+    return QIFLines;
+}
+
+// ------------------------------------------------------------------ module start and stop
+
+void QIFParserStart() {
+    AddQIFTargets(nullptr);
+    TQIFParser::DateFormat = kDefaultDateFormat;
+    TQIFParser::LimitMemo = TQIFParser::LimitCategory = TQIFParser::PassTransactionID = false;
+    TQIFParser::DuplicatePayeeMemo = TQIFParser::UseMemoForPayee = TQIFParser::BuyChangeToReinvDiv = false;
+    TQIFParser::SetRemap(0, 0, 0, 0);
+    TQIFParser::MemorizedTypeCheck = "Check transaction";
+    TQIFParser::MemorizedTypeDeposit = "Deposit transaction";
+    TQIFParser::MemorizedTypePayment = "Payment transaction";
+    TQIFParser::MemorizedTypeInvestment = "Investment transaction";
+    TQIFParser::MemorizedTypeElectronicPayee = "Electronic payee transaction";
+}
+
+void QIFParserStop() {
+    gTargetList.clear();
+    gTableMade = false;
+    for (const TQIFTargetInfo& row : kTargets) *row.Id = 255;
+    TQIFParser::DateFormat.clear();
+    for (std::string* s : {&TQIFParser::MemorizedTypeCheck, &TQIFParser::MemorizedTypeDeposit,
+                           &TQIFParser::MemorizedTypePayment, &TQIFParser::MemorizedTypeInvestment,
+                           &TQIFParser::MemorizedTypeElectronicPayee})
+        s->clear();
+}
+
+void QIFParserReset() {
+    QIFParserStop();
+    QIFParserStart();
+}
+
+namespace {
+// The table and the settings are ready from program start.
+[[maybe_unused]] const bool gStarted = (QIFParserStart(), true);
+}  // namespace
+
+}  // namespace tessaline

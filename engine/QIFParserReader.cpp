@@ -1,0 +1,668 @@
+// The QIF reader: a line tokenizer (getQIFValue) and a walker that interprets its tokens
+// by section, building accounts, transactions with split parts, categories and securities.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "engine/AmountHelper.h"
+#include "engine/DateHelper.h"
+#include "engine/ParserCommons.h"
+#include "engine/QIFParser.h"
+#include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace tessaline {
+
+namespace {
+
+constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlankOrControl(s[b])) ++b;
+    while (e > b && IsBlankOrControl(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Byte length of the UTF-8 sequence that starts with `lead` (1 for a stray byte), clamped
+// to what is left, so a code point is never split.
+size_t SequenceLength(std::string_view s, size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::min(n, s.size() - at);
+}
+
+// Fills `tv` from one line (reusing its buffers; the walker calls this per line).
+void ParseQIFLine(std::string_view line, TagValue& tv) {
+    tv.Tag.clear();
+    tv.SubTag.clear();
+    tv.Value.clear();
+    tv.FullValue.clear();
+
+    line = TrimView(line);
+    if (line.size() > 1 && line.front() == '"') {  // a lone quote stays as it is
+        line.remove_prefix(1);
+        if (line.back() == '"') line.remove_suffix(1);
+    }
+    if (line.empty()) return;
+
+    size_t tagLen = SequenceLength(line, 0);
+    if (line[0] == 'K' && tagLen < line.size()) tagLen += SequenceLength(line, tagLen);
+    tv.Tag.assign(line.substr(0, tagLen));
+    tv.FullValue.assign(line.substr(tagLen));
+
+    if (tv.Tag == "M" || tv.Tag == "!") {
+        const size_t colon = tv.FullValue.find(':');
+        if (colon != std::string::npos) {
+            const std::string_view full = tv.FullValue;
+            tv.SubTag.assign(TrimView(full.substr(0, colon)));
+            tv.Value.assign(TrimView(full.substr(colon + 1)));
+            return;
+        }
+    }
+    tv.Value = tv.FullValue;
+}
+
+// ---------------------------------------------------------------- tables
+
+enum class Section : uint8_t {
+    Transactions,
+    Memorized,
+    Categories,
+    Securities,
+    AccountBlock,
+    AutoSwitch,
+    None,
+    ClassList,
+    TagList,
+    Prices,
+    Budget,
+    InvItems,
+    Templates,
+};
+
+// Headers with a fixed section ("!Account" and the other "!Type:" values touch accounts
+// and are handled by the walker). SubTag and Value are compared upper-cased.
+struct HeaderRule {
+    std::string_view subTag, value;
+    Section section;
+};
+constexpr HeaderRule kHeaders[] = {
+    {"OPTION", "AUTOSWITCH", Section::AutoSwitch},
+    {"CLEAR", "AUTOSWITCH", Section::None},
+    {"TYPE", "CAT", Section::Categories},
+    {"TYPE", "MEMORIZED", Section::Memorized},
+    {"TYPE", "CLASS", Section::ClassList},
+    {"TYPE", "TAG", Section::TagList},
+    {"TYPE", "PRICES", Section::Prices},
+    {"TYPE", "BUDGET", Section::Budget},
+    {"TYPE", "INVITEM", Section::InvItems},
+    {"TYPE", "TEMPLATE", Section::Templates},
+    {"TYPE", "SECURITY", Section::Securities},
+};
+
+// QIF account type names (upper-cased) and their type codes.
+struct AccountTypeRule {
+    std::string_view value;
+    uint8_t code;
+};
+constexpr AccountTypeRule kAccountTypes[] = {
+    {"BANK", 1}, {"CCARD", 2}, {"CASH", 3}, {"INVST", 4}, {"OTH A", 5}, {"OTH L", 6},
+};
+
+// Sets the type code for a QIF type name; an unknown name leaves the code alone.
+void SetQIFAccountType(TParsedAccount& A, const std::string& value) {
+    const std::string upper = platform::UpperAscii(value);
+    for (const AccountTypeRule& r : kAccountTypes)
+        if (r.value == upper) {
+            A.SetAccountType(r.code);
+            return;
+        }
+}
+
+// Memorized transaction kinds.
+struct MemorizedTypeRule {
+    std::string_view tag;
+    const std::string* text;
+};
+const MemorizedTypeRule kMemorizedTypes[] = {
+    {"KC", &TQIFParser::MemorizedTypeCheck},
+    {"KD", &TQIFParser::MemorizedTypeDeposit},
+    {"KP", &TQIFParser::MemorizedTypePayment},
+    {"KI", &TQIFParser::MemorizedTypeInvestment},
+    {"KE", &TQIFParser::MemorizedTypeElectronicPayee},
+};
+
+constexpr std::string_view kMemorizedAccountFile = "Memorized(Internal)";
+
+// ---------------------------------------------------------------- the walker
+
+class QifReader {
+public:
+    QifReader(const std::string& filename, const TLoadCallback& load, const TImportItemCallback& view,
+              const TImportCategoryItemCallback& viewCategory,
+              const TImportMemorizedItemCallback& viewMemorized, const std::string& dateFormat,
+              const std::string& currency)
+        : fileName_(platform::ExtractFileName(filename)),
+          load_(load),
+          view_(view),
+          viewCategory_(viewCategory),
+          viewMemorized_(viewMemorized),
+          dateFormat_(dateFormat),
+          currency_(currency) {}
+
+    int Run(std::vector<std::string>& list);
+
+    using FieldHandler = void (QifReader::*)(const TagValue&);
+    struct FieldRule {
+        std::string_view tag;
+        FieldHandler handle;
+    };
+
+private:
+    bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
+
+    void Walk(std::vector<std::string>& list);
+    void HandleLine(const TagValue& tv);
+    bool HandleHeader(const TagValue& tv);  // true: the line is done
+    void HandleField(const TagValue& tv);
+    template <size_t N>
+    void Dispatch(const FieldRule (&rules)[N], const TagValue& tv) {
+        for (const FieldRule& rule : rules)
+            if (rule.tag == tv.Tag) {
+                (this->*rule.handle)(tv);
+                return;
+            }
+    }
+
+    void NewAccount(std::string_view file);
+    void CloseAccount();
+    void TransactionField(const TagValue& tv);
+    void CategoryField(const TagValue& tv);
+    void SecurityField(const TagValue& tv);
+    void AccountField(const TagValue& tv);
+
+    void EndRecord();         // "^": finish a touched record, drop an untouched one
+    void FinishOpenRecord();  // as at the end of the list
+    void FinishRecord();
+    void DeliverCategory();
+    void Abandon() noexcept;  // an exception ends the walk
+
+    void BeginSplitPart();
+    void SetAmountFromText(const std::string& text);
+
+    // transaction fields
+    void FieldDate(const TagValue& tv);
+    void FieldMemo(const TagValue& tv) { cur_->SetMemo(tv.FullValue); }
+    void FieldPayee(const TagValue& tv) { cur_->SetPayee(tv.Value); }
+    void FieldNumber(const TagValue& tv);
+    void FieldTotal(const TagValue& tv) { SetAmountFromText(tv.Value); }
+    void FieldTotalU(const TagValue& tv) {
+        if (cur_->Amount() == 0) SetAmountFromText(tv.Value);
+    }
+    void FieldAddress(const TagValue& tv) { cur_->SetAddress(cur_->Address() + tv.Value); }
+    void FieldCategory(const TagValue& tv) { cur_->SetRawCategory(tv.Value); }
+    void FieldCleared(const TagValue& tv) { cur_->SetCleared(tv.Value); }
+    void FieldReimbursed(const TagValue& tv) { cur_->SetReimbursed(tv.Value); }
+    void FieldSecurity(const TagValue& tv) { cur_->SetSecurityName(tv.Value); }
+    void FieldPrice(const TagValue& tv) { cur_->SetPrice(ConvertAmount(tv.Value)); }
+    void FieldQuantity(const TagValue& tv) { cur_->SetQuantity(ConvertAmount(tv.Value)); }
+    void FieldCommission(const TagValue& tv) { cur_->SetCommission(ConvertAmount(tv.Value)); }
+    void FieldSplitCategory(const TagValue& tv);
+    void FieldSplitMemo(const TagValue& tv);
+    void FieldSplitAmount(const TagValue& tv);
+
+    // category fields
+    void CatName(const TagValue& tv) { category_->SetName(tv.Value); }
+    void CatDescription(const TagValue& tv) { category_->SetDescription(tv.Value); }
+    void CatIncome(const TagValue&) { category_->SetCategoryType("I"); }
+    void CatExpense(const TagValue&) { category_->SetCategoryType("E"); }
+    void CatBudget(const TagValue& tv) { category_->SetBudget(ConvertAmount(tv.Value)); }
+    void CatTax(const TagValue&) { category_->SetTax(true); }
+    void CatTaxSchedule(const TagValue& tv) { category_->SetTaxSchedule(tv.Value); }
+
+    // security fields
+    void SecName(const TagValue& tv) { securityName_ = tv.Value; }
+    void SecTicker(const TagValue& tv) { securityTicker_ = tv.Value; }
+    void SecType(const TagValue& tv) { securityType_ = tv.Value; }
+    void SecEnd(const TagValue&);
+
+    // account block fields
+    void AccName(const TagValue& tv) { account_->SetAccountName(tv.Value); }
+    void AccType(const TagValue& tv);
+    void AccEnd(const TagValue&) { section_ = Section::None; }
+
+    static const FieldRule kTransactionFields[17], kCategoryFields[7], kSecurityFields[4], kAccountFields[3];
+
+    // arguments
+    const std::string fileName_;
+    const TLoadCallback& load_;
+    const TImportItemCallback& view_;
+    const TImportCategoryItemCallback& viewCategory_;
+    const TImportMemorizedItemCallback& viewMemorized_;
+    const std::string& dateFormat_;
+    const std::string& currency_;
+
+    // working state
+    Section section_ = Section::Transactions;
+    TParsedAccount* account_ = nullptr;
+    TParsedTransaction* cur_ = nullptr;   // the open record
+    bool curMemorized_ = false;           // it was begun in the memorized section
+    TParsedTransaction* part_ = nullptr;  // its open split part
+    std::unique_ptr<TParsedCategory> category_;
+    std::string securityName_, securityTicker_, securityType_;
+    int records_ = 0;
+    int categories_ = 0;
+};
+
+const QifReader::FieldRule QifReader::kTransactionFields[] = {
+    {"D", &QifReader::FieldDate},          {"M", &QifReader::FieldMemo},
+    {"P", &QifReader::FieldPayee},         {"N", &QifReader::FieldNumber},
+    {"T", &QifReader::FieldTotal},         {"U", &QifReader::FieldTotalU},
+    {"A", &QifReader::FieldAddress},       {"L", &QifReader::FieldCategory},
+    {"C", &QifReader::FieldCleared},       {"F", &QifReader::FieldReimbursed},
+    {"Y", &QifReader::FieldSecurity},      {"I", &QifReader::FieldPrice},
+    {"Q", &QifReader::FieldQuantity},      {"O", &QifReader::FieldCommission},
+    {"S", &QifReader::FieldSplitCategory}, {"E", &QifReader::FieldSplitMemo},
+    {"$", &QifReader::FieldSplitAmount},
+};
+const QifReader::FieldRule QifReader::kCategoryFields[] = {
+    {"N", &QifReader::CatName},   {"D", &QifReader::CatDescription}, {"I", &QifReader::CatIncome},
+    {"E", &QifReader::CatExpense}, {"B", &QifReader::CatBudget},     {"T", &QifReader::CatTax},
+    {"R", &QifReader::CatTaxSchedule},
+};
+const QifReader::FieldRule QifReader::kSecurityFields[] = {
+    {"N", &QifReader::SecName},
+    {"S", &QifReader::SecTicker},
+    {"T", &QifReader::SecType},
+    {"^", &QifReader::SecEnd},
+};
+const QifReader::FieldRule QifReader::kAccountFields[] = {
+    {"N", &QifReader::AccName},
+    {"T", &QifReader::AccType},
+    {"^", &QifReader::AccEnd},
+};
+
+int QifReader::Run(std::vector<std::string>& list) {
+    Load(0, 0);
+    try {
+        Walk(list);
+        // End of the list.
+        if (category_) DeliverCategory();
+        FinishOpenRecord();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
+    account_ = nullptr;
+    Load(2, 0);
+    return records_;
+}
+
+// The closing steps that still make sense after a failure: nothing half-read is kept
+// or delivered, an account left empty is dropped, and the host still hears the end.
+void QifReader::Abandon() noexcept {
+    category_.reset();
+    delete cur_;  // never delivered: FinishRecord lets go of it before the callback
+    cur_ = nullptr;
+    part_ = nullptr;
+    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
+    account_ = nullptr;
+    try {
+        Load(2, 0);
+    } catch (...) {
+        // the first failure is the one passed on
+    }
+}
+
+// A "^" line carrying more text is split: the caller's list gets "^" and the rest as the
+// next line. The rest is held as the one pending line (handled next) and the list is
+// rebuilt once at the end, so the walk stays linear.
+void QifReader::Walk(std::vector<std::string>& list) {
+    struct SplitLine {
+        size_t index;                    // entry of the original list
+        std::vector<std::string> lines;  // what replaces it
+    };
+    std::vector<SplitLine> splits;
+    std::string pending;
+    bool hasPending = false;
+    size_t index = 0;
+    std::string line;
+    TagValue tv, next;
+
+    while (hasPending || index < list.size()) {
+        if (!Load(1, records_)) break;
+
+        const bool fromPending = hasPending;
+        if (fromPending) {
+            line.assign(TrimView(pending));
+            hasPending = false;
+        } else {
+            line.assign(TrimView(list[index]));
+        }
+
+        if (line.size() > 1 && line[0] == '^') {
+            if (fromPending)
+                splits.back().lines.emplace_back("^");
+            else
+                splits.push_back({index, {"^"}});
+            pending.assign(line, 1);
+            hasPending = true;
+            line.resize(1);
+        } else if (fromPending) {
+            splits.back().lines.push_back(std::move(pending));
+        }
+        if (!fromPending) ++index;
+
+        // A blank line just before a cleared-mark line ends a touched record.
+        if (line.empty() && cur_ != nullptr && cur_->isTouched() && (hasPending || index < list.size())) {
+            ParseQIFLine(hasPending ? pending : list[index], next);
+            if (next.Tag == "C") line = "^";
+        }
+
+        ParseQIFLine(line, tv);
+        HandleLine(tv);
+    }
+    if (hasPending) splits.back().lines.push_back(std::move(pending));
+
+    if (splits.empty()) return;
+    size_t extra = 0;
+    for (const SplitLine& s : splits) extra += s.lines.size() - 1;
+    std::vector<std::string> rebuilt;
+    rebuilt.reserve(list.size() + extra);
+    size_t s = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (s < splits.size() && splits[s].index == i) {
+            for (std::string& l : splits[s].lines) rebuilt.push_back(std::move(l));
+            ++s;
+        } else {
+            rebuilt.push_back(std::move(list[i]));
+        }
+    }
+    list.swap(rebuilt);
+}
+
+void QifReader::HandleLine(const TagValue& tv) {
+    if (tv.Tag == "!" && HandleHeader(tv)) return;
+    HandleField(tv);
+}
+
+bool QifReader::HandleHeader(const TagValue& tv) {
+    const std::string subTag = platform::UpperAscii(tv.SubTag);
+    const std::string value = platform::UpperAscii(tv.Value);
+
+    // A record still open at an account or type header belongs to what came before it.
+    const bool isType = subTag == "TYPE";
+    if (isType || (subTag.empty() && value == "ACCOUNT")) FinishOpenRecord();
+
+    for (const HeaderRule& h : kHeaders)
+        if (h.subTag == subTag && h.value == value) {
+            section_ = h.section;
+            return true;
+        }
+
+    if (isType) {  // any other type: a transactions section
+        section_ = Section::Transactions;
+        if (account_ == nullptr) NewAccount(fileName_);
+        if (account_->AccountType() == 0) {
+            account_->SetAccountRawType(tv.Value);
+            SetQIFAccountType(*account_, tv.Value);
+            account_->SetAccountName(tv.Value);
+        }
+        return true;
+    }
+    if (subTag.empty() && value == "ACCOUNT") {
+        CloseAccount();
+        NewAccount(fileName_);
+        section_ = Section::AccountBlock;
+    }
+    return false;  // goes on as a line of the section
+}
+
+void QifReader::NewAccount(std::string_view file) {
+    account_ = new TParsedAccount(std::string(file));
+    account_->SetCurrency(currency_);
+}
+
+// An account that received no transaction is dropped. The others are left as they are:
+// their transactions already carry the running balance after each record, which a
+// second walk from the account's final total would overwrite.
+void QifReader::CloseAccount() {
+    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
+    account_ = nullptr;
+}
+
+void QifReader::HandleField(const TagValue& tv) {
+    if (section_ != Section::Categories && category_) DeliverCategory();
+    switch (section_) {
+        case Section::Transactions:
+        case Section::Memorized:
+            TransactionField(tv);
+            break;
+        case Section::Categories:
+            CategoryField(tv);
+            break;
+        case Section::Securities:
+            Dispatch(kSecurityFields, tv);
+            break;
+        case Section::AccountBlock:
+            if (account_ != nullptr) Dispatch(kAccountFields, tv);
+            break;
+        default:
+            break;  // lists this reader does not keep
+    }
+}
+
+void QifReader::TransactionField(const TagValue& tv) {
+    const bool memorized = section_ == Section::Memorized;
+    if (account_ == nullptr) NewAccount(memorized ? kMemorizedAccountFile : std::string_view(fileName_));
+    if (tv.Tag == "^") {
+        EndRecord();
+        return;
+    }
+    if (cur_ == nullptr) {
+        cur_ = new TParsedTransaction(account_);
+        curMemorized_ = memorized;
+        part_ = nullptr;
+    }
+    if (tv.Tag.size() == 2 && tv.Tag[0] == 'K') {
+        for (const MemorizedTypeRule& m : kMemorizedTypes)
+            if (m.tag == tv.Tag) cur_->SetTransType(*m.text);
+        return;
+    }
+    Dispatch(kTransactionFields, tv);
+}
+
+void QifReader::FieldDate(const TagValue& tv) {
+    cur_->SetRawDate(tv.Value);
+    std::string compact;
+    compact.reserve(tv.Value.size());
+    for (char c : tv.Value)
+        if (c != ' ') compact.push_back(c);
+    TDateTime d = 0;
+    if (!TDateHelper::ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
+    cur_->SetDate(d);
+}
+
+void QifReader::FieldNumber(const TagValue& tv) {
+    if (account_->AccountType() == 4) {
+        cur_->SetInvestmentAction(tv.Value);
+        cur_->SetRawInvestmentAction(tv.Value);
+    } else {
+        cur_->SetCheckNum(tv.Value);
+    }
+}
+
+void QifReader::SetAmountFromText(const std::string& text) {
+    const double a = ConvertAmount(text);
+    if (a > 0) {
+        cur_->SetAmountIn(a);
+        cur_->SetAmountOut(0);
+    } else {
+        cur_->SetAmountOut(0.0 - a);  // never -0
+        cur_->SetAmountIn(0);
+    }
+}
+
+void QifReader::BeginSplitPart() {
+    cur_->SetSplitParent(true);
+    auto* p = new TParsedTransaction(cur_->Account());
+    p->SetDate(cur_->Date());
+    p->SetRawDate(cur_->RawDate());
+    p->SetPayee(cur_->Payee());
+    p->SetSplitPart(true);
+    cur_->GetSplit().push_back(p);
+    part_ = p;
+}
+
+void QifReader::FieldSplitCategory(const TagValue& tv) {
+    if (part_ == nullptr || part_->HasCategory()) BeginSplitPart();
+    part_->SetRawCategory(tv.Value);
+    cur_->SetTouched();
+}
+
+void QifReader::FieldSplitMemo(const TagValue& tv) {
+    if (part_ == nullptr || part_->HasMemo()) BeginSplitPart();
+    part_->SetMemo(tv.Value);
+}
+
+void QifReader::FieldSplitAmount(const TagValue& tv) {
+    const double a = ConvertAmount(tv.Value);
+    if (part_ != nullptr)
+        part_->SetSplitAmount(a);
+    else if (cur_->Amount() == 0)
+        cur_->SetAmount(a);
+    else
+        cur_->SetAmountTransferred(a);
+}
+
+void QifReader::EndRecord() {
+    if (cur_ != nullptr && cur_->isTouched()) {
+        FinishRecord();
+        return;
+    }
+    delete cur_;
+    cur_ = nullptr;
+    part_ = nullptr;
+}
+
+void QifReader::FinishOpenRecord() {
+    if (cur_ != nullptr && cur_->isTouched()) cur_->PopulateSecurityByName();
+    EndRecord();
+}
+
+void QifReader::FinishRecord() {
+    TParsedTransaction* T = cur_;
+    cur_ = nullptr;  // from here on the record is no longer ours to drop
+    part_ = nullptr;
+
+    T->SetRow(++records_);
+
+    // Parts without any amount are no split: they stay in the account as parts.
+    if (T->SplitParent()) {
+        bool anyAmount = false;
+        for (const TParsedTransaction* p : T->GetSplit())
+            if (p->SplitAmount() != 0) anyAmount = true;
+        if (!anyAmount) {
+            T->SetSplitParent(false);
+            T->GetSplit().clear();
+        }
+    }
+
+    if (!T->SplitPart()) {
+        TParsedAccount* A = T->Account();
+        A->SetBalance(A->Balance() + T->AmountIn() - T->AmountOut());
+        T->SetBalance(A->Balance());
+    }
+
+    RemapTransaction(T, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs,
+                     TQIFParser::CategoryAs);
+
+    if (curMemorized_) {
+        if (viewMemorized_) viewMemorized_(T);
+    } else if (view_) {
+        view_(T);
+    }
+}
+
+void QifReader::CategoryField(const TagValue& tv) {
+    if (tv.Tag == "^") {
+        if (category_) DeliverCategory();
+        return;
+    }
+    if (!category_) {
+        category_ = std::make_unique<TParsedCategory>();
+        category_->SetRow(++categories_);
+    }
+    Dispatch(kCategoryFields, tv);
+}
+
+void QifReader::DeliverCategory() {
+    TParsedCategory* c = category_.release();
+    if (viewCategory_)
+        viewCategory_(c);  // the host owns it now
+    else
+        delete c;
+}
+
+void QifReader::SecEnd(const TagValue&) {
+    if (!securityName_.empty() && !securityTicker_.empty())
+        RegisterSecurityLookupByName(securityName_, securityTicker_, securityType_);
+    securityName_.clear();
+    securityTicker_.clear();
+    securityType_.clear();
+}
+
+void QifReader::AccType(const TagValue& tv) {
+    account_->SetAccountRawType(tv.Value);
+    SetQIFAccountType(*account_, tv.Value);
+}
+
+}  // namespace
+
+TagValue getQIFValue(const std::string& line) {
+    TagValue tv;
+    ParseQIFLine(line, tv);
+    return tv;
+}
+
+int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& filename,
+                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                             const TImportCategoryItemCallback& ViewCategoryCallback,
+                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                             const TImportResetCallback& /*ResetCallback: never needed*/,
+                             const std::string& aDateFormat, const std::string& aCurrency) {
+    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
+                     aDateFormat, aCurrency);
+    return reader.Run(list);
+}
+
+// A file that cannot be opened or decoded, and any failure while reading, give 0.
+int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback,
+                          const TImportCategoryItemCallback& ViewCategoryCallback,
+                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                          const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                          const std::string& aCurrency) {
+    try {
+        std::vector<std::string> lines;
+        platform::ReadStatus status = platform::ReadTextLines(filename, lines);
+        if (status == platform::ReadStatus::EncodingError ||
+            (status == platform::ReadStatus::Ok && lines.empty())) {
+            lines.clear();
+            status = platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines);
+        }
+        if (status != platform::ReadStatus::Ok) return 0;
+        return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace tessaline

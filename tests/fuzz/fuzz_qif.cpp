@@ -1,0 +1,39 @@
+// libFuzzer target for the QIF reader: any bytes, split into lines, read into a fresh engine.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/DateHelper.h"
+#include "engine/ParsedTransaction.h"
+#include "engine/QIFParser.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+using namespace tessaline;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::SetLocale(platform::EnglishLocale());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ParsedTransactionStart();
+    DateHelperReset();
+    std::vector<std::string> lines =
+        platform::SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+
+    int delivered = 0;
+    auto check = [&](TParsedTransaction* T) {
+        // Whatever is delivered is a finished record in a live account.
+        if (T == nullptr || !T->isTouched() || T->Account() == nullptr || T->Row() != ++delivered)
+            __builtin_trap();
+    };
+    const int result = TQIFParser::ParseStrings(
+        lines, "fuzz.qif", [](int, int) { return true; }, check, [](TParsedCategory* C) { delete C; }, check,
+        nullptr, "m/d/y", "");
+    if (result != delivered) __builtin_trap();
+
+    ParsedTransactionStop();
+    return 0;
+}
