@@ -203,7 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "<OFX></STMTRS><ACCTID>9<STMTTRN><TRNAMT>2</STMTTRN></OFX>",
                       {"9"},
                       1},
-        StructureCase{"OnlyHeader", "OFXHEADER:100\nDATA:OFXSGML\n<OFX>", {}, 0}),
+        StructureCase{"OnlyHeader", "OFXHEADER:100\nDATA:OFXSGML\n<OFX>", {}, 0},
+        // Opening and closing tags are found by a plain substring test against the list
+        // of investment aggregates, so parts of those names act like the names (the last
+        // transaction is kept only because "</STOCK>" closes it before the input ends).
+        StructureCase{"PartsOfInvestmentNamesOpenAndCloseTransactions",
+                      "<OFX><STMTRS><ACCTID>1<BUY><TOTAL>-4<STOCK><TOTAL>2</STOCK><X>",
+                      {"1"},
+                      2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OFXStatements, SecondStatementStartCompletesOpenTransactionIntoFirstAccount) {
