@@ -153,6 +153,26 @@ TEST_F(AccountMappingTest, GeneratedNameChangesTheLabelForLaterFiles) {
     EXPECT_EQ(mapping.Rows()[0].EditText, "CreditCard");
 }
 
+TEST_F(AccountMappingTest, LaterFileMergesIntoTheEarlierAccountAndRowsStay) {
+    TParsedAccount* first = Account("Everyday", "1", 1, 2);
+    TAccountMapping mapping = Mapping();
+    mapping.UpdateAccountMapping(list_);
+    ASSERT_EQ(mapping.Rows().size(), 1u);
+
+    // The next file of the same load: the same account in other letter case, and a new one.
+    TParsedAccount* again = Account("EVERYDAY", "1", 1, 3);
+    TParsedAccount* card = Account("Visa", "2", 2, 1);
+    mapping.UpdateAccountMapping(list_);
+
+    EXPECT_EQ(mapping.MappedAccounts(), (std::vector<TParsedAccount*>{first, card}));
+    EXPECT_EQ(first->TransactionCount(), 5u);
+    EXPECT_FALSE(again->HasTransactions());
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(list_[i]->GetAccount(), first) << i;
+    EXPECT_EQ(mapping.Rows()[0].EditText, "Everyday");
+    EXPECT_EQ(mapping.Rows()[1].EditText, "Visa");
+    EXPECT_TRUE(written_.empty());
+}
+
 TEST_F(AccountMappingTest, TypedNameIsTrimmedForTheOutputAndStoredAsTyped) {
     TParsedAccount* A = Account("Everyday", "1", 1);
     TAccountMapping mapping = Mapping();

@@ -139,6 +139,46 @@ TEST_F(ConversionLoading, ResetFromAReaderMovesToTheNextDateOrderAndClears) {
     }
 }
 
+TEST_F(ConversionLoading, TickersComeFromTheRegistryAlsoForEarlierFiles) {
+    // The first file's record names a security the registry does not know yet. The second
+    // file only defines securities: it delivers no transaction, and completing the details
+    // still reaches back to the first file.
+    const std::string trades = folder_.Write("broker.qif",
+                                             "!Type:Invst\nD03/04/2024\nNBuy\nYGlobal Index Fund\nI12.5\nQ10\n"
+                                             "T125.00\n^\n");
+    const std::string securities =
+        folder_.Write("securities.qif", "!Type:Security\nNGlobal Index Fund\nSGIF\nTMutual Fund\n^\n");
+    TConversion conversion;
+    conversion.LoadFile(trades);
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    TParsedTransaction* trade = conversion.Transactions()[0];
+    EXPECT_EQ(trade->Ticker(), "");
+
+    const TLoadResult load = conversion.LoadFile(securities);
+    EXPECT_EQ(load.Count, 0);
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    EXPECT_EQ(trade->Ticker(), "GIF");
+    EXPECT_EQ(trade->SecurityID(), "1");
+}
+
+TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
+    TConversion conversion;
+    conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));
+    const size_t before = conversion.Transactions().Count();
+    const size_t rowsBefore = conversion.Mapping().Rows().size();
+
+    Lines source;
+    const std::string path = folder_.Write("notes.txt", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
+    const TLoadResult load = conversion.LoadFile(path, [&](const Lines& l) { source = l; });
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    EXPECT_EQ(load.Count, 0);
+    EXPECT_EQ(load.Added, 0u);
+    EXPECT_EQ(source, (Lines{"!Type:Bank", "D01/02/2024", "T-1.00", "^"}));
+    EXPECT_EQ(conversion.Transactions().Count(), before);
+    EXPECT_EQ(conversion.Mapping().Rows().size(), rowsBefore);
+}
+
 TEST_F(ConversionLoading, TwoFilesGatherInOneListInFileOrder) {
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));

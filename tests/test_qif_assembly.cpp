@@ -11,6 +11,7 @@
 #include "app/core/QifAssembly.h"
 #include "app/core/TransactionList.h"
 #include "platform/Files.h"
+#include "platform/Locale.h"
 
 namespace tessaline {
 namespace {
@@ -98,6 +99,31 @@ TEST_F(QIFAssembly, AccountListWrapsOnlyWhenTheTargetTakesOne) {
     account_->SetAccountRawType("Bank");
     const std::string bankForQuicken2018 = AssembleQIFText(list_, 0, "");
     EXPECT_EQ(bankForQuicken2018.rfind("!Type:Bank\n", 0), 0u) << bankForQuicken2018;
+}
+
+TEST_F(QIFAssembly, DatesKeepThePatternSeparatorsWhateverTheLocale) {
+    Add("", "");
+    platform::LocaleInfo dotted = platform::EnglishLocale();
+    dotted.DateSeparator = ".";
+    dotted.ShortDateFormat = "dd.MM.yyyy";
+    platform::SetLocale(dotted);
+    struct Case {
+        const char* Name;
+        int Target;
+        const char* Chosen;
+        const char* DateLine;
+    };
+    const Case cases[] = {
+        {"ChosenSlashes", 4, "MM/DD/YYYY", "D03/01/2024\n"},
+        {"ChosenDashes", 8, "YYYY-MM-DD", "D2024-03-01\n"},
+        {"FixedQuickenPattern", 0, "YYYY-MM-DD", "D03/01'2024\n"},
+        {"FixedMyobPattern", 6, "MM/DD/YYYY", "D01/03/24\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string text = AssembleQIFText(list_, static_cast<uint8_t>(c.Target), c.Chosen);
+        EXPECT_NE(text.find(std::string("!Type:Invst\n") + c.DateLine), std::string::npos) << text;
+    }
 }
 
 TEST_F(QIFAssembly, EmptyConversionWritesAnEmptyFile) {
