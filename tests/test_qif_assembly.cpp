@@ -2,6 +2,7 @@
 // list wrapper, and saving that never leaves a half-written or lost file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,11 +153,26 @@ TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_FALSE(SaveQIFFile(list_, folderAsTarget, 1, ""));
     EXPECT_TRUE(platform::DirectoryExists(folderAsTarget));
 
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    // A folder the writer may read but not write. Root ignores permissions, so as root the
+    // save runs in a child process that has given up its privileges.
     const std::string path = folder_.Write("kept.QIF", old);
-    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(SaveQIFFile(list_, path, 1, ""));
-    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all);
+    namespace fs = std::filesystem;
+    fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(SaveQIFFile(list_, path, 1, ""));
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(dropped && !SaveQIFFile(list_, path, 1, "") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as it should";
+    }
+    fs::permissions(folder_.Path(), fs::perms::owner_all);
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, old);
