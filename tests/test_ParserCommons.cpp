@@ -35,6 +35,12 @@ TEST_F(ParserCommonsTest, CleanupMemoForPayee) {
         {"OnlyPhrase", "DEBIT CARD PURCHASE AT", ""},
         {"OnlyPhraseAndBlanks", "  Online Bill Payment,   ", ""},
         {"ShortPayeeLongMemo", "BILL PAYMENT TO 12/31/2019", "12/31/2019"},
+        // The leading-date cut keeps the blank after it; that blank is then the one ten
+        // characters before the end, so the rest is taken as a trailing date and cut away.
+        {"LeadingDateThenElevenCharacters", "12/31/2019  01/02/2020", ""},
+        // Shorter still: the test looks at the first character and the whole payee.
+        {"LeadingDateThenShortDate", "12/31/2019  1/2/2019", ""},
+        {"ShortPayeeStartingWithText", "12/31/2019 A 1/2/2019", "A 1/2/2019"},
     };
     for (const PayeeCase& c : cases) {
         std::string payee = "previous";

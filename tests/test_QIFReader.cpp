@@ -435,6 +435,33 @@ TEST_F(QIFReaderTest, CategoryList) {
     EXPECT_TRUE(Accounts().empty());
 }
 
+struct CategoryBeginCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> names;  // of the delivered entries, in row order
+};
+
+// In the category list every line other than "^" begins an entry when none is open,
+// also a blank line or a header that changes nothing.
+TEST_F(QIFReaderTest, CategoryEntryBegunByAnyLine) {
+    const CategoryBeginCase cases[] = {
+        {"BlankLineBeforeName", {"!Type:Cat", "NFood", "^", "", "NSalary", "^"}, {"Food", "Salary"}},
+        {"TrailingBlankLine", {"!Type:Cat", "NFood", "^", ""}, {"Food", ""}},
+        {"UnknownHeader", {"!Type:Cat", "!Option:Other", "^", "NFood", "^"}, {"", "Food"}},
+        {"CaretAloneBeginsNothing", {"!Type:Cat", "^", "^", "NFood", "^"}, {"Food"}},
+    };
+    for (const CategoryBeginCase& c : cases) {
+        categories.clear();
+        std::vector<std::string> lines = c.lines;
+        Read(lines);
+        ASSERT_EQ(categories.size(), c.names.size()) << c.name;
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(categories[i]->Name(), c.names[i]) << c.name;
+            EXPECT_EQ(categories[i]->Row(), static_cast<int>(i + 1)) << c.name;
+        }
+    }
+}
+
 TEST_F(QIFReaderTest, OpenCategoryDeliveredByLineOfOtherSection) {
     Read({"!Type:Cat", "NFood", "!Type:Bank", "T1", "^"});
     ASSERT_EQ(categories.size(), 1u);
