@@ -116,6 +116,28 @@ void BM_FreeWithAccount(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A reader's worst case for the kept dates: every record first gets the newest date, then
+// its real one, and an untouched record is dropped after it (a removal with others left,
+// while the newest date is no longer any transaction's).
+void BM_RedatedThenDropped(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ParsedTransactionStart();
+        auto* A = new TParsedAccount("a.qif");
+        state.ResumeTiming();
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            auto* T = new TParsedTransaction(A);
+            T->SetDate(90000);
+            T->SetDate(40000 + static_cast<double>(i) / 16);
+            delete new TParsedTransaction(A);
+        }
+        state.PauseTiming();
+        ParsedTransactionStop();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
@@ -128,6 +150,7 @@ BENCHMARK(BM_SwitchAccount)->Apply(Sizes);
 BENCHMARK(BM_FreeOneByOne<false>)->Name("BM_FreeInListOrder")->Apply(Sizes);
 BENCHMARK(BM_FreeOneByOne<true>)->Name("BM_FreeInReverseOrder")->Apply(Sizes);
 BENCHMARK(BM_FreeWithAccount)->Apply(Sizes);
+BENCHMARK(BM_RedatedThenDropped)->Apply(Sizes);
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

@@ -332,7 +332,6 @@ public:
 
 private:
     friend class TParsedTransaction;
-    void ResolveMinMax() const;              // runs a refresh owed since a removal
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     void DropSlot(TParsedTransaction* T);    // unlists T without touching the dates
     struct Impl;

@@ -1,5 +1,6 @@
 // Accounts, the global account list and the module's start and stop.
 #include <cstddef>
+#include <map>
 
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionInternal.h"
@@ -43,9 +44,19 @@ struct TParsedAccount::Impl {
     std::vector<TParsedTransaction*> slots;
     size_t live = 0;
     size_t dead = 0;
-    bool refreshOwed = false;
-    bool datesExact = true;  // the dates are the extremes of the listed transactions
+    // The posted dates (other than 0) of the listed transactions, counted, so a refresh of
+    // the earliest and latest date is a look-up instead of a walk over the whole list.
+    std::map<TDateTime, size_t> dates;
     std::vector<TNotifyEvent> notifiers;
+
+    void CountDate(TDateTime d) {
+        if (d != 0) ++dates[d];
+    }
+    void UncountDate(TDateTime d) {
+        if (d == 0) return;
+        auto it = dates.find(d);
+        if (it != dates.end() && --it->second == 0) dates.erase(it);
+    }
 
     void Compact() {
         size_t w = 0;
@@ -80,8 +91,6 @@ TParsedAccount::~TParsedAccount() {
                 firstDate = T->FDate;
                 break;
             }
-    } else {
-        ResolveMinMax();
     }
     // Free the listed transactions, last first. Each is unlisted before it is freed, so
     // every pass shrinks the list and the loop cannot run forever.
@@ -98,12 +107,12 @@ TParsedAccount::~TParsedAccount() {
         delete T;
     }
     im.slots.clear();
+    im.dates.clear();
     im.live = im.dead = 0;
     if (refreshesLeft) {
         FMinDate = firstDate;
         FMaxDate = firstDate;
     }
-    im.refreshOwed = false;
 
     if (gAccounts) {
         for (size_t i = gAccounts->size(); i-- > 0;) {
@@ -147,89 +156,56 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     ++im.live;
     T->FListedIn = this;
     T->FAccount = this;
+    im.CountDate(T->FDate);
     UpdateMinMaxDateForTransaction(T);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     if (!T || T->FListedIn != this) return;
     Impl& im = *FImpl;
-    const TDateTime d = T->FDate;
     im.slots[T->FSlot] = nullptr;
     --im.live;
     ++im.dead;
     T->FListedIn = nullptr;
-
-    if (im.live == 0) {
-        // The dates stay as the last refresh left them; an owed refresh would have run
-        // over this transaction alone.
-        if (im.refreshOwed) {
-            FMinDate = d;
-            FMaxDate = d;
-            im.refreshOwed = false;
-        }
-        im.datesExact = false;
-        return;
-    }
-    if (im.refreshOwed) return;
-    const bool inside = d == 0 || (d > FMinDate && d < FMaxDate);
-    if (!(im.datesExact && inside)) im.refreshOwed = true;
+    im.UncountDate(T->FDate);
+    // With others left the dates are refreshed; the last one out leaves them as they are.
+    if (im.live > 0) RefreshMinMaxDate();
 }
 
 void TParsedAccount::DropSlot(TParsedTransaction* T) {
     if (!T || T->FListedIn != this) return;
-    ResolveMinMax();
     Impl& im = *FImpl;
     im.slots[T->FSlot] = nullptr;
     --im.live;
     ++im.dead;
     T->FListedIn = nullptr;
-    if (T->FDate != 0) im.datesExact = false;  // its date stays counted
+    im.UncountDate(T->FDate);  // the kept dates still count it until the next refresh
 }
 
-void TParsedAccount::ResolveMinMax() const {
-    if (FImpl->refreshOwed) const_cast<TParsedAccount*>(this)->RefreshMinMaxDate();
-}
-
+// T is listed here and its date becomes newDate. The kept dates only widen (through
+// UpdateMinMaxDateForTransaction); the counted dates follow the change at once.
 void TParsedAccount::DateChanging(const TParsedTransaction* T, TDateTime newDate) {
-    ResolveMinMax();
-    const TDateTime oldDate = T->FDate;
-    // The old date stays counted until the next refresh; the new one is counted only
-    // when this is the account the transaction names.
-    if (oldDate != 0 && oldDate != newDate && (oldDate == FMinDate || oldDate == FMaxDate))
-        FImpl->datesExact = false;
-    if (T->FAccount != this && newDate != oldDate) FImpl->datesExact = false;
+    FImpl->UncountDate(T->FDate);
+    FImpl->CountDate(newDate);
 }
 
-TDateTime TParsedAccount::MinDate() const {
-    ResolveMinMax();
-    return FMinDate;
-}
+TDateTime TParsedAccount::MinDate() const { return FMinDate; }
 
-TDateTime TParsedAccount::MaxDate() const {
-    ResolveMinMax();
-    return FMaxDate;
-}
+TDateTime TParsedAccount::MaxDate() const { return FMaxDate; }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
     if (!T) return;
-    ResolveMinMax();
     const TDateTime d = T->FDate;
     if (d == 0) return;
     if (d < FMinDate || FMinDate == 0) FMinDate = d;
     if (d > FMaxDate) FMaxDate = d;
-    if (T->FListedIn != this) FImpl->datesExact = false;
 }
 
+// The extremes of the listed transactions' dates (0 when none has one).
 void TParsedAccount::RefreshMinMaxDate() {
-    FMinDate = 0;
-    FMaxDate = 0;
-    FImpl->refreshOwed = false;
-    for (const TParsedTransaction* T : FImpl->slots) {
-        if (!T || T->FDate == 0) continue;
-        if (T->FDate < FMinDate || FMinDate == 0) FMinDate = T->FDate;
-        if (T->FDate > FMaxDate) FMaxDate = T->FDate;
-    }
-    FImpl->datesExact = true;
+    const auto& dates = FImpl->dates;
+    FMinDate = dates.empty() ? 0 : dates.begin()->first;
+    FMaxDate = dates.empty() ? 0 : dates.rbegin()->first;
 }
 
 void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
