@@ -162,14 +162,9 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     if (!T || T->FListedIn != this) return;
-    Impl& im = *FImpl;
-    im.slots[T->FSlot] = nullptr;
-    --im.live;
-    ++im.dead;
-    T->FListedIn = nullptr;
-    im.UncountDate(T->FDate);
+    DropSlot(T);
     // With others left the dates are refreshed; the last one out leaves them as they are.
-    if (im.live > 0) RefreshMinMaxDate();
+    if (FImpl->live > 0) RefreshMinMaxDate();
 }
 
 void TParsedAccount::DropSlot(TParsedTransaction* T) {
