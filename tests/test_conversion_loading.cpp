@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConversionTestSupport.h"
+#include "Unprivileged.h"
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
@@ -98,14 +99,17 @@ TEST_F(ConversionLoading, FolderCountsAsNoSuchFile) {
 }
 
 TEST_F(ConversionLoading, FileWithoutReadPermissionLoadsNothingWithoutMessage) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     const std::string path = folder_.Write("locked.qif", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
-    std::filesystem::permissions(path, std::filesystem::perms::none);
-    TConversion conversion;
-    const TLoadResult load = conversion.LoadFile(path);
-    EXPECT_EQ(load.Status, TLoadStatus::Unreadable);
-    EXPECT_TRUE(load.Message.empty());
-    EXPECT_EQ(conversion.Transactions().Count(), 0u);
+    namespace fs = std::filesystem;
+    fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::none);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        TConversion conversion;
+        const TLoadResult load = conversion.LoadFile(path);
+        return load.Status == TLoadStatus::Unreadable && load.Message.empty() &&
+               conversion.Transactions().Count() == 0;
+    }));
 }
 
 TEST_F(ConversionLoading, ReaderErrorIsReportedAndEarlierTransactionsAreMapped) {

@@ -1,6 +1,8 @@
 // Reading text files, atomic writes, file names and the well-known folders.
 #include <gtest/gtest.h>
 
+#include "Unprivileged.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,9 +141,8 @@ TEST_F(FilesTest, AtomicWriteFailureLeavesTheTargetAlone) {
     EXPECT_FALSE(WriteFileAtomic("", "x"));
 
     std::string path = Write("kept.qif", "old");
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-    EXPECT_FALSE(WriteFileAtomic(path, "new"));
+    EXPECT_TRUE(tessaline::RunUnprivileged([&] { return !WriteFileAtomic(path, "new"); }));
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }

@@ -2,13 +2,12 @@
 // list wrapper, and saving that never leaves a half-written or lost file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "ConversionTestSupport.h"
+#include "Unprivileged.h"
 #include "app/core/QifAssembly.h"
 #include "app/core/TransactionList.h"
 #include "platform/Files.h"
@@ -159,19 +158,8 @@ TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
     namespace fs = std::filesystem;
     fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(SaveQIFFile(list_, path, 1, ""));
-    } else {
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-            ::_exit(dropped && !SaveQIFFile(list_, path, 1, "") ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as it should";
-    }
+    EXPECT_TRUE(RunUnprivileged([&] { return !SaveQIFFile(list_, path, 1, ""); }))
+        << "the save did not fail as it should";
     fs::permissions(folder_.Path(), fs::perms::owner_all);
     std::string bytes;
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
