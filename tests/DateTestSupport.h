@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
+#include "TestLocales.h"
 
 namespace tessaline::testing {
 
@@ -58,19 +59,7 @@ protected:
         EXPECT_DOUBLE_EQ(date, RecognisedDate(year, month, day)) << text;
     }
 
-    static platform::LocaleInfo GermanLocale() {
-        platform::LocaleInfo info = platform::EnglishLocale();
-        info.DecimalSeparator = ",";
-        info.ThousandSeparator = ".";
-        info.DateSeparator = ".";
-        info.ShortDateFormat = "dd.MM.yyyy";
-        info.ShortMonthNames = {"Jan", "Feb", "M\u00e4r", "Apr", "Mai", "Jun",
-                                "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-        info.LongMonthNames = {"Januar", "Februar", "M\u00e4rz",     "April",
-                               "Mai",    "Juni",    "Juli",          "August",
-                               "September", "Oktober", "November", "Dezember"};
-        return info;
-    }
+    static platform::LocaleInfo GermanLocale() { return testlocales::GermanLocale(); }
 };
 
 }  // namespace tessaline::testing

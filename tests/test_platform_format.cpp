@@ -8,6 +8,7 @@
 #include "platform/DateValue.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
+#include "TestLocales.h"
 
 using namespace tessaline::platform;
 
@@ -16,18 +17,7 @@ namespace {
 const NumberFormatSettings kDot{".", ","};
 const NumberFormatSettings kComma{",", "."};
 
-LocaleInfo GermanLocale() {
-    LocaleInfo info = EnglishLocale();
-    info.DecimalSeparator = ",";
-    info.ThousandSeparator = ".";
-    info.DateSeparator = ".";
-    info.ShortDateFormat = "dd.MM.yyyy";
-    info.ShortMonthNames = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
-                            "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    info.LongMonthNames = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
-                           "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-    return info;
-}
+using tessaline::testlocales::GermanLocale;
 
 // Restores the process locale after each test.
 class LocaleTest : public ::testing::Test {
