@@ -59,11 +59,28 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
-// Decodes text whose byte-order mark says UTF-16; nullopt for other text.
+// Rewrites `target` itself: for a folder that lets the user change the file but not create
+// one beside it. A failure half way leaves the file truncated, so this is only the second way.
+bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    const bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    return fd.Close() && ok;
+}
+
+// Decodes text that a byte-order mark or its zero bytes show to be UTF-16; nullopt for
+// other text.
 std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
     Bom bom = DetectBom(bytes);
-    if (bom != Bom::Utf16LE && bom != Bom::Utf16BE) return std::nullopt;
-    auto text = Utf16ToUtf8(bytes.substr(BomLength(bom)), bom == Bom::Utf16LE);
+    if (bom == Bom::Utf16LE || bom == Bom::Utf16BE) {
+        bytes.remove_prefix(BomLength(bom));
+    } else if (bom == Bom::None) {
+        bom = DetectUnmarkedUtf16(bytes);
+        if (bom == Bom::None) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE);
     if (!text) return ReadStatus::EncodingError;
     lines = SplitLines(*text);
     return ReadStatus::Ok;
@@ -154,7 +171,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
 
     std::string temp = IncludeTrailingPathDelimiter(dir) + "." + ExtractFileName(target) + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0) return WriteFileInPlace(target, bytes);
     bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
               ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;
