@@ -135,9 +135,17 @@ TDocumentReferences& DocumentReferences() {
     return references;
 }
 
+std::string_view TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
 // The value as it may stand on a line: line breaks as blanks, markup characters as entities.
-void AppendLeafValue(std::string& out, std::string_view v) {
+void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles) {
     for (char c : v) {
+        if (dropAngles && (c == '<' || c == '>')) continue;
         switch (c) {
         case '\r':
         case '\n': out += ' '; break;
@@ -147,6 +155,27 @@ void AppendLeafValue(std::string& out, std::string_view v) {
         default: out += c;
         }
     }
+}
+
+void AddLeaf(TOFXLines& L, std::string_view tag, std::string_view value, bool closeThis, bool dropAngles) {
+    std::string_view v = TrimView(value);
+    if (dropAngles && v.find_first_of("<>") != std::string_view::npos) {
+        // Removing the brackets may bare blanks at either end or leave nothing at all.
+        std::string kept;
+        for (char c : v)
+            if (c != '<' && c != '>') kept += c;
+        AddLeaf(L, tag, kept, closeThis, false);
+        return;
+    }
+    if (v.empty()) return;
+    std::string& line = TOFXLinesAccess::OpenLine(L);
+    line += tag;
+    AppendLeafValue(line, v, false);
+    if (Settings().CloseAllTags || closeThis) {
+        line += "</";
+        if (!tag.empty()) line += tag.substr(1);
+    }
+    TOFXLinesAccess::EndLine(L);
 }
 
 }  // namespace ofxwriter_detail
@@ -253,17 +282,7 @@ std::string TOFXParserWriter::GetDefaultAccountType() { return Settings().Defaul
 
 void TOFXParserWriter::AddOFXTag(TOFXLines& OFXLines, const std::string& OFXTag, const std::string& value,
                                  bool CloseThisTag) {
-    const std::string v = platform::Trim(value);
-    if (v.empty()) return;
-    std::string line;
-    line.reserve(OFXTag.size() * 2 + v.size() + 2);
-    line += OFXTag;
-    ofxwriter_detail::AppendLeafValue(line, v);
-    if (Settings().CloseAllTags || CloseThisTag) {
-        line += "</";
-        line.append(OFXTag, OFXTag.empty() ? 0 : 1);
-    }
-    OFXLines.Add(line);
+    ofxwriter_detail::AddLeaf(OFXLines, OFXTag, value, CloseThisTag, false);
 }
 
 std::string EscapeOFXString(const std::string& s) {
@@ -282,9 +301,22 @@ std::string EscapeOFXString(const std::string& s) {
 
 std::string TOFXParserWriter::NormalizeASCII(const std::string& s) {
     if (Settings().Encoding != "Western") return s;
-    std::string out = platform::ToAscii7(s);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    // One "?" per character outside ASCII (per byte of a broken sequence), then blanks for
+    // the control characters.
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += c < 32 ? ' ' : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t n = platform::DecodeUtf8At(s, i, cp);
+        out += '?';
+        i += n == 0 ? 1 : n;
+    }
     return out;
 }
 

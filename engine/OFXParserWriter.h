@@ -45,6 +45,15 @@ public:
     void Reserve(size_t bytes) { FText.reserve(bytes); }
 
 private:
+    friend class TOFXParserWriter;
+    friend struct TOFXLinesAccess;
+    // Writing in place: append the line's text to the buffer, then end it.
+    std::string& OpenLine() { return FText; }
+    void EndLine() {
+        FText += '\n';
+        ++FCount;
+    }
+
     std::string FText;
     size_t FCount = 0;
 };

@@ -17,6 +17,20 @@ using TDocumentReferences = std::unordered_map<uint32_t, uint32_t>;
 TDocumentReferences& DocumentReferences();
 
 // Appends a value as it may stand on a line: CR and LF as blanks, "&", "<", ">" as entities.
-void AppendLeafValue(std::string& out, std::string_view v);
+void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles = false);
+// One leaf line: the value trimmed (and, for record leaves, without "<" and ">"); an empty
+// value writes nothing; the closing tag under CloseAllTags or when asked.
+void AddLeaf(TOFXLines& L, std::string_view tag, std::string_view value, bool closeThis, bool dropAngles);
+
+// Trimmed like platform::Trim (every code of 32 or less), without a copy.
+std::string_view TrimView(std::string_view s);
 
 }  // namespace tessaline::ofxwriter_detail
+
+namespace tessaline {
+// The writer's files append to a line list in place.
+struct TOFXLinesAccess {
+    static std::string& OpenLine(TOFXLines& L) { return L.OpenLine(); }
+    static void EndLine(TOFXLines& L) { L.EndLine(); }
+};
+}  // namespace tessaline

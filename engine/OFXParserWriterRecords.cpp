@@ -36,7 +36,12 @@ std::string WithoutMarkup(const std::string& s) {
 
 // The first `n` characters of the trimmed text, normalised.
 std::string CutAndNormalize(const std::string& s, size_t n) {
-    return TOFXParserWriter::NormalizeASCII(platform::LeftChars(platform::Trim(s), n));
+    return TOFXParserWriter::NormalizeASCII(platform::LeftChars(ofxwriter_detail::TrimView(s), n));
+}
+
+// A record leaf (TransactionItemToOFX without building the tag text).
+void Leaf(TOFXLines& L, std::string_view tag, std::string_view value) {
+    ofxwriter_detail::AddLeaf(L, tag, value, false, true);
 }
 
 void AmpersandsToBlanks(std::string& s) {
@@ -78,10 +83,10 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
         type = "CREDIT";
     else if (isCheck && S.OFXVersion != OFXVersionXero)
         type = "CHECK";
-    TOFXParserWriter::TransactionItemToOFX(L, "<TRNTYPE>", type);
-    TOFXParserWriter::TransactionItemToOFX(L, "<DTPOSTED>", TOFXParserWriter::OFXDateToStr(T->Date(), ""));
+    Leaf(L, "<TRNTYPE>", type);
+    Leaf(L, "<DTPOSTED>", TOFXParserWriter::OFXDateToStr(T->Date(), ""));
     const std::string amountText = platform::FormatFloat("0.00;-0.00", amount);
-    TOFXParserWriter::TransactionItemToOFX(L, "<TRNAMT>", amountText);
+    Leaf(L, "<TRNAMT>", amountText);
 
     std::string payee = WithoutMarkup(T->MappedPayee());
     std::string memo = WithoutMarkup(T->Memo());
@@ -112,17 +117,17 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
         reference = S.DeterministicReference ? DeterministicReference(T, amountText, payee) : TimeStampReference();
     else
         reference = T->Reference();
-    TOFXParserWriter::TransactionItemToOFX(L, "<FITID>", reference);
+    Leaf(L, "<FITID>", reference);
 
     if (S.OFXVersion == OFXVersionDominio)
-        TOFXParserWriter::TransactionItemToOFX(
+        Leaf(
             L, "<CHECKNUM>", platform::FormatDateTime("yyyyMMDD", T->Date()) + platform::IntToStr(T->Row()));
     else if (isCheck)
-        TOFXParserWriter::TransactionItemToOFX(L, "<CHECKNUM>", platform::LeftChars(T->CheckNum(), kCheckNumLength));
+        Leaf(L, "<CHECKNUM>", platform::LeftChars(T->CheckNum(), kCheckNumLength));
 
     if (S.OFXVersion != OFXVersionDominio || memo.compare(0, payee.size(), payee) != 0)
-        TOFXParserWriter::TransactionItemToOFX(L, "<NAME>", payee);
-    TOFXParserWriter::TransactionItemToOFX(L, "<MEMO>", memo);
+        Leaf(L, "<NAME>", payee);
+    Leaf(L, "<MEMO>", memo);
     L.Add("</STMTTRN>");
 }
 
@@ -146,14 +151,7 @@ void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T
 
 void TOFXParserWriter::TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType,
                                             const std::string& OFXValue) {
-    std::string v = platform::Trim(OFXValue);
-    if (v.find_first_of("<>") != std::string::npos) {
-        std::string kept;
-        for (char c : v)
-            if (c != '<' && c != '>') kept += c;
-        v = std::move(kept);
-    }
-    AddOFXTag(OFXLines, OFXType, v, false);
+    ofxwriter_detail::AddLeaf(OFXLines, OFXType, OFXValue, false, true);
 }
 
 void TOFXParserWriter::OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistry& LSecurities) {

@@ -247,6 +247,8 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
         }
         ++statements;
     }
+    RecordProperty("statements", static_cast<int>(statements));
+    RecordProperty("transactions", static_cast<int>(transactions));
     EXPECT_GT(statements, 20u);
     EXPECT_GT(transactions, 200u);
 }
