@@ -80,8 +80,10 @@ int Run(int argc, char** argv) {
     TConversion conversion;
     const TLoadResult load = conversion.LoadFile(o.statement);
     if (load.Status != TLoadStatus::Ok) {
-        std::fprintf(stderr, "ofx_write: cannot read %s: %s\n", o.statement.c_str(),
-                     load.Message.empty() ? "the file cannot be read" : load.Message.c_str());
+        const char* why = load.Status == TLoadStatus::FileNotFound ? "no such file"
+                          : load.Message.empty()                   ? "the file cannot be read"
+                                                                   : load.Message.c_str();
+        std::fprintf(stderr, "ofx_write: cannot read %s: %s\n", o.statement.c_str(), why);
         return 1;
     }
 
