@@ -17,17 +17,13 @@ using namespace tessaline;
 
 namespace {
 
-struct Model {
-    std::vector<TParsedAccount*> accounts;
-    std::vector<std::vector<TParsedTransaction*>> transactions;
-};
+using Model = std::vector<TOFXAccountBlock>;
 
 Model BuildModel(size_t count) {
     static const char* const kAccounts[] = {"Checking", "Visa", "Broker"};
     static const char* const kPayees[] = {"Coffee Corner", "SUPERMARKET 0042 SPRINGFIELD", "Rent & Utilities",
                                           "Caf\u00e9 du Nord", "Payroll ACME Corporation International Ltd"};
-    Model m;
-    m.transactions.resize(3);
+    Model m(3);
     double start = 0;
     platform::TryEncodeDate(2020, 1, 1, start);
     for (size_t i = 0; i < count; ++i) {
@@ -48,14 +44,11 @@ Model BuildModel(size_t count) {
                 T->AddSplitTransaction(P);
             }
         }
-        if (m.accounts.size() <= a || m.accounts[a] == nullptr) {
-            m.accounts.resize(3, nullptr);
-            m.accounts[a] = T->Account();
-        }
-        m.transactions[a].push_back(T);
+        m[a].Account = T->Account();
+        m[a].Transactions.push_back(T);
     }
-    m.accounts[1]->SetAccountType(2);
-    m.accounts[2]->SetAccountType(4);
+    m[1].Account->SetAccountType(2);
+    m[2].Account->SetAccountType(4);
     for (int s = 0; s < 50; ++s) {
         TSecurity* sec = Securities().Add("SEC" + std::to_string(s));
         sec->ID = "US" + std::to_string(100000000 + s);
@@ -68,16 +61,7 @@ Model BuildModel(size_t count) {
 
 size_t WriteDocument(const Model& m, TOFXLines& lines) {
     lines.Clear();
-    TOFXParser::AddOFXHeader(lines, "");
-    for (size_t a = 0; a < m.accounts.size(); ++a) {
-        TOFXParser::AddAccountTypeHeader(lines, m.accounts[a]);
-        TOFXParser::AddAccountHeader(lines, m.accounts[a]);
-        for (TParsedTransaction* T : m.transactions[a]) TOFXParser::AddTransaction(lines, T);
-        TOFXParser::AddAccountFooter(lines, m.accounts[a]);
-        TOFXParser::AddAccountTypeFooter(lines, m.accounts[a]);
-    }
-    TOFXParser::OFXSecurities(lines, Securities());
-    TOFXParser::AddOFXFooter(lines);
+    AddOFXDocument(lines, m, &Securities());
     return lines.Text().size();
 }
 

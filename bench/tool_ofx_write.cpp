@@ -94,8 +94,8 @@ int Run(int argc, char** argv) {
     if (o.hasQfxVersion) TOFXParser::SetQFXVersion(o.qfxVersion);
 
     // Accounts in the order of their first transaction, each with its top-level transactions.
-    std::vector<TParsedAccount*> order;
-    std::unordered_map<TParsedAccount*, std::vector<TParsedTransaction*>> byAccount;
+    std::vector<TOFXAccountBlock> blocks;
+    std::unordered_map<TParsedAccount*, size_t> blockOf;
     size_t withoutAccount = 0;
     for (const auto& item : conversion.Transactions()) {
         TParsedTransaction* T = item.get();
@@ -105,23 +105,14 @@ int Run(int argc, char** argv) {
             ++withoutAccount;
             continue;
         }
-        auto [slot, added] = byAccount.try_emplace(A);
-        if (added) order.push_back(A);
-        slot->second.push_back(T);
+        auto [slot, added] = blockOf.try_emplace(A, blocks.size());
+        if (added) blocks.push_back({A, {}});
+        blocks[slot->second].Transactions.push_back(T);
     }
 
     const auto start = Clock::now();
     TOFXLines lines;
-    TOFXParser::AddOFXHeader(lines, "");
-    for (TParsedAccount* A : order) {
-        TOFXParser::AddAccountTypeHeader(lines, A);
-        TOFXParser::AddAccountHeader(lines, A);
-        for (TParsedTransaction* T : byAccount[A]) TOFXParser::AddTransaction(lines, T);
-        TOFXParser::AddAccountFooter(lines, A);
-        TOFXParser::AddAccountTypeFooter(lines, A);
-    }
-    TOFXParser::OFXSecurities(lines, Securities());
-    TOFXParser::AddOFXFooter(lines);
+    AddOFXDocument(lines, blocks, &Securities());
     const std::string bytes = EncodeOFXDocument(lines);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -132,8 +123,8 @@ int Run(int argc, char** argv) {
     if (withoutAccount > 0)
         std::fprintf(stderr, "ofx_write: %zu transactions without an account were left out\n", withoutAccount);
     size_t written = 0;
-    for (const auto& [A, list] : byAccount) written += list.size();
-    std::printf("accounts: %zu\ntransactions: %zu\nwrite: %.3f s\noutput: %.1f MB\n", order.size(), written, seconds,
+    for (const TOFXAccountBlock& block : blocks) written += block.Transactions.size();
+    std::printf("accounts: %zu\ntransactions: %zu\nwrite: %.3f s\noutput: %.1f MB\n", blocks.size(), written, seconds,
                 static_cast<double>(bytes.size()) / 1e6);
     return 0;
 }

@@ -445,6 +445,20 @@ void TOFXParserWriter::AddAccountFooter(TOFXLines& OFXLines, const TParsedAccoun
 
 void TOFXParserWriter::AddOFXFooter(TOFXLines& OFXLines) { OFXLines.Add("</OFX>"); }
 
+void AddOFXDocument(TOFXLines& OFXLines, const std::vector<TOFXAccountBlock>& accounts,
+                    const TSecurityRegistry* securities) {
+    TOFXParserWriter::AddOFXHeader(OFXLines, "");
+    for (const TOFXAccountBlock& block : accounts) {
+        TOFXParserWriter::AddAccountTypeHeader(OFXLines, block.Account);
+        TOFXParserWriter::AddAccountHeader(OFXLines, block.Account);
+        for (TParsedTransaction* T : block.Transactions) TOFXParserWriter::AddTransaction(OFXLines, T);
+        TOFXParserWriter::AddAccountFooter(OFXLines, block.Account);
+        TOFXParserWriter::AddAccountTypeFooter(OFXLines, block.Account);
+    }
+    if (securities != nullptr) TOFXParserWriter::OFXSecurities(OFXLines, *securities);
+    TOFXParserWriter::AddOFXFooter(OFXLines);
+}
+
 // ------------------------------------------------------------------ module
 
 int32_t RowCounter() { return ++g_rowCounter; }

@@ -159,6 +159,16 @@ public:
     static std::string GetInvestmentAction(const std::string& RawAction);
 };
 
+// One account of a whole document: the account and its top-level transactions in order.
+struct TOFXAccountBlock {
+    TParsedAccount* Account = nullptr;
+    std::vector<TParsedTransaction*> Transactions;
+};
+// A whole document in the calling order: header; per account its message set, statement
+// header, records and footers; the security list of `securities` when given; the footer.
+void AddOFXDocument(TOFXLines& OFXLines, const std::vector<TOFXAccountBlock>& accounts,
+                    const TSecurityRegistry* securities);
+
 // "&" to "&amp;", "<" to "&lt;", ">" to "&gt;" in one pass.
 std::string EscapeOFXString(const std::string& s);
 // The run's counter of time-stamp references: 1 for the first.

@@ -35,13 +35,7 @@ TParsedTransaction* Add(const char* account, int row, double date, double amount
     return T;
 }
 
-struct Statement {
-    std::vector<TParsedAccount*> accounts;
-    std::vector<std::vector<TParsedTransaction*>> transactions;
-};
-
-Statement MakeStatement() {
-    Statement s;
+std::vector<TOFXAccountBlock> MakeStatement() {
     std::vector<TParsedTransaction*> bank = {
         Add("Checking", 1, Moment(2024, 3, 1), 1000, "Salary ACME Corporation International Ltd", "March", "", "B1"),
         Add("Checking", 2, Moment(2024, 3, 5), -45.5, "", "", "1001", "B2"),
@@ -82,25 +76,7 @@ Statement MakeStatement() {
     bond->TypeID = "ISIN";
     bond->Name = "Bond Ltd";
 
-    s.accounts = {checking, visa, investment};
-    s.transactions = {bank, card, broker};
-    return s;
-}
-
-// The calling order of a whole document.
-TOFXLines WriteDocument(const Statement& s) {
-    TOFXLines lines;
-    TOFXParser::AddOFXHeader(lines, "");
-    for (size_t i = 0; i < s.accounts.size(); ++i) {
-        TOFXParser::AddAccountTypeHeader(lines, s.accounts[i]);
-        TOFXParser::AddAccountHeader(lines, s.accounts[i]);
-        for (TParsedTransaction* T : s.transactions[i]) TOFXParser::AddTransaction(lines, T);
-        TOFXParser::AddAccountFooter(lines, s.accounts[i]);
-        TOFXParser::AddAccountTypeFooter(lines, s.accounts[i]);
-    }
-    TOFXParser::OFXSecurities(lines, Securities());
-    TOFXParser::AddOFXFooter(lines);
-    return lines;
+    return {{checking, bank}, {visa, card}, {investment, broker}};
 }
 
 // ------------------------------------------------------------------ golden documents
@@ -128,7 +104,9 @@ TEST_P(DocumentTest, MatchesTheHandWrittenFile) {
     const DocumentRow& r = GetParam();
     ChooseOFXVersion(r.version);
     r.configure();
-    const std::string actual = EncodeOFXDocument(WriteDocument(MakeStatement()));
+    TOFXLines lines;
+    AddOFXDocument(lines, MakeStatement(), &Securities());
+    const std::string actual = EncodeOFXDocument(lines);
     std::string expected;
     ASSERT_TRUE(platform::ReadFileBytes(TestData(std::string("ofx_write/") + r.golden), expected)) << r.golden;
     EXPECT_EQ(actual, expected) << "--- written ---\n" << actual;
