@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -111,6 +112,14 @@ QWidget* CheckRow(const QString& name, QCheckBox* box) {
     l->addWidget(box);
     return row;
 }
+
+// The busy cursor while a file is read or written; message boxes come after it is gone.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 }  // namespace
 
@@ -858,12 +867,19 @@ void TfmMain::btBrowseClick() {
     OpenDialog1.Files = *chosen;
     OpenDialog1.FileName = chosen->front();
     OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
+    LoadFiles(*chosen);
+}
 
+// A fresh list from `files`, read in order, each named in edFileName while it is read.
+// The grid then starts at its first row and column, whatever the previous load showed.
+void TfmMain::LoadFiles(const std::vector<std::string>& files) {
     ClearListView();
-    for (const std::string& file : *chosen) {
+    for (const std::string& file : files) {
         edFileName->setText(Q(file));
-        LoadFile(file);
+        LoadSelectedFile(file);
     }
+    grTransactions->scrollToTop();
+    grTransactions->horizontalScrollBar()->setValue(0);
 }
 
 void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileName); }
@@ -872,8 +888,11 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("Loading " + aFileName);
     FConversion->SetDateOrderIndex(std::max(0, cbQIFDateFormat->currentIndex()));
     FConversion->SetFallbackCodePage(EncodingItemCodePage(S(cbOFXEncoding->currentText())));
-    const TLoadResult result =
-        FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
+    TLoadResult result;
+    {
+        const TBusyCursor busy;
+        result = FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
+    }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
             meSource->clear();
@@ -933,11 +952,15 @@ void TfmMain::ChangeDateFormat() {
 
 void TfmMain::PopulateMoreTransactionDetails() { FConversion->PopulateMoreTransactionDetails(); }
 
+// Reads the last load again under the new encoding: every file of it, in its order. A name
+// typed into edFileName since then comes back alone.
 void TfmMain::cbEncodingChange() {
     const std::string name = S(edFileName->text());
     if (name.empty()) return;
-    ClearListView();
-    LoadSelectedFile(name);
+    if (!OpenDialog1.Files.empty() && OpenDialog1.Files.back() == name)
+        LoadFiles(OpenDialog1.Files);
+    else
+        LoadFiles({name});
 }
 
 void TfmMain::cbInputDateFormatChange() {
@@ -1000,7 +1023,12 @@ void TfmMain::btSaveClick() {
 bool TfmMain::SaveQIFFile(const std::string& aFileName) {
     const std::string chosenFormat =
         cbQIFOutputDateFormat->currentIndex() >= 0 ? S(cbQIFOutputDateFormat->currentText()) : std::string();
-    if (FConversion->SaveQIFFile(aFileName, cbQIFTarget->currentIndex(), chosenFormat)) return true;
+    bool saved = false;
+    {
+        const TBusyCursor busy;
+        saved = FConversion->SaveQIFFile(aFileName, cbQIFTarget->currentIndex(), chosenFormat);
+    }
+    if (saved) return true;
     MesBox(SCannotSaveToFile, 64, "");
     return false;
 }

@@ -197,6 +197,7 @@ public:
     void btBrowseClick();
     void MenuItem5Click();
     void LoadFile(const std::string& aFileName);
+    void LoadFiles(const std::vector<std::string>& files);
     void LoadSelectedFile(const std::string& aFileName);
     void ClearListView();
     void ChangeDateFormat();
