@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <fstream>
 #include <utility>
 
 #include "app/core/QifAssembly.h"
@@ -57,6 +56,9 @@ constexpr int kMinimumHeight = 300;
 constexpr int kRowHeight = 21;
 constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
+// The open dialog's first filter: every extension the reader choice takes; then all files.
+constexpr const char* kOpenFilter =
+    "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -442,7 +444,7 @@ void TfmMain::FormCreate() {
         [](const std::string& key, const std::string& def) { return Storage().ReadString(key, def); },
         [](const std::string& key, const std::string& value) { Storage().WriteString(key, value); });
     grTransactionsModel->SetRowCount(0);
-    OpenDialog1.Filter = "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*";
+    OpenDialog1.Filter = kOpenFilter;
 
     paSourceCSVPDFDates->hide();
     paQIFTarget->show();
@@ -597,15 +599,12 @@ std::string TfmMain::GetVersion() {
     if (!version.empty()) return version;
     version = kVersion;
     try {
+        // Read like a statement: a byte-order mark decides and never reaches the caption.
         const std::string path = platform::ExecutableFolder() + "/../Resources/origin.txt";
-        if (platform::FileExists(path)) {
-            std::ifstream in(path, std::ios::binary);
-            std::string first;
-            if (in && std::getline(in, first)) {
-                if (!first.empty() && first.back() == '\r') first.pop_back();
-                first = platform::Trim(platform::LeftChars(first, 50));
-                if (!first.empty()) version += "-" + first;
-            }
+        std::vector<std::string> lines;
+        if (ReadStatementLines(path, lines) == TReadOutcome::Ok && !lines.empty()) {
+            const std::string first = platform::Trim(platform::LeftChars(lines.front(), 50));
+            if (!first.empty()) version += "-" + first;
         }
     } catch (...) {
         version = kVersion;

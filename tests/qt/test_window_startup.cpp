@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include "engine/DateHelper.h"
+#include "engine/ParserHelper.h"
 #include "engine/ParsedTransactionColumnNames.h"
 
 namespace tessaline {
@@ -51,7 +52,11 @@ TEST_F(StartupTest, FirstRunWithoutSettings) {
     EXPECT_EQ(form.cbQIFOutputDateFormat->currentText(), QString("MM/DD'YYYY"));
     EXPECT_EQ(form.OpenDialog1.InitialDir, folder_.File("Downloads"));
     EXPECT_EQ(form.OpenDialog1.FileName, "");
-    EXPECT_EQ(form.OpenDialog1.Filter, "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*");
+    // The first filter shows every file a reader takes; "All files" comes second.
+    EXPECT_EQ(form.OpenDialog1.Filter,
+              "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*");
+    for (const char* ext : {"ofx", "qfx", "ofc", "qbo", "aso", "qif", "qmtf"})
+        EXPECT_NE(TParserHelper::ReaderForFile(std::string("a.") + ext), TImportReader::None) << ext;
     EXPECT_EQ(form.OpenDialog1.Title, "Please select a bank file to convert");
     EXPECT_EQ(form.SaveDialog1.Title, "Please select folder and filename to save");
     EXPECT_EQ(form.GridRowCount(), 0);
@@ -280,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"BlankFirstLine", "   \nstore\n", "Tessaline (3.2.8)"},
         OriginCase{"Plain", "store\nsecond line\n", "Tessaline (3.2.8-store)"},
         OriginCase{"CrLfAndBlanks", "  mac app store \r\n", "Tessaline (3.2.8-mac app store)"},
+        OriginCase{"ByteOrderMark", "\xEF\xBB\xBFstore\n", "Tessaline (3.2.8-store)"},
         // 60 characters: the first 50 are kept, then trimmed (position 50 is a blank).
         OriginCase{"SixtyCharacters", "0123456789012345678901234567890123456789012345678 abcdefghi\n",
                    "Tessaline (3.2.8-0123456789012345678901234567890123456789012345678)"}),
