@@ -51,8 +51,12 @@ namespace {
 
 constexpr int kDesignWidth = 812;
 constexpr int kDesignHeight = 584;
-constexpr int kMinimumWidth = 400;
-constexpr int kMinimumHeight = 300;
+// Small enough for any size a user keeps on purpose; the controls stay usable.
+constexpr int kMinimumWidth = 300;
+constexpr int kMinimumHeight = 220;
+constexpr int kOutPanelWidth = 222;  // the right panel's starting width
+constexpr int kOptionControlWidth = 130;
+constexpr int kOptionLabelWidth = kOutPanelWidth - kOptionControlWidth - 6;
 constexpr int kRowHeight = 21;
 constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
@@ -63,20 +67,22 @@ constexpr const char* kOpenFilter =
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// A labelled row of the right-hand option panel: label right-aligned on the left,
-// the control about 130 wide on the right, 24 high.
+// A labelled row of the right-hand option panel: label right-aligned in a fixed left part,
+// the control at least 130 wide on the right and widening with the panel, 24 high.
 QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control, QLabel** labelOut = nullptr) {
     auto* row = new QWidget;
     row->setObjectName(name);
     row->setFixedHeight(24);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     auto* label = new QLabel(caption);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(label, 1);
+    label->setFixedWidth(kOptionLabelWidth);
+    layout->addWidget(label);
     if (control) {
-        control->setFixedWidth(130);
-        layout->addWidget(control);
+        control->setMinimumWidth(kOptionControlWidth);
+        layout->addWidget(control, 1);
     }
     if (labelOut) *labelOut = label;
     return row;
@@ -114,6 +120,28 @@ QWidget* CheckRow(const QString& name, QCheckBox* box) {
     l->addWidget(box);
     return row;
 }
+
+// A one-line label that never asks for more width than it gets: the text is elided to fit,
+// the whole text is its tooltip.
+class TElidedLabel : public QLabel {
+public:
+    explicit TElidedLabel(const QString& text) : FText(text) {
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setText(text);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QString FullText() const { return FText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(FText, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString FText;
+};
 
 // The busy cursor while a file is read or written; message boxes come after it is gone.
 struct TBusyCursor {
@@ -194,18 +222,22 @@ void TfmMain::BuildLayout() {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     // Main menu.
-    MenuItem4 = menuBar()->addMenu("File");
+    // Mnemonics and the usual keys: Alt+F, Ctrl+O, Ctrl+S, F1.
+    MenuItem4 = menuBar()->addMenu("&File");
     MenuItem4->setObjectName("MenuItem4");
-    MenuItem5 = MenuItem4->addAction("Browse");
+    MenuItem5 = MenuItem4->addAction("&Browse");
     MenuItem5->setObjectName("MenuItem5");
-    MenuItem6 = MenuItem4->addAction("Save");
+    MenuItem5->setShortcut(QKeySequence::Open);
+    MenuItem6 = MenuItem4->addAction("&Save");
     MenuItem6->setObjectName("MenuItem6");
+    MenuItem6->setShortcut(QKeySequence::Save);
     miExcelToIIF = MenuItem4->addAction("Convert Excel with IIF layout to IIF format...");
     miExcelToIIF->setObjectName("miExcelToIIF");
-    MenuItem1 = menuBar()->addMenu("Help");
+    MenuItem1 = menuBar()->addMenu("&Help");
     MenuItem1->setObjectName("MenuItem1");
-    MenuItem2 = MenuItem1->addAction("Online Help");
+    MenuItem2 = MenuItem1->addAction("&Online Help");
     MenuItem2->setObjectName("MenuItem2");
+    MenuItem2->setShortcut(QKeySequence(Qt::Key_F1));
 
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
@@ -279,7 +311,7 @@ void TfmMain::BuildLayout() {
     grTransactions->setAlternatingRowColors(true);
     grTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
     grTransactions->setShowGrid(true);
-    grTransactions->setTabKeyNavigation(true);
+    grTransactions->setTabKeyNavigation(false);  // Tab leaves the grid; arrows walk the cells
     grTransactions->horizontalHeader()->setSectionsClickable(true);
     grTransactions->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // Uniform row heights: the view never measures rows, so a million rows stay cheap.
@@ -290,7 +322,7 @@ void TfmMain::BuildLayout() {
     Splitter2->addWidget(grTransactions);
 
     paOUT = Named<QWidget>("paOUT");
-    paOUT->setFixedWidth(222);
+    paOUT->setMinimumWidth(kOutPanelWidth);
     paOUTLayout = new QVBoxLayout(paOUT);
     paOUTLayout->setContentsMargins(0, 0, 0, 0);
     paOUTLayout->setSpacing(0);
@@ -305,8 +337,8 @@ void TfmMain::BuildLayout() {
                                   {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
     paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
     laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
-    laQIFOutputDateFormat->setFixedWidth(130);
-    paQIFOutputDates->layout()->addWidget(laQIFOutputDateFormat);
+    laQIFOutputDateFormat->setMinimumWidth(kOptionControlWidth);
+    static_cast<QHBoxLayout*>(paQIFOutputDates->layout())->addWidget(laQIFOutputDateFormat, 1);
     laQIFOutputDateFormat->hide();
     ckOpenAfterSave = CheckBox("ckOpenAfterSave", "Open after save", true);
     paOpenAfterSave = CheckRow("paOpenAfterSave", ckOpenAfterSave);
@@ -357,6 +389,9 @@ void TfmMain::BuildLayout() {
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setCollapsible(0, false);
+    Splitter2->setCollapsible(1, false);
+    // The panel starts at its design width; the grid takes the rest, and the splitter moves.
+    Splitter2->setSizes({kDesignWidth - kOutPanelWidth, kOutPanelWidth});
 
     paBottomButtons = Named<QWidget>("paBottomButtons");
     {
@@ -402,6 +437,8 @@ void TfmMain::BuildLayout() {
     }
     tcMain->addTab(tsIssues, "Issues");
     tcMain->setCurrentIndex(0);
+
+    UpdateTabOrder();
 
     OpenDialog1.Title = "Please select a bank file to convert";
     SaveDialog1.Title = "Please select folder and filename to save";
@@ -750,7 +787,7 @@ void TfmMain::SyncMappingRows() {
         auto* l = new QVBoxLayout(panel);
         l->setContentsMargins(6, 2, 2, 2);
         l->setSpacing(0);
-        auto* label = new QLabel(Q(row.LabelText));
+        auto* label = new TElidedLabel(Q(row.LabelText));
         label->setObjectName(QString("laAccountMapping%1").arg(tag));
         label->setContentsMargins(0, 0, 4, 0);
         auto* edit = new QLineEdit(Q(row.EditText));
@@ -776,6 +813,22 @@ void TfmMain::SyncMappingRows() {
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
     }
+    UpdateTabOrder();
+}
+
+// Tab follows the layout: file name, Browse, grid, each mapping row's name and type, the
+// options top to bottom, then the bottom buttons.
+void TfmMain::UpdateTabOrder() {
+    std::vector<QWidget*> chain{edFileName, btBrowse, grTransactions};
+    for (QWidget* panel : accountMappingLayouts) {
+        chain.push_back(panel->findChild<QLineEdit*>());
+        chain.push_back(panel->findChild<QComboBox*>());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(cbOFXEncoding), static_cast<QWidget*>(cbQIFTarget),
+                       static_cast<QWidget*>(cbQIFOutputDateFormat), static_cast<QWidget*>(ckOpenAfterSave),
+                       static_cast<QWidget*>(btChangeAmountSign), static_cast<QWidget*>(btSave)})
+        chain.push_back(w);
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
@@ -783,6 +836,7 @@ void TfmMain::SyncMappingRows() {
 void TfmMain::MakeScrollboxMap() {
     auto* area = Named<QScrollArea>("ScrollboxMap");
     area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the rows' controls, not the frame
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
@@ -1038,7 +1092,6 @@ void TfmMain::cbQIFTargetChange() {
     laQIFOutputDateFormat->setText(Q(pattern));
     laQIFOutputDateFormat->setVisible(!pattern.empty());
     cbQIFOutputDateFormat->setVisible(pattern.empty());
-    laQIFOutputDateFormat->setFixedWidth(cbQIFTarget->width() > 0 ? cbQIFTarget->width() : 130);
 }
 
 std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {

@@ -245,6 +245,7 @@ private:
     // The text of the file read last, in the Source tab.
     void ShowSource(const std::vector<std::string>& lines);
     void MakeScrollboxMap();
+    void UpdateTabOrder();
     void DeleteMappingRows();
     std::vector<TParsedAccount*> FRowAccounts;  // the account of each row panel
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -341,6 +342,27 @@ protected:
         return rows;
     }
 };
+
+// A label wider than the panel is elided (whole as its tooltip); the name edit and the type
+// box stay whole inside the panel.
+TEST_F(MappingTest, LongLabelIsElidedAndTheRowFitsThePanel) {
+    Open();
+    form_->show();
+    const std::string label = "Visa Platinum Rewards 4111111111111111 Premium Travel Card";
+    Browse({folder_.Write("long.qif", "!Account\nN" + label + "\nTCCard\n^\n!Type:CCard\nD02/01/2024\nT-5.00\nPX\n^\n")});
+    QCoreApplication::processEvents();
+    auto* shown = form_->findChild<QLabel*>("laAccountMapping0");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toolTip().toStdString(), label);
+    EXPECT_NE(shown->text().toStdString(), label);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    const QWidget* viewport = form_->ScrollboxMap->viewport();
+    for (QWidget* w : {static_cast<QWidget*>(shown), static_cast<QWidget*>(MappingEdit(0)),
+                       static_cast<QWidget*>(MappingCombo(0))}) {
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport->rect().contains(r)) << w->objectName().toStdString();
+    }
+}
 
 TEST_F(MappingTest, AccountsWithTheSameLabelShareOneRow) {
     Open();
