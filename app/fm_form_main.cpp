@@ -757,25 +757,11 @@ void TfmMain::SetStatusBar(const std::string&) {}
 
 std::vector<TParsedAccount*> TfmMain::mappedAccounts() const { return FConversion->Mapping().MappedAccounts(); }
 
+// Shows the mapping rows the conversion made while loading (merging accounts by label and
+// naming them is the core's): widgets for every row that has none yet. The handlers are
+// attached only after a row is filled, so making rows writes no settings.
 void TfmMain::UpdateAccountMapping() {
-    FConversion->Mapping().UpdateAccountMapping(FConversion->Transactions());
-    SyncMappingRows();
-}
-
-void TfmMain::AddAccountMapping(TParsedAccount* A) {
-    FConversion->Mapping().AddAccountMapping(A);
-    SyncMappingRows();
-}
-
-// Makes the widgets of every mapping row that has none yet. The handlers are attached only
-// after a row is filled, so making rows writes no settings. Rows that no longer match the
-// mapping (it was cleared behind the window's back, by a reader's reset) are made anew.
-void TfmMain::SyncMappingRows() {
     const auto& rows = FConversion->Mapping().Rows();
-    bool stale = accountMappingLayouts.size() > rows.size();
-    for (size_t n = 0; !stale && n < accountMappingLayouts.size(); ++n)
-        stale = FRowAccounts[n] != rows[n].Account;
-    if (stale) DeleteMappingRows();
     for (size_t n = accountMappingLayouts.size(); n < rows.size(); ++n) {
         const TAccountMappingRow& row = rows[n];
         if (!ScrollboxMap) MakeScrollboxMap();
@@ -806,7 +792,6 @@ void TfmMain::SyncMappingRows() {
                               combo->sizeHint().height() + 2 + 4);
         contentLayout->insertWidget(contentLayout->count() - 1, panel);
         accountMappingLayouts.push_back(panel);
-        FRowAccounts.push_back(row.Account);
 
         connect(edit, &QLineEdit::textChanged, this,
                 [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
@@ -858,7 +843,6 @@ void TfmMain::MakeScrollboxMap() {
 void TfmMain::DeleteMappingRows() {
     for (QWidget* panel : accountMappingLayouts) delete panel;
     accountMappingLayouts.clear();
-    FRowAccounts.clear();
 }
 
 void TfmMain::AccountTypeMappingChange(QObject* Sender) {
@@ -962,16 +946,11 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         case TLoadStatus::Ok:
             break;
     }
-    // A reset from the reader moved to the next date order and cleared the list.
-    if (FConversion->DateOrderIndex() != cbQIFDateFormat->currentIndex()) {
-        const QSignalBlocker block(cbQIFDateFormat);
-        cbQIFDateFormat->setCurrentIndex(FConversion->DateOrderIndex());
-    }
     // Whatever was delivered (also before a reader error) is shown and mapped.
     if (result.Count > 0 || result.Added > 0 ||
         static_cast<size_t>(GridRowCount()) != transactions().Count()) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
-        SyncMappingRows();
+        UpdateAccountMapping();
     }
     SetStatusBar("");
 }
