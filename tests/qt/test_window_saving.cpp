@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NameProposal,
                                            ProposalCase{"TwoDots", "a.b.ofx", "a.QIF"},
                                            ProposalCase{"NoFileName", "", "Untitled.QIF"},
                                            ProposalCase{"NoExtension", "export", "export.QIF"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         RowName());
 
 TEST_F(SavingTest, ChosenNameGetsTheQifExtensionUnlessItHasOneInAnyCase) {
     Open();

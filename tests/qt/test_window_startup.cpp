@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false},
         SettingsCase{"UnreadableBooleans", {"OpenAfterSave=no", "nobodydetection=yes"},
                      "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    RowName());
 
 TEST_F(StartupTest, StoredTargetWithFixedPatternShowsThePatternInsteadOfTheDateBox) {
     WriteSettings({"FileTarget=MYOB"});
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 60 characters: the first 50 are kept, then trimmed (position 50 is a blank).
         OriginCase{"SixtyCharacters", "0123456789012345678901234567890123456789012345678 abcdefghi\n",
                    "Tessaline (3.2.8-0123456789012345678901234567890123456789012345678)"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    RowName());
 
 TEST_F(StartupTest, VersionIsComputedOncePerRun) {
     folder_.Write("App/Resources/origin.txt", "first\n");
