@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -26,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <fstream>
 #include <utility>
 
 #include "app/core/QifAssembly.h"
@@ -51,29 +51,38 @@ namespace {
 
 constexpr int kDesignWidth = 812;
 constexpr int kDesignHeight = 584;
-constexpr int kMinimumWidth = 400;
-constexpr int kMinimumHeight = 300;
+// Small enough for any size a user keeps on purpose; the controls stay usable.
+constexpr int kMinimumWidth = 300;
+constexpr int kMinimumHeight = 220;
+constexpr int kOutPanelWidth = 222;  // the right panel's starting width
+constexpr int kOptionControlWidth = 130;
+constexpr int kOptionLabelWidth = kOutPanelWidth - kOptionControlWidth - 6;
 constexpr int kRowHeight = 21;
 constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
+// The open dialog's first filter: every extension the reader choice takes; then all files.
+constexpr const char* kOpenFilter =
+    "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// A labelled row of the right-hand option panel: label right-aligned on the left,
-// the control about 130 wide on the right, 24 high.
+// A labelled row of the right-hand option panel: label right-aligned in a fixed left part,
+// the control at least 130 wide on the right and widening with the panel, 24 high.
 QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control, QLabel** labelOut = nullptr) {
     auto* row = new QWidget;
     row->setObjectName(name);
     row->setFixedHeight(24);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     auto* label = new QLabel(caption);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(label, 1);
+    label->setFixedWidth(kOptionLabelWidth);
+    layout->addWidget(label);
     if (control) {
-        control->setFixedWidth(130);
-        layout->addWidget(control);
+        control->setMinimumWidth(kOptionControlWidth);
+        layout->addWidget(control, 1);
     }
     if (labelOut) *labelOut = label;
     return row;
@@ -111,6 +120,36 @@ QWidget* CheckRow(const QString& name, QCheckBox* box) {
     l->addWidget(box);
     return row;
 }
+
+// A one-line label that never asks for more width than it gets: the text is elided to fit,
+// the whole text is its tooltip.
+class TElidedLabel : public QLabel {
+public:
+    explicit TElidedLabel(const QString& text) : FText(text) {
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setText(text);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QString FullText() const { return FText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(FText, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString FText;
+};
+
+// The busy cursor while a file is read or written; message boxes come after it is gone.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 }  // namespace
 
@@ -183,18 +222,22 @@ void TfmMain::BuildLayout() {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     // Main menu.
-    MenuItem4 = menuBar()->addMenu("File");
+    // Mnemonics and the usual keys: Alt+F, Ctrl+O, Ctrl+S, F1.
+    MenuItem4 = menuBar()->addMenu("&File");
     MenuItem4->setObjectName("MenuItem4");
-    MenuItem5 = MenuItem4->addAction("Browse");
+    MenuItem5 = MenuItem4->addAction("&Browse");
     MenuItem5->setObjectName("MenuItem5");
-    MenuItem6 = MenuItem4->addAction("Save");
+    MenuItem5->setShortcut(QKeySequence::Open);
+    MenuItem6 = MenuItem4->addAction("&Save");
     MenuItem6->setObjectName("MenuItem6");
+    MenuItem6->setShortcut(QKeySequence::Save);
     miExcelToIIF = MenuItem4->addAction("Convert Excel with IIF layout to IIF format...");
     miExcelToIIF->setObjectName("miExcelToIIF");
-    MenuItem1 = menuBar()->addMenu("Help");
+    MenuItem1 = menuBar()->addMenu("&Help");
     MenuItem1->setObjectName("MenuItem1");
-    MenuItem2 = MenuItem1->addAction("Online Help");
+    MenuItem2 = MenuItem1->addAction("&Online Help");
     MenuItem2->setObjectName("MenuItem2");
+    MenuItem2->setShortcut(QKeySequence(Qt::Key_F1));
 
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
@@ -268,7 +311,7 @@ void TfmMain::BuildLayout() {
     grTransactions->setAlternatingRowColors(true);
     grTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
     grTransactions->setShowGrid(true);
-    grTransactions->setTabKeyNavigation(true);
+    grTransactions->setTabKeyNavigation(false);  // Tab leaves the grid; arrows walk the cells
     grTransactions->horizontalHeader()->setSectionsClickable(true);
     grTransactions->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // Uniform row heights: the view never measures rows, so a million rows stay cheap.
@@ -279,7 +322,7 @@ void TfmMain::BuildLayout() {
     Splitter2->addWidget(grTransactions);
 
     paOUT = Named<QWidget>("paOUT");
-    paOUT->setFixedWidth(222);
+    paOUT->setMinimumWidth(kOutPanelWidth);
     paOUTLayout = new QVBoxLayout(paOUT);
     paOUTLayout->setContentsMargins(0, 0, 0, 0);
     paOUTLayout->setSpacing(0);
@@ -294,8 +337,8 @@ void TfmMain::BuildLayout() {
                                   {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
     paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
     laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
-    laQIFOutputDateFormat->setFixedWidth(130);
-    paQIFOutputDates->layout()->addWidget(laQIFOutputDateFormat);
+    laQIFOutputDateFormat->setMinimumWidth(kOptionControlWidth);
+    static_cast<QHBoxLayout*>(paQIFOutputDates->layout())->addWidget(laQIFOutputDateFormat, 1);
     laQIFOutputDateFormat->hide();
     ckOpenAfterSave = CheckBox("ckOpenAfterSave", "Open after save", true);
     paOpenAfterSave = CheckRow("paOpenAfterSave", ckOpenAfterSave);
@@ -346,6 +389,9 @@ void TfmMain::BuildLayout() {
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setCollapsible(0, false);
+    Splitter2->setCollapsible(1, false);
+    // The panel starts at its design width; the grid takes the rest, and the splitter moves.
+    Splitter2->setSizes({kDesignWidth - kOutPanelWidth, kOutPanelWidth});
 
     paBottomButtons = Named<QWidget>("paBottomButtons");
     {
@@ -392,6 +438,8 @@ void TfmMain::BuildLayout() {
     tcMain->addTab(tsIssues, "Issues");
     tcMain->setCurrentIndex(0);
 
+    UpdateTabOrder();
+
     OpenDialog1.Title = "Please select a bank file to convert";
     SaveDialog1.Title = "Please select folder and filename to save";
 }
@@ -433,7 +481,7 @@ void TfmMain::FormCreate() {
         [](const std::string& key, const std::string& def) { return Storage().ReadString(key, def); },
         [](const std::string& key, const std::string& value) { Storage().WriteString(key, value); });
     grTransactionsModel->SetRowCount(0);
-    OpenDialog1.Filter = "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*";
+    OpenDialog1.Filter = kOpenFilter;
 
     paSourceCSVPDFDates->hide();
     paQIFTarget->show();
@@ -588,15 +636,12 @@ std::string TfmMain::GetVersion() {
     if (!version.empty()) return version;
     version = kVersion;
     try {
+        // Read like a statement: a byte-order mark decides and never reaches the caption.
         const std::string path = platform::ExecutableFolder() + "/../Resources/origin.txt";
-        if (platform::FileExists(path)) {
-            std::ifstream in(path, std::ios::binary);
-            std::string first;
-            if (in && std::getline(in, first)) {
-                if (!first.empty() && first.back() == '\r') first.pop_back();
-                first = platform::Trim(platform::LeftChars(first, 50));
-                if (!first.empty()) version += "-" + first;
-            }
+        std::vector<std::string> lines;
+        if (ReadStatementLines(path, lines) == TReadOutcome::Ok && !lines.empty()) {
+            const std::string first = platform::Trim(platform::LeftChars(lines.front(), 50));
+            if (!first.empty()) version += "-" + first;
         }
     } catch (...) {
         version = kVersion;
@@ -712,25 +757,11 @@ void TfmMain::SetStatusBar(const std::string&) {}
 
 std::vector<TParsedAccount*> TfmMain::mappedAccounts() const { return FConversion->Mapping().MappedAccounts(); }
 
+// Shows the mapping rows the conversion made while loading (merging accounts by label and
+// naming them is the core's): widgets for every row that has none yet. The handlers are
+// attached only after a row is filled, so making rows writes no settings.
 void TfmMain::UpdateAccountMapping() {
-    FConversion->Mapping().UpdateAccountMapping(FConversion->Transactions());
-    SyncMappingRows();
-}
-
-void TfmMain::AddAccountMapping(TParsedAccount* A) {
-    FConversion->Mapping().AddAccountMapping(A);
-    SyncMappingRows();
-}
-
-// Makes the widgets of every mapping row that has none yet. The handlers are attached only
-// after a row is filled, so making rows writes no settings. Rows that no longer match the
-// mapping (it was cleared behind the window's back, by a reader's reset) are made anew.
-void TfmMain::SyncMappingRows() {
     const auto& rows = FConversion->Mapping().Rows();
-    bool stale = accountMappingLayouts.size() > rows.size();
-    for (size_t n = 0; !stale && n < accountMappingLayouts.size(); ++n)
-        stale = FRowAccounts[n] != rows[n].Account;
-    if (stale) DeleteMappingRows();
     for (size_t n = accountMappingLayouts.size(); n < rows.size(); ++n) {
         const TAccountMappingRow& row = rows[n];
         if (!ScrollboxMap) MakeScrollboxMap();
@@ -742,7 +773,7 @@ void TfmMain::SyncMappingRows() {
         auto* l = new QVBoxLayout(panel);
         l->setContentsMargins(6, 2, 2, 2);
         l->setSpacing(0);
-        auto* label = new QLabel(Q(row.LabelText));
+        auto* label = new TElidedLabel(Q(row.LabelText));
         label->setObjectName(QString("laAccountMapping%1").arg(tag));
         label->setContentsMargins(0, 0, 4, 0);
         auto* edit = new QLineEdit(Q(row.EditText));
@@ -761,13 +792,28 @@ void TfmMain::SyncMappingRows() {
                               combo->sizeHint().height() + 2 + 4);
         contentLayout->insertWidget(contentLayout->count() - 1, panel);
         accountMappingLayouts.push_back(panel);
-        FRowAccounts.push_back(row.Account);
 
         connect(edit, &QLineEdit::textChanged, this,
                 [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
     }
+    UpdateTabOrder();
+}
+
+// Tab follows the layout: file name, Browse, grid, each mapping row's name and type, the
+// options top to bottom, then the bottom buttons.
+void TfmMain::UpdateTabOrder() {
+    std::vector<QWidget*> chain{edFileName, btBrowse, grTransactions};
+    for (QWidget* panel : accountMappingLayouts) {
+        chain.push_back(panel->findChild<QLineEdit*>());
+        chain.push_back(panel->findChild<QComboBox*>());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(cbOFXEncoding), static_cast<QWidget*>(cbQIFTarget),
+                       static_cast<QWidget*>(cbQIFOutputDateFormat), static_cast<QWidget*>(ckOpenAfterSave),
+                       static_cast<QWidget*>(btChangeAmountSign), static_cast<QWidget*>(btSave)})
+        chain.push_back(w);
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
@@ -775,6 +821,7 @@ void TfmMain::SyncMappingRows() {
 void TfmMain::MakeScrollboxMap() {
     auto* area = Named<QScrollArea>("ScrollboxMap");
     area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the rows' controls, not the frame
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
@@ -796,7 +843,6 @@ void TfmMain::MakeScrollboxMap() {
 void TfmMain::DeleteMappingRows() {
     for (QWidget* panel : accountMappingLayouts) delete panel;
     accountMappingLayouts.clear();
-    FRowAccounts.clear();
 }
 
 void TfmMain::AccountTypeMappingChange(QObject* Sender) {
@@ -858,12 +904,19 @@ void TfmMain::btBrowseClick() {
     OpenDialog1.Files = *chosen;
     OpenDialog1.FileName = chosen->front();
     OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
+    LoadFiles(*chosen);
+}
 
+// A fresh list from `files`, read in order, each named in edFileName while it is read.
+// The grid then starts at its first row and column, whatever the previous load showed.
+void TfmMain::LoadFiles(const std::vector<std::string>& files) {
     ClearListView();
-    for (const std::string& file : *chosen) {
+    for (const std::string& file : files) {
         edFileName->setText(Q(file));
-        LoadFile(file);
+        LoadSelectedFile(file);
     }
+    grTransactions->scrollToTop();
+    grTransactions->horizontalScrollBar()->setValue(0);
 }
 
 void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileName); }
@@ -872,8 +925,11 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("Loading " + aFileName);
     FConversion->SetDateOrderIndex(std::max(0, cbQIFDateFormat->currentIndex()));
     FConversion->SetFallbackCodePage(EncodingItemCodePage(S(cbOFXEncoding->currentText())));
-    const TLoadResult result =
-        FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
+    TLoadResult result;
+    {
+        const TBusyCursor busy;
+        result = FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
+    }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
             meSource->clear();
@@ -890,16 +946,11 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         case TLoadStatus::Ok:
             break;
     }
-    // A reset from the reader moved to the next date order and cleared the list.
-    if (FConversion->DateOrderIndex() != cbQIFDateFormat->currentIndex()) {
-        const QSignalBlocker block(cbQIFDateFormat);
-        cbQIFDateFormat->setCurrentIndex(FConversion->DateOrderIndex());
-    }
     // Whatever was delivered (also before a reader error) is shown and mapped.
     if (result.Count > 0 || result.Added > 0 ||
         static_cast<size_t>(GridRowCount()) != transactions().Count()) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
-        SyncMappingRows();
+        UpdateAccountMapping();
     }
     SetStatusBar("");
 }
@@ -933,11 +984,15 @@ void TfmMain::ChangeDateFormat() {
 
 void TfmMain::PopulateMoreTransactionDetails() { FConversion->PopulateMoreTransactionDetails(); }
 
+// Reads the last load again under the new encoding: every file of it, in its order. A name
+// typed into edFileName since then comes back alone.
 void TfmMain::cbEncodingChange() {
     const std::string name = S(edFileName->text());
     if (name.empty()) return;
-    ClearListView();
-    LoadSelectedFile(name);
+    if (!OpenDialog1.Files.empty() && OpenDialog1.Files.back() == name)
+        LoadFiles(OpenDialog1.Files);
+    else
+        LoadFiles({name});
 }
 
 void TfmMain::cbInputDateFormatChange() {
@@ -1000,7 +1055,12 @@ void TfmMain::btSaveClick() {
 bool TfmMain::SaveQIFFile(const std::string& aFileName) {
     const std::string chosenFormat =
         cbQIFOutputDateFormat->currentIndex() >= 0 ? S(cbQIFOutputDateFormat->currentText()) : std::string();
-    if (FConversion->SaveQIFFile(aFileName, cbQIFTarget->currentIndex(), chosenFormat)) return true;
+    bool saved = false;
+    {
+        const TBusyCursor busy;
+        saved = FConversion->SaveQIFFile(aFileName, cbQIFTarget->currentIndex(), chosenFormat);
+    }
+    if (saved) return true;
     MesBox(SCannotSaveToFile, 64, "");
     return false;
 }
@@ -1011,7 +1071,6 @@ void TfmMain::cbQIFTargetChange() {
     laQIFOutputDateFormat->setText(Q(pattern));
     laQIFOutputDateFormat->setVisible(!pattern.empty());
     cbQIFOutputDateFormat->setVisible(pattern.empty());
-    laQIFOutputDateFormat->setFixedWidth(cbQIFTarget->width() > 0 ? cbQIFTarget->width() : 130);
 }
 
 std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {

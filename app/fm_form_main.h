@@ -183,8 +183,8 @@ public:
     void MenuItem2Click();
 
     // ---- account mapping panel
+    // Shows the rows of the conversion's mapping (the core merges and names the accounts).
     void UpdateAccountMapping();
-    void AddAccountMapping(TParsedAccount* A);
     void AccountTypeMappingChange(QObject* Sender);
     void edQIFAccountMappingChange(QObject* Sender);
     void CreateMappingControls();
@@ -197,6 +197,7 @@ public:
     void btBrowseClick();
     void MenuItem5Click();
     void LoadFile(const std::string& aFileName);
+    void LoadFiles(const std::vector<std::string>& files);
     void LoadSelectedFile(const std::string& aFileName);
     void ClearListView();
     void ChangeDateFormat();
@@ -239,13 +240,11 @@ private:
     void WireHandlers();
     void RestoreGeometry();
 
-    // Mapping rows as widgets: made for the rows of the conversion's mapping that have none.
-    void SyncMappingRows();
     // The text of the file read last, in the Source tab.
     void ShowSource(const std::vector<std::string>& lines);
     void MakeScrollboxMap();
+    void UpdateTabOrder();
     void DeleteMappingRows();
-    std::vector<TParsedAccount*> FRowAccounts;  // the account of each row panel
 
     std::unique_ptr<TConversion> FConversion;
     std::vector<std::string> FColumnNames;

@@ -3,6 +3,9 @@
 set -euo pipefail
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
           qt6-base-dev xdg-utils clang libclang-rt-14-dev)
+# Nothing to do (and no root or mirror needed) when every package is already installed.
+installed=$(dpkg-query -W -f='${Status}\n' "${PACKAGES[@]}" 2>/dev/null | grep -c "install ok installed" || true)
+[ "$installed" -eq ${#PACKAGES[@]} ] && exit 0
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${PACKAGES[@]}"

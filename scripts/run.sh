@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the window (needs a desktop session).
+# Installs what is missing, builds the window, and starts it (needs a desktop session).
+# With the packages present and the build up to date this takes a couple of seconds and
+# needs no root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/packages.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BENCH=OFF
-cmake --build build/release -j"$(nproc)"
-if [ -x build/release/app/tessaline ]; then
-  exec build/release/app/tessaline
-else
-  echo "Built the engine; the window is not part of this build yet."
-fi
+# Configure once; later builds re-run CMake by themselves when a CMakeLists.txt changes.
+[ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BENCH=OFF
+cmake --build build/release -j"$(nproc)" --target tessaline
+exec build/release/app/tessaline

@@ -6,13 +6,15 @@ cd "$(dirname "$0")/.."
 bash scripts/packages.sh
 JOBS=$(nproc)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+# Configure once per build folder; later builds re-run CMake themselves when needed.
+[ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$JOBS"
 ctest --test-dir build/release --output-on-failure -j"$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_BENCH=OFF
+[ -f build/asan/CMakeCache.txt ] ||
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=ON -DTESSALINE_BENCH=OFF
 cmake --build build/asan -j"$JOBS"
 ctest --test-dir build/asan --output-on-failure -j"$JOBS"
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "tests/EngineFixture.h"
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
 
@@ -55,12 +56,8 @@ private:
 template <class Base = ::testing::Test>
 class ConversionTest : public Base {
 protected:
-    void SetUp() override {
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
-        EngineStart();
-    }
-    void TearDown() override { EngineStop(); }
+    void SetUp() override { StartFreshEngine(); }
+    void TearDown() override { StopEngine(); }
     TempFolder folder_;
 };
 

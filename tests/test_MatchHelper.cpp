@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/EngineFixture.h"
+
 #include "platform/Locale.h"
 
 using namespace tessaline;
@@ -74,7 +76,7 @@ const MatchCase kMatchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Match, MatchTable, ::testing::ValuesIn(kMatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(MatchHelper, RepeatedCallsWithManyListsStayCorrect) {
     // More distinct lists than the parsed-list cache keeps: results must not change.

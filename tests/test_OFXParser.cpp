@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "<OFX><STMTRS><ACCTID>1<BUY><TOTAL>-4<STOCK><TOTAL>2</STOCK><X>",
                       {"1"},
                       2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OFXStatements, SecondStatementStartCompletesOpenTransactionIntoFirstAccount) {
     Reading r = Read("<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<NAME>one<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></OFX>");
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(t.Date(), 0);
                     EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
     Reading r = Read(BankSgml(Trn("20240105", "1", "<DTUSER>20240101\n") + Trn("20240107", "1")));
@@ -634,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"TooShort", "2024", 0},
                       DateCase{"OnlyZone", "[0:GMT]", 0},
                       DateCase{"Letters", "2024ab15", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(OFXDates, MillisecondsIgnoreTheLocale) {
     LocaleGuard comma(",");
@@ -690,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return t + "</OFX>";
                     }()},
         HostileCase{"NulAndHighBytes", std::string("<OFX>\0<STMTRS>\xff\xfe<STMTTRN><NAME>\xc3</STMTTRN></OFX>", 44)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {
     std::string t = "<OFX>";

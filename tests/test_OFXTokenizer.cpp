@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/EngineFixture.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"UnclosedTagAtEnd", {"<OFX><A>1<B"}, {{"<A>", "1"}}},
         TokenCase{"OpenBracketInsideTag", {"<OFX><A<B>v<C>"}, {{"<A<B>", "v"}}},
         TokenCase{"EmptyInput", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(Tokenizer, SingleLineDocumentReadsLikeOneTagPerLine) {
     std::vector<std::string> perLine = {"<OFX>", "<STMTTRN>", "<TRNAMT>-1.50", "<NAME>Shop", "</STMTTRN>", "</OFX>"};

@@ -31,6 +31,8 @@ TEST(QIFFileName, ProposalKeepsTheFolderAndMarksQifInputs) {
         {"NoExtension", "/F/export", "/F/", "export.QIF"},
         {"NoFolder", "statement.qfx", "", "statement.QIF"},
         {"DotInFolderOnly", "/old.ofx/data", "/old.ofx/", "data.QIF"},
+        {"NothingNamed", "", "", "Untitled.QIF"},
+        {"FolderOnly", "/F/", "/F/", "Untitled.QIF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -40,10 +42,11 @@ TEST(QIFFileName, ProposalKeepsTheFolderAndMarksQifInputs) {
     }
 }
 
-TEST(QIFFileName, ChosenNameAlwaysEndsInQif) {
+TEST(QIFFileName, ChosenNameEndsInQifInTheLetterCaseChosen) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/F/out.txt", "/F/out.QIF"}, {"/F/out", "/F/out.QIF"}, {"/F/out.qif", "/F/out.QIF"},
-        {"/F.d/out", "/F.d/out.QIF"}};
+        {"/F/out.txt", "/F/out.QIF"}, {"/F/out", "/F/out.QIF"}, {"/F/out.qif", "/F/out.qif"},
+        {"/F/out.Qif", "/F/out.Qif"}, {"/F/out.QIF", "/F/out.QIF"}, {"/F.d/out", "/F.d/out.QIF"},
+        {"/F/out.qif.txt", "/F/out.qif.QIF"}};
     for (const auto& [chosen, saved] : cases) EXPECT_EQ(ForceQIFExtension(chosen), saved) << chosen;
 }
 

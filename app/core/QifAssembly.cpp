@@ -85,12 +85,16 @@ TQIFFileProposal ProposeQIFFileName(const std::string& inputPath) {
     TQIFFileProposal proposal;
     proposal.Folder = platform::ExtractFilePath(inputPath);
     std::string name = platform::ChangeFileExt(platform::ExtractFileName(inputPath), "");
-    if (platform::UpperAscii(platform::ExtractFileExt(inputPath)) == QIFExtension) name += "-new";
+    // No statement named: a visible name rather than a hidden ".QIF".
+    if (name.empty()) name = "Untitled";
+    else if (platform::UpperAscii(platform::ExtractFileExt(inputPath)) == QIFExtension) name += "-new";
     proposal.FileName = platform::ChangeFileExt(name, QIFExtension);
     return proposal;
 }
 
 std::string ForceQIFExtension(const std::string& chosenPath) {
+    // Names differ by letter case here: "out.qif" is the file the user chose, not "out.QIF".
+    if (platform::UpperAscii(platform::ExtractFileExt(chosenPath)) == QIFExtension) return chosenPath;
     return platform::ChangeFileExt(chosenPath, QIFExtension);
 }
 

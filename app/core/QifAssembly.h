@@ -29,14 +29,16 @@ bool SaveQIFFile(const TTransactionList& transactions, const std::string& path, 
                  const std::string& chosenDateFormat);
 
 // The save dialog's proposal for the file read last: its folder, and its name without
-// extension ("-new" added for a QIF input) with the extension ".QIF".
+// extension ("-new" added for a QIF input) with the extension ".QIF"; "Untitled.QIF" when
+// no file is named.
 struct TQIFFileProposal {
     std::string Folder;    // with the trailing "/", empty when `inputPath` has none
     std::string FileName;  // statement.ofx -> statement.QIF, statement.qif -> statement-new.QIF
 };
 TQIFFileProposal ProposeQIFFileName(const std::string& inputPath);
 
-// The chosen name with its extension changed to ".QIF" (out.txt -> out.QIF, out -> out.QIF).
+// The chosen name with its extension changed to ".QIF" (out.txt -> out.QIF, out -> out.QIF);
+// a name whose extension is ".QIF" in any letter case stays as chosen (out.qif).
 std::string ForceQIFExtension(const std::string& chosenPath);
 
 }  // namespace tessaline

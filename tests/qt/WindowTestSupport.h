@@ -19,6 +19,7 @@
 #include "app/core/settings_helper.h"
 #include "app/core/u_browse_url.h"
 #include "app/fm_form_main.h"
+#include "engine/DateHelper.h"
 #include "engine/Engine.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
@@ -42,23 +43,20 @@ protected:
         platform::SetExecutableFolderOverride(folder_.File("App/bin"));
         double now = 0;
         platform::TryEncodeDateTime(2024, 6, 15, 12, 0, 0, 0, now);
+        StartFreshEngine();
         platform::SetFixedNow(now);
-        platform::SetLocale(platform::EnglishLocale());
-        platform::SetAnsiCodePage(1252);
+        DateHelperReset();  // the year comes from the fixed clock
         SetDialogs(&dialogs_);
         SetUrlLauncher([this](const std::vector<std::string>& argv) { launched_.push_back(argv); });
-        EngineStart();
     }
 
     void TearDown() override {
         form_.reset();  // frees its transactions before the engine frees the accounts
         FinalizeStorage();
         TfmMain::ResetVersionForTests();
-        EngineStop();
+        StopEngine();
         SetUrlLauncher({});
         SetDialogs(nullptr);
-        platform::SetAnsiCodePage(0);
-        platform::SetFixedNow(std::nullopt);
         platform::SetAppSupportFolderOverride(std::nullopt);
         platform::SetDownloadsFolderOverride(std::nullopt);
         platform::SetExecutableFolderOverride(std::nullopt);

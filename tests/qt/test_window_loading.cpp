@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -153,20 +155,50 @@ TEST_F(LoadingTest, ReaderErrorKeepsWhatWasDeliveredAndGoesOn) {
     EXPECT_EQ(MappingEdit(1)->text(), QString("Holiday Card"));
 }
 
-TEST_F(LoadingTest, EncodingChangeReloadsOnlyTheLastFile) {
+TEST_F(LoadingTest, EncodingChangeReloadsEveryFileOfTheLastLoadInOrder) {
     Open();
     Browse({kTwoAccounts, kBank, kCard});
     EXPECT_EQ(form_->GridRowCount(), 9);
     EXPECT_EQ(MappingRows(), 4u);
+    const std::string first = Cell(0, "Amount");
+    const std::string last = Cell(8, "Amount");
     form_->cbOFXEncoding->setCurrentIndex(2);
-    EXPECT_EQ(form_->GridRowCount(), 3);
-    EXPECT_EQ(Cell(0, "Amount"), "-18.90");
-    EXPECT_EQ(MappingRows(), 1u);
+    EXPECT_EQ(form_->GridRowCount(), 9);
+    EXPECT_EQ(Cell(0, "Amount"), first);
+    EXPECT_EQ(Cell(8, "Amount"), last);
+    EXPECT_EQ(Cell(3, "Amount"), "-42.17");  // the bank file second, as loaded
+    EXPECT_EQ(MappingRows(), 4u);
     EXPECT_EQ(FileNameShown(), kCard);
+    // A name typed since the load comes back alone.
+    form_->edFileName->setText(QString::fromStdString(kBank));
+    form_->cbOFXEncoding->setCurrentIndex(1);
+    EXPECT_EQ(form_->GridRowCount(), 3);
+    EXPECT_EQ(MappingRows(), 1u);
     // With an empty file name there is nothing to reload.
     form_->edFileName->clear();
     form_->cbOFXEncoding->setCurrentIndex(0);
     EXPECT_EQ(form_->GridRowCount(), 3);
+}
+
+// Reading shows the busy cursor, and a new load starts at the grid's first row and column.
+TEST_F(LoadingTest, LoadShowsTheBusyCursorAndTheGridsTopLeft) {
+    Open();
+    form_->resize(600, 400);
+    form_->show();
+    Browse({kTwoAccounts});
+    form_->grTransactions->horizontalScrollBar()->setValue(form_->grTransactions->horizontalScrollBar()->maximum());
+    ASSERT_GT(form_->grTransactions->horizontalScrollBar()->value(), 0);
+    std::vector<Qt::CursorShape> shapes;
+    form_->Conversion().SetProgressHook([&](int, int) {
+        const QCursor* c = QApplication::overrideCursor();
+        shapes.push_back(c ? c->shape() : Qt::ArrowCursor);
+    });
+    Browse({kBank});
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_TRUE(std::all_of(shapes.begin(), shapes.end(), [](Qt::CursorShape s) { return s == Qt::WaitCursor; }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form_->grTransactions->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(form_->grTransactions->verticalScrollBar()->value(), 0);
 }
 
 // A reset from the reader moves the hidden date order box to its next item and clears.
@@ -310,6 +342,27 @@ protected:
         return rows;
     }
 };
+
+// A label wider than the panel is elided (whole as its tooltip); the name edit and the type
+// box stay whole inside the panel.
+TEST_F(MappingTest, LongLabelIsElidedAndTheRowFitsThePanel) {
+    Open();
+    form_->show();
+    const std::string label = "Visa Platinum Rewards 4111111111111111 Premium Travel Card";
+    Browse({folder_.Write("long.qif", "!Account\nN" + label + "\nTCCard\n^\n!Type:CCard\nD02/01/2024\nT-5.00\nPX\n^\n")});
+    QCoreApplication::processEvents();
+    auto* shown = form_->findChild<QLabel*>("laAccountMapping0");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toolTip().toStdString(), label);
+    EXPECT_NE(shown->text().toStdString(), label);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    const QWidget* viewport = form_->ScrollboxMap->viewport();
+    for (QWidget* w : {static_cast<QWidget*>(shown), static_cast<QWidget*>(MappingEdit(0)),
+                       static_cast<QWidget*>(MappingCombo(0))}) {
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport->rect().contains(r)) << w->objectName().toStdString();
+    }
+}
 
 TEST_F(MappingTest, AccountsWithTheSameLabelShareOneRow) {
     Open();

@@ -141,18 +141,24 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NameProposal,
                                            ProposalCase{"Qif", "statement.qif", "statement-new.QIF"},
                                            ProposalCase{"QifUpperCase", "Statement.QIF", "Statement-new.QIF"},
                                            ProposalCase{"TwoDots", "a.b.ofx", "a.QIF"},
+                                           ProposalCase{"NoFileName", "", "Untitled.QIF"},
                                            ProposalCase{"NoExtension", "export", "export.QIF"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         RowName());
 
-TEST_F(SavingTest, ChosenNameAlwaysGetsTheQifExtension) {
+TEST_F(SavingTest, ChosenNameGetsTheQifExtensionUnlessItHasOneInAnyCase) {
     Open();
     Browse({kBroker});
-    for (const auto& [typed, written] : {std::pair{"out.txt", "out.QIF"}, {"plain", "plain.QIF"},
-                                         {"mixed.qif", "mixed.QIF"}}) {
-        dialogs_.SaveReplies.push_back(folder_.File(typed));
+    const struct {
+        const char* Typed;
+        const char* Written;
+        const char* NotWritten;
+    } rows[] = {{"out.txt", "out.QIF", "out.txt"}, {"plain", "plain.QIF", "plain"},
+                {"lower.qif", "lower.qif", "lower.QIF"}, {"Mixed.Qif", "Mixed.Qif", "Mixed.QIF"}};
+    for (const auto& r : rows) {
+        dialogs_.SaveReplies.push_back(folder_.File(r.Typed));
         form_->btSave->click();
-        EXPECT_TRUE(platform::FileExists(folder_.File(written))) << typed;
-        EXPECT_FALSE(platform::FileExists(folder_.File(typed))) << typed;
+        EXPECT_TRUE(platform::FileExists(folder_.File(r.Written))) << r.Typed;
+        EXPECT_FALSE(platform::FileExists(folder_.File(r.NotWritten))) << r.Typed;
     }
     EXPECT_TRUE(dialogs_.Messages.empty());
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -17,8 +18,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include "engine/DateHelper.h"
+#include "engine/ParserHelper.h"
 #include "engine/ParsedTransactionColumnNames.h"
 
 namespace tessaline {
@@ -51,7 +54,11 @@ TEST_F(StartupTest, FirstRunWithoutSettings) {
     EXPECT_EQ(form.cbQIFOutputDateFormat->currentText(), QString("MM/DD'YYYY"));
     EXPECT_EQ(form.OpenDialog1.InitialDir, folder_.File("Downloads"));
     EXPECT_EQ(form.OpenDialog1.FileName, "");
-    EXPECT_EQ(form.OpenDialog1.Filter, "(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*");
+    // The first filter shows every file a reader takes; "All files" comes second.
+    EXPECT_EQ(form.OpenDialog1.Filter,
+              "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*");
+    for (const char* ext : {"ofx", "qfx", "ofc", "qbo", "aso", "qif", "qmtf"})
+        EXPECT_NE(TParserHelper::ReaderForFile(std::string("a.") + ext), TImportReader::None) << ext;
     EXPECT_EQ(form.OpenDialog1.Title, "Please select a bank file to convert");
     EXPECT_EQ(form.SaveDialog1.Title, "Please select folder and filename to save");
     EXPECT_EQ(form.GridRowCount(), 0);
@@ -210,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false},
         SettingsCase{"UnreadableBooleans", {"OpenAfterSave=no", "nobodydetection=yes"},
                      "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    RowName());
 
 TEST_F(StartupTest, StoredTargetWithFixedPatternShowsThePatternInsteadOfTheDateBox) {
     WriteSettings({"FileTarget=MYOB"});
@@ -258,6 +265,64 @@ TEST_F(StartupTest, StoredMaximizedStateIsRestored) {
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
 }
 
+// The right panel starts at its design width and the splitter widens it; the controls
+// widen with it, so long target names show whole.
+TEST_F(StartupTest, SplitterResizesTheRightPanel) {
+    TfmMain& form = Open();
+    form.resize(1000, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.paOUT->width(), 222);
+    const int comboBefore = form.cbQIFTarget->width();
+    const int total = form.Splitter2->sizes()[0] + form.Splitter2->sizes()[1];
+    form.Splitter2->setSizes({total - 400, 400});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.paOUT->width(), 400);
+    EXPECT_EQ(form.cbQIFTarget->width(), comboBefore + 400 - 222);
+    EXPECT_EQ(form.cbOFXEncoding->width(), form.cbQIFTarget->width());
+    // A wider window gives its room to the grid.
+    form.resize(1200, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.paOUT->width(), 400);
+}
+
+// A smaller size a user kept is restored as it was.
+TEST_F(StartupTest, SmallStoredSizeIsKept) {
+    WriteSettings({"formwidth=320", "formheight=240", "formleft=40", "formtop=30"});
+    TfmMain& form = Open();
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(320, 240));
+}
+
+// Menu mnemonics and keys, and Tab walking the window in the order of its layout.
+TEST_F(StartupTest, KeyboardHabits) {
+    TfmMain& form = Open();
+    EXPECT_EQ(form.MenuItem4->title(), QString("&File"));
+    EXPECT_EQ(form.MenuItem1->title(), QString("&Help"));
+    EXPECT_EQ(form.MenuItem5->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(form.MenuItem6->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(form.MenuItem2->shortcut(), QKeySequence(Qt::Key_F1));
+
+    dialogs_.OpenReplies.push_back(std::vector<std::string>{
+        testing_support::TestData("conversion_two_accounts_alternating.qif")});
+    form.btBrowseClick();
+    form.cbQIFTarget->setCurrentText("MS Money or other");  // a target that shows the date box
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.edFileName->setFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 13; ++i) {
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"edFileName", "btBrowse", "grTransactions", "edQIFAccountMapping0",
+                                               "cbAccountTypeMapping0", "edQIFAccountMapping1", "cbAccountTypeMapping1",
+                                               "cbOFXEncoding", "cbQIFTarget", "cbQIFOutputDateFormat",
+                                               "ckOpenAfterSave", "btChangeAmountSign", "btSave"}));
+}
+
 struct OriginCase {
     const char* Name;
     const char* Content;  // nullptr: no origin.txt
@@ -280,10 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"BlankFirstLine", "   \nstore\n", "Tessaline (3.2.8)"},
         OriginCase{"Plain", "store\nsecond line\n", "Tessaline (3.2.8-store)"},
         OriginCase{"CrLfAndBlanks", "  mac app store \r\n", "Tessaline (3.2.8-mac app store)"},
+        OriginCase{"ByteOrderMark", "\xEF\xBB\xBFstore\n", "Tessaline (3.2.8-store)"},
         // 60 characters: the first 50 are kept, then trimmed (position 50 is a blank).
         OriginCase{"SixtyCharacters", "0123456789012345678901234567890123456789012345678 abcdefghi\n",
                    "Tessaline (3.2.8-0123456789012345678901234567890123456789012345678)"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    RowName());
 
 TEST_F(StartupTest, VersionIsComputedOncePerRun) {
     folder_.Write("App/Resources/origin.txt", "first\n");
