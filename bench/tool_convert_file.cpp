@@ -2,7 +2,8 @@
 //
 // Converts one statement into a QIF file the way the window does with no stored settings
 // and untouched mapping rows, and prints the time spent reading and writing. A measuring
-// tool: it only wires the conversion core together.
+// tool: it only wires the conversion core together. A file no reader takes (by its
+// extension) is refused with exit status 1, and the output is not touched.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "app/core/Conversion.h"
 #include "app/core/StringConstantsFNC.h"
 #include "engine/Engine.h"
+#include "engine/ParserHelper.h"
 #include "engine/QIFParser.h"
 #include "platform/Text.h"
 
@@ -46,6 +48,16 @@ int Run(int argc, char** argv) {
     if (!platform::TryStrToInt(argv[2], target) || target < 0 || target >= TargetCount) {
         std::fprintf(stderr, "convert_file: bad TARGET_INDEX '%s' (0..%d)\n", argv[2], TargetCount - 1);
         return Usage();
+    }
+
+    // The window shows such a file as text; here it would turn into an empty QIF file over
+    // whatever the output held, and report success.
+    if (TParserHelper::ReaderForFile(statement) == TImportReader::None) {
+        std::fprintf(stderr,
+                     "convert_file: no reader takes %s (extensions OFX, QFX, OFC, QBO, ASO, QIF, QMTF); "
+                     "%s is left as it is\n",
+                     statement.c_str(), output.c_str());
+        return 1;
     }
 
     TConversion conversion;  // no settings store: every stored default is absent

@@ -162,6 +162,8 @@ bool ParsePlainNumber(const U32& s, char32_t sep, double& value) {
 }
 
 bool Recognise(const std::string& text, double& value, bool strict) {
+    // A character takes at most four bytes: a longer text is too long without decoding it.
+    if (text.size() > 4 * kMaxLength) return false;
     U32 s = pt::ToU32(text);
     if (s.size() > kMaxLength) return false;
     TrimControls(s);

@@ -210,10 +210,7 @@ size_t SequenceAt(std::string_view s, size_t i, char32_t& cp) {
 
 char32_t FoldChar(char32_t c) {
     if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-    std::string one;
-    pt::AppendUtf8(one, c);
-    const std::u32string folded = pt::ToU32(pt::FoldCase(one));
-    return folded.size() == 1 ? folded[0] : c;
+    return pt::FoldCodePoint(c);
 }
 
 // A text as case-folded code points, with the byte offset of each (and of the end), so a
@@ -258,6 +255,8 @@ struct FoldedMonthWord {
     uint32_t letters;
     std::string_view english;
     std::string_view unlessPresent;
+    std::u32string englishKeys;
+    uint32_t englishLetters;
 };
 
 const std::vector<FoldedMonthWord>& FoldedMonthWords() {
@@ -265,7 +264,9 @@ const std::vector<FoldedMonthWord>& FoldedMonthWords() {
         std::vector<FoldedMonthWord> out;
         for (const MonthWord& row : kMonthWords) {
             FoldedText word = FoldText(row.word);
-            out.push_back({word.keys, word.letters, row.english, row.unlessPresent});
+            FoldedText english = FoldText(row.english);
+            out.push_back({word.keys, word.letters, row.english, row.unlessPresent, english.keys,
+                           english.letters});
         }
         return out;
     }();
@@ -296,8 +297,19 @@ const MonthNames& FoldedMonthNames() {
     return cache.names;
 }
 
+// Matching a short month word is exact on the text without blanks and punctuation, which
+// then holds three letters. Month words shorten the text by at most three characters each
+// ("juillet" to "July"), and ASCII letters and digits always stay: a text with more of them
+// than that can never match, whatever its length.
+constexpr size_t kMostShortMonthLetters = 3 + 3 * std::size(kMonthWords);
+
 bool IsShortMonthWord(const std::string& s) {
     if (!HasLetters(s)) return false;  // no month word without letters
+    size_t alphanumerics = 0;
+    for (unsigned char c : s) {
+        const bool kept = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        if (kept && ++alphanumerics > kMostShortMonthLetters) return false;
+    }
     return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), kShortMonthList, true, true, "");
 }
 
@@ -630,8 +642,19 @@ std::string TDateHelper::MonthToEnglish(const std::string& s) {
         if (!row.unlessPresent.empty() && ContainsIgnoreAsciiCase(text, row.unlessPresent))
             continue;
         const size_t from = folded.offsets[at];
-        text.replace(from, folded.offsets[at + row.word.size()] - from, row.english);
-        folded = FoldText(text);
+        const size_t to = folded.offsets[at + row.word.size()];
+        text.replace(from, to - from, row.english);
+        // The English words are ASCII, one key per byte: splice their keys in and move the
+        // offsets after them, instead of folding the whole text again.
+        folded.keys.replace(at, row.word.size(), row.englishKeys);
+        std::vector<size_t> offsets;
+        offsets.reserve(folded.offsets.size() + row.english.size());
+        offsets.insert(offsets.end(), folded.offsets.begin(), folded.offsets.begin() + at);
+        for (size_t k = 0; k < row.english.size(); ++k) offsets.push_back(from + k);
+        for (size_t k = at + row.word.size(); k < folded.offsets.size(); ++k)
+            offsets.push_back(folded.offsets[k] - (to - from) + row.english.size());
+        folded.offsets = std::move(offsets);
+        folded.letters |= row.englishLetters;
     }
     return text;
 }

@@ -26,8 +26,8 @@ namespace {
 enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
 enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
 enum class AcctTag : uint8_t {
-    None, AcctId, CardDest, CardDestEnd, BankDest, BankDestEnd, BankId, BranchId, IntuBid, Org, Fid,
-    AcctType, CurDef, LedgerBal, LedgerBalEnd, BalAmt
+    None, AcctId, CardDest, CardDestEnd, BankDest, BankDestEnd, InvestSource, InvestSourceEnd, BankId,
+    BranchId, IntuBid, Org, Fid, AcctType, CurDef, LedgerBal, LedgerBalEnd, BalAmt
 };
 
 // The field texts of an open transaction.
@@ -97,6 +97,8 @@ const TagTable& KnownTags() {
         acct("</CCACCTTO>", AcctTag::CardDestEnd);
         acct("<BANKACCTTO>", AcctTag::BankDest);
         acct("</BANKACCTTO>", AcctTag::BankDestEnd);
+        acct("<INVACCTFROM>", AcctTag::InvestSource);
+        acct("</INVACCTFROM>", AcctTag::InvestSourceEnd);
         acct("<BANKID>", AcctTag::BankId);
         acct("<BRANCHID>", AcctTag::BranchId);
         acct("<INTU.BID>", AcctTag::IntuBid);
@@ -331,11 +333,15 @@ private:
             case AcctTag::CardDestEnd: FInCardDest = false; return;
             case AcctTag::BankDest: FInBankDest = true; return;
             case AcctTag::BankDestEnd: FInBankDest = false; return;
+            // Outside a transaction this block names the statement's own account.
+            case AcctTag::InvestSource: FInBankDest = FInTransaction; return;
+            case AcctTag::InvestSourceEnd: FInBankDest = false; return;
             case AcctTag::LedgerBal: FInLedgerBal = true; return;
             case AcctTag::LedgerBalEnd: FInLedgerBal = false; return;
             default: break;
         }
-        // A transfer's destination account is not the statement's account.
+        // A transfer's other account (its destination, or where an investment transfer's
+        // shares came from) is not the statement's account.
         if (FInBankDest && (info.acct == AcctTag::AcctId || info.acct == AcctTag::BankId ||
                             info.acct == AcctTag::BranchId || info.acct == AcctTag::AcctType))
             return;

@@ -666,27 +666,24 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
     return reader.Run(list);
 }
 
-// A file that cannot be opened or decoded, and any failure while reading, give 0.
+// A file that cannot be opened or decoded gives 0. Any other failure (a host callback that
+// throws, memory running out) passes to the caller rather than reading as "no transactions".
 int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const TImportCategoryItemCallback& ViewCategoryCallback,
                           const TImportMemorizedItemCallback& ViewMemorizedCallback,
                           const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                           const std::string& aCurrency) {
-    try {
-        std::vector<std::string> lines;
-        platform::ReadStatus status = platform::ReadTextLines(filename, lines);
-        if (status == platform::ReadStatus::EncodingError ||
-            (status == platform::ReadStatus::Ok && lines.empty())) {
-            lines.clear();
-            status = platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines);
-        }
-        if (status != platform::ReadStatus::Ok) return 0;
-        return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
-    } catch (...) {
-        return 0;
+    std::vector<std::string> lines;
+    platform::ReadStatus status = platform::ReadTextLines(filename, lines);
+    if (status == platform::ReadStatus::EncodingError ||
+        (status == platform::ReadStatus::Ok && lines.empty())) {
+        lines.clear();
+        status = platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines);
     }
+    if (status != platform::ReadStatus::Ok) return 0;
+    return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
 }
 
 }  // namespace tessaline

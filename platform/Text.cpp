@@ -325,6 +325,7 @@ std::string LowerAscii(std::string_view s) {
 std::string UpperUnicode(std::string_view s) { return MapChars(s, u_toupper); }
 std::string LowerUnicode(std::string_view s) { return MapChars(s, u_tolower); }
 std::string FoldCase(std::string_view s) { return MapChars(s, Fold); }
+char32_t FoldCodePoint(char32_t c) { return static_cast<char32_t>(Fold(static_cast<UChar32>(c))); }
 
 bool SameTextUnicode(std::string_view a, std::string_view b) {
     return CompareTextUnicode(a, b) == 0;

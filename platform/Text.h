@@ -52,6 +52,8 @@ std::string UpperUnicode(std::string_view s);
 std::string LowerUnicode(std::string_view s);
 // Simple case folding: the key for comparisons that ignore case.
 std::string FoldCase(std::string_view s);
+// The same folding for one code point.
+char32_t FoldCodePoint(char32_t c);
 bool SameTextUnicode(std::string_view a, std::string_view b);
 // <0, 0, >0 comparing without regard to case.
 int CompareTextUnicode(std::string_view a, std::string_view b);

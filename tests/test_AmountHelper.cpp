@@ -165,6 +165,11 @@ TEST_F(AmountTest, LengthLimitCountsCharacters) {
     std::string euros;
     for (int i = 0; i < 100; ++i) euros += "\u20AC";
     Check({"MultiByteUnderLimit", euros + "12.5", true, 12.5}, false);
+    // 116 four-byte characters and "12.5": 468 bytes, 120 characters, still examined.
+    std::string bags;
+    for (int i = 0; i < 116; ++i) bags += "\U0001F4B0";
+    Check({"FourByteCharactersAt120", bags + "12.5", true, 12.5}, false);
+    Check({"FourByteCharactersAt121", bags + "\U0001F4B0" "12.5", false, 0}, false);
 }
 
 TEST_F(AmountTest, LongDigitRunsFailCleanly) {

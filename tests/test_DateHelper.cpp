@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"OneOccurrencePerRow", "juin juin", "June Jun"},
         TextCase{"InsideLongerWord", "Meister", "Mayster"},
         TextCase{"SpanishShort", "5 DIC", "5 Dec"},
+        TextCase{"SeveralWordsAmongAccents", "d\u00e9cembre, f\u00e9vrier et ao\u00fbt",
+                 "December, February et August"},
+        TextCase{"AccentsAfterAShorterWord", "juillet \u00e9t\u00e9 ao\u00fbt", "July \u00e9t\u00e9 August"},
         TextCase{"NothingToDo", "12/05/2020", "12/05/2020"},
         TextCase{"Empty", "", ""}),
     tessaline::testing::CaseName());

@@ -421,6 +421,29 @@ TEST_F(OFXStatements, InvestmentTransactions) {
     EXPECT_EQ(bank.Account(), Accounts()[0]);
 }
 
+// A transfer of shares names the broker account they came from; the statement's account
+// keeps its own number, so two statements of one account carry one label.
+TEST_F(OFXStatements, InvestmentTransferSourceLeavesTheStatementAccountAlone) {
+    const std::string statement =
+        "<INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><BROKERID>b.com<ACCTID>INV1</INVACCTFROM>"
+        "<INVTRANLIST><TRANSFER><INVTRAN><FITID>T1<DTTRADE>20240110</INVTRAN><SECID><UNIQUEID>123456789"
+        "<UNIQUEIDTYPE>CUSIP</SECID><SUBACCTSEC>CASH<UNITS>10<TFERACTION>IN<POSTYPE>LONG"
+        "<INVACCTFROM><BROKERID>other.com<ACCTID>OTHER9</INVACCTFROM></TRANSFER>"
+        "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240113<TRNAMT>5<NAME>After</STMTTRN>"
+        "<SUBACCTFUND>CASH</INVBANKTRAN></INVTRANLIST></INVSTMTRS></INVSTMTTRNRS>";
+    Reading r = Read("<OFX><INVSTMTMSGSRSV1>" + statement + statement + "</INVSTMTMSGSRSV1></OFX>");
+    ASSERT_EQ(r.items.size(), 4u);
+    ASSERT_EQ(Accounts().size(), 2u);
+    for (const TParsedAccount* a : Accounts()) {
+        EXPECT_EQ(a->AccountID(), "INV1");
+        EXPECT_EQ(a->AccountType(), 4);
+    }
+    EXPECT_EQ(r.items[0]->InvestmentAction(), "TRANSFER");
+    EXPECT_EQ(r.items[0]->Quantity(), 10);
+    EXPECT_EQ(r.items[1]->Account(), r.items[0]->Account());
+    EXPECT_EQ(Accounts()[0]->AccountLabel(), Accounts()[1]->AccountLabel());
+}
+
 // An option's underlying <SECID> stands outside <SECINFO>: it must not rename the
 // underlying's entry, and a block without identifier registers nothing.
 TEST_F(OFXStatements, SecurityListRegistersEachSecInfoOnce) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "engine/ParsedTransaction.h"
@@ -564,11 +568,37 @@ TEST_F(QIFReaderTest, MissingFileGivesZeroWithoutCallbacks) {
     EXPECT_TRUE(loads.empty());
 }
 
-TEST_F(QIFReaderTest, FileReadingFailureGivesZero) {
-    auto view = [](TParsedTransaction*) { throw std::runtime_error("host failed"); };
-    EXPECT_EQ(TQIFParser::ParseFile(TESSALINE_TEST_DATA "/qif_cr_only_line_ends.qif", Load(), view, nullptr,
-                                    nullptr, nullptr, "d/m/y", ""),
-              0);
+TEST_F(QIFReaderTest, FileThatCannotBeDecodedGivesZero) {
+    // A UTF-16 mark before an odd number of bytes decodes in no encoding.
+    const std::string path = ::testing::TempDir() + "qif_reader_undecodable.qif";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xFF\xFE!Ty";
+    }
+    EXPECT_EQ(ReadFile(path), 0);
+    EXPECT_TRUE(loads.empty());
+    std::remove(path.c_str());
+}
+
+TEST_F(QIFReaderTest, FailuresWhileReadingReachTheCaller) {
+    // Neither a host error nor running out of memory may read as "no transactions".
+    struct Case {
+        const char* Name;
+        std::function<void()> Fail;
+    };
+    const Case cases[] = {
+        {"HostError", [] { throw std::runtime_error("host failed"); }},
+        {"OutOfMemory", [] { throw std::bad_alloc(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto view = [&](TParsedTransaction* T) {
+            items.push_back(T);
+            c.Fail();
+        };
+        EXPECT_ANY_THROW(TQIFParser::ParseFile(TESSALINE_TEST_DATA "/qif_cr_only_line_ends.qif", Load(), view,
+                                               nullptr, nullptr, nullptr, "d/m/y", ""));
+    }
 }
 
 }  // namespace

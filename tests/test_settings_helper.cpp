@@ -12,6 +12,7 @@
 #include "platform/Encoding.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
+#include "tests/Unprivileged.h"
 
 namespace tessaline {
 namespace {
@@ -249,6 +250,83 @@ TEST_F(SettingsTest, Utf16FileWithBomIsRead) {
     for (char c : std::string("[main]\nk=v\n")) bytes += std::string{c, '\0'};
     OpenWith(bytes);
     EXPECT_EQ(Storage().ReadString("k", ""), "v");
+}
+
+TEST(IniDocument, NamesStayFoundAfterKeysAndSectionsBeforeThemGo) {
+    TIniDocument ini;
+    ASSERT_TRUE(ini.LoadFromBytes("[a]\nx=1\ny=2\nz=3\n[b]\nk=4\n[c]\nk=5\n"));
+    ini.DeleteKey("A", "X");
+    ini.EraseSection("b");
+    EXPECT_EQ(ini.ReadString("a", "y", ""), "2");
+    EXPECT_EQ(ini.ReadString("a", "Z", ""), "3");
+    EXPECT_FALSE(ini.ValueExists("a", "x"));
+    EXPECT_FALSE(ini.SectionExists("B"));
+    EXPECT_EQ(ini.ReadString("C", "k", ""), "5");
+    ini.WriteString("a", "x", "6");  // a key written again goes to the end
+    ini.WriteString("b", "k", "7");
+    EXPECT_EQ(ini.SaveToBytes(), kBom + "[a]\ny=2\nz=3\nx=6\n\n[c]\nk=5\n\n[b]\nk=7\n\n");
+}
+
+TEST_F(SettingsTest, Utf16FileWithoutBomIsRead) {
+    std::string bytes;
+    for (char c : std::string("[main]\nk=v\n")) bytes += std::string{c, '\0'};
+    OpenWith(bytes);
+    EXPECT_EQ(Storage().ReadString("k", ""), "v");
+    EXPECT_FALSE(fs::exists(dir + "/Tessaline.ini.bad"));
+}
+
+TEST_F(SettingsTest, ContentsThatAreNoSettingsAreKeptAsideBeforeTheFirstWrite) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool KeptAside;
+    };
+    const Case cases[] = {
+        {"Binary", std::string("PK\x03\x04\0\0\x14\0[main]\nk=v\n", 19), true},
+        {"TextWithoutSection", "my notes\nloadpath=/tmp\n", true},
+        {"Settings", "[main]\nk=v\n", false},
+        {"OnlyComments", "; nothing yet\n\n", false},
+        {"Empty", "", false},
+    };
+    const std::string bad = dir + "/Tessaline.ini.bad";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(bad, "previous copy");
+        OpenWith(c.Bytes);
+        EXPECT_EQ(ReadAll(bad), c.KeptAside ? c.Bytes : "previous copy");  // one copy, replaced
+        EXPECT_EQ(FileBytes().substr(0, kBom.size()), kBom);                 // the file is rewritten
+        FinalizeStorage();
+    }
+}
+
+// The user made the file read-only: the store reads it, reports once and never replaces it.
+TEST_F(SettingsTest, ReadOnlyFileIsReadAndLeftAlone) {
+    const std::string file = dir + "/Tessaline.ini";
+    const std::string bytes = "[main]\r\nk=v\r\n";
+    WriteAll(file, bytes);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_all);  // the folder stays writable
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        int reports = 0;
+        try {
+            InitStorage("Tessaline");
+        } catch (const ESettingsError&) {
+            ++reports;
+        }
+        try {
+            Storage().WriteString("k", "w");
+            Storage().WriteStringList("files", {"a"});
+            Storage().Flush();
+            Storage().Reload();
+        } catch (const ESettingsError&) {
+            ++reports;
+        }
+        const bool readAndKept = Storage().ReadString("k", "") == "v" && ReadAll(file) == bytes;
+        FinalizeStorage();
+        return reports == 1 && readAndKept && ReadAll(file) == bytes;
+    }));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(SettingsTest, LineBreaksInValuesCannotInjectKeys) {

@@ -135,10 +135,8 @@ bool TryStrToDateShort(std::string_view text, double& value) {
 // ---- the document
 
 TIniDocument::Section* TIniDocument::FindSection(std::string_view section) {
-    std::string folded = platform::FoldCase(section);
-    for (Section& s : FSections)
-        if (s.Folded == folded) return &s;
-    return nullptr;
+    auto it = FSectionIndex.find(platform::FoldCase(section));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 const TIniDocument::Section* TIniDocument::FindSection(std::string_view section) const {
@@ -146,16 +144,14 @@ const TIniDocument::Section* TIniDocument::FindSection(std::string_view section)
 }
 
 TIniDocument::Section& TIniDocument::AddSection(std::string_view name) {
-    if (Section* s = FindSection(name)) return *s;
-    FSections.push_back(Section{std::string(name), platform::FoldCase(name), {}});
-    return FSections.back();
+    auto [it, added] = FSectionIndex.try_emplace(platform::FoldCase(name), FSections.size());
+    if (added) FSections.push_back(Section{std::string(name), {}, {}});
+    return FSections[it->second];
 }
 
 TIniDocument::Entry* TIniDocument::FindEntry(Section& s, std::string_view key) {
-    std::string folded = platform::FoldCase(key);
-    for (Entry& e : s.Entries)
-        if (e.Folded == folded) return &e;
-    return nullptr;
+    auto it = s.Keys.find(platform::FoldCase(key));
+    return it == s.Keys.end() ? nullptr : &s.Entries[it->second];
 }
 
 const TIniDocument::Entry* TIniDocument::FindEntry(const Section& s, std::string_view key) {
@@ -169,18 +165,22 @@ const std::string* TIniDocument::FindValue(std::string_view section, std::string
     return e ? &e->Value : nullptr;
 }
 
-void TIniDocument::LoadFromBytes(std::string_view bytes) {
-    FSections.clear();
+bool TIniDocument::LoadFromBytes(std::string_view bytes) {
+    Clear();
     std::vector<std::string> lines;
     if (platform::DecodeTextLines(bytes, lines) != platform::ReadStatus::Ok) {
         lines.clear();
         if (platform::DecodeAnsiLines(bytes, platform::AnsiCodePage(), lines) != platform::ReadStatus::Ok)
-            return;
+            return bytes.empty();
     }
+    bool text = true, anyText = false;
     Section* current = nullptr;
     for (const std::string& raw : lines) {
+        for (unsigned char c : raw)
+            if (c < 0x20 && c != '\t') text = false;
         std::string line = platform::Trim(raw);
         if (line.empty() || line[0] == ';') continue;
+        anyText = true;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             current = &AddSection(std::string_view(line).substr(1, line.size() - 2));
             continue;
@@ -188,11 +188,12 @@ void TIniDocument::LoadFromBytes(std::string_view bytes) {
         size_t eq = line.find('=');
         if (!current || eq == std::string::npos) continue;
         std::string key = platform::Trim(std::string_view(line).substr(0, eq));
-        if (key.empty() || FindEntry(*current, key)) continue;
-        std::string folded = platform::FoldCase(key);
-        current->Entries.push_back(
-            Entry{std::move(key), std::move(folded), platform::Trim(std::string_view(line).substr(eq + 1))});
+        if (key.empty()) continue;
+        auto [it, added] = current->Keys.try_emplace(platform::FoldCase(key), current->Entries.size());
+        if (added)
+            current->Entries.push_back(Entry{std::move(key), platform::Trim(std::string_view(line).substr(eq + 1))});
     }
+    return text && (!anyText || !FSections.empty());
 }
 
 std::string TIniDocument::SaveToBytes() const {
@@ -250,13 +251,14 @@ void TIniDocument::WriteString(std::string_view section, std::string_view key, s
     Section& s = AddSection(OneLine(section));
     std::string k = OneLine(key);
     std::string v = OneLine(value);
-    if (Entry* e = FindEntry(s, k)) {
-        e->Key = std::move(k);  // the latest spelling of the name is the one written
-        e->Value = std::move(v);
+    auto [it, added] = s.Keys.try_emplace(platform::FoldCase(k), s.Entries.size());
+    if (added) {
+        s.Entries.push_back(Entry{std::move(k), std::move(v)});
         return;
     }
-    std::string folded = platform::FoldCase(k);
-    s.Entries.push_back(Entry{std::move(k), std::move(folded), std::move(v)});
+    Entry& e = s.Entries[it->second];
+    e.Key = std::move(k);  // the latest spelling of the name is the one written
+    e.Value = std::move(v);
 }
 
 void TIniDocument::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -278,13 +280,23 @@ void TIniDocument::WriteFloat(std::string_view section, std::string_view key, do
 void TIniDocument::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(section);
     if (!s) return;
-    std::string folded = platform::FoldCase(key);
-    std::erase_if(s->Entries, [&](const Entry& e) { return e.Folded == folded; });
+    auto it = s->Keys.find(platform::FoldCase(key));
+    if (it == s->Keys.end()) return;
+    const size_t at = it->second;
+    s->Keys.erase(it);
+    s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [name, index] : s->Keys)
+        if (index > at) --index;
 }
 
 void TIniDocument::EraseSection(std::string_view section) {
-    std::string folded = platform::FoldCase(section);
-    std::erase_if(FSections, [&](const Section& s) { return s.Folded == folded; });
+    auto it = FSectionIndex.find(platform::FoldCase(section));
+    if (it == FSectionIndex.end()) return;
+    const size_t at = it->second;
+    FSectionIndex.erase(it);
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [name, index] : FSectionIndex)
+        if (index > at) --index;
 }
 
 }  // namespace tessaline

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaline {
@@ -18,11 +19,17 @@ public:
     // they are not valid UTF-8. Lines are trimmed; blank lines, ";" comments, lines
     // without "=" and values before the first section are ignored. A repeated section
     // is merged into the first one; of a repeated key the first value counts.
-    void LoadFromBytes(std::string_view bytes);
+    // Returns false when the bytes are no settings text (they do not decode, hold control
+    // characters other than tabs and line ends, or hold text but no section); what could be
+    // read is kept all the same.
+    bool LoadFromBytes(std::string_view bytes);
     // UTF-8 with byte-order mark; per section "[name]", its "key=value" lines and one
     // empty line; every line ends with a line feed.
     std::string SaveToBytes() const;
-    void Clear() { FSections.clear(); }
+    void Clear() {
+        FSections.clear();
+        FSectionIndex.clear();
+    }
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -49,12 +56,16 @@ public:
     void EraseSection(std::string_view section);
 
 private:
+    // Both levels are indexed by the folded name, so reading a file of n keys takes time
+    // linear in n; the vectors keep the order of first appearance.
+    using NameIndex = std::unordered_map<std::string, size_t>;
     struct Entry {
-        std::string Key, Folded, Value;
+        std::string Key, Value;
     };
     struct Section {
-        std::string Name, Folded;
+        std::string Name;
         std::vector<Entry> Entries;
+        NameIndex Keys;
     };
 
     Section* FindSection(std::string_view section);
@@ -65,6 +76,7 @@ private:
     const std::string* FindValue(std::string_view section, std::string_view key) const;
 
     std::vector<Section> FSections;
+    NameIndex FSectionIndex;
 };
 
 // Integer text as the settings file holds it: decimal, or "0x" followed by up to eight

@@ -1,5 +1,9 @@
 #include "app/core/settings_helper.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -11,6 +15,16 @@ namespace {
 constexpr const char* kMain = "main";
 constexpr const char* kListPrefix = "main_";
 constexpr const char* kVendorFolder = "Kestrava";
+
+// A file that exists and that this user may not write: the user made it read-only (or it
+// lies on a read-only disk). Replacing it would only need rights on the folder.
+bool ExistsReadOnly(const std::string& path) {
+    if (!platform::FileExists(path)) return false;
+    if (::access(path.c_str(), W_OK) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+std::string CannotWrite(const std::string& path) { return "Cannot write settings file " + path; }
 
 // Module state. Its destructor at program end frees the store, which writes the file once
 // more without letting an error escape.
@@ -24,12 +38,14 @@ TStorage::~TStorage() {
 
 void TStorage::OpenIni() {
     auto ini = std::make_unique<TIniDocument>();
+    FUnreadBytes.clear();
     if (platform::FileExists(FIniFileName)) {
         std::string bytes;
         // Never start from empty over a file we could not read: the next flush would wipe it.
         if (!platform::ReadFileBytes(FIniFileName, bytes))
             throw ESettingsError("Cannot read settings file " + FIniFileName);
-        ini->LoadFromBytes(bytes);
+        // Contents that are no settings text are kept aside before the first write replaces them.
+        if (!ini->LoadFromBytes(bytes)) FUnreadBytes = std::move(bytes);
     }
     FIni = std::move(ini);
 }
@@ -38,13 +54,15 @@ void TStorage::ReleaseIni() {
     if (!FIni) return;
     std::string bytes = FIni->SaveToBytes();
     FIni.reset();
+    if (FReadOnly) return;
     if (!platform::WriteFileAtomic(FIniFileName, bytes))
-        throw ESettingsError("Cannot write settings file " + FIniFileName);
+        throw ESettingsError(CannotWrite(FIniFileName));
 }
 
 void TStorage::AssignFile(const std::string& aFileName) {
     ReleaseIni();
     FIniFileName = aFileName;
+    FReadOnly = false;
     OpenIni();
     Flush();
 }
@@ -124,9 +142,19 @@ void TStorage::DeleteValue(const std::string& key) {
 }
 
 void TStorage::Flush() {
-    if (!FIni) return;
+    if (!FIni || FReadOnly) return;
+    if (ExistsReadOnly(FIniFileName)) {
+        // Reported once; from now on the store works in memory only.
+        FReadOnly = true;
+        throw ESettingsError(CannotWrite(FIniFileName));
+    }
+    if (!FUnreadBytes.empty()) {
+        if (!platform::WriteFileAtomic(FIniFileName + ".bad", FUnreadBytes))
+            throw ESettingsError(CannotWrite(FIniFileName + ".bad"));
+        FUnreadBytes.clear();
+    }
     if (!platform::WriteFileAtomic(FIniFileName, FIni->SaveToBytes()))
-        throw ESettingsError("Cannot write settings file " + FIniFileName);
+        throw ESettingsError(CannotWrite(FIniFileName));
 }
 
 bool TStorage::FlushNoThrow() noexcept {

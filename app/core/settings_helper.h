@@ -7,6 +7,11 @@
 // raise ESettingsError from the call that did it (AssignFile, InitStorage, Reload, Flush
 // and every write). The file on disk is replaced atomically, so a failed write leaves the
 // previous file whole. FlushNoThrow and FinalizeStorage never raise.
+//
+// A file the user may not write (made read-only) is read and never replaced: the first
+// flush raises ESettingsError once, and from then on the store keeps changes in memory
+// only. A file whose contents are no settings text is copied to "<file>.bad" (one copy,
+// replaced next time) before the first write replaces it.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +91,8 @@ private:
 
     std::string FIniFileName;
     std::unique_ptr<TIniDocument> FIni;
+    bool FReadOnly = false;     // the file may not be written: changes stay in memory
+    std::string FUnreadBytes;  // contents that were no settings text, until kept aside
 };
 
 // The one store object, created unbound on first use.
