@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -242,7 +243,7 @@ private:
     // Mapping rows as widgets: made for the rows of the conversion's mapping that have none.
     void SyncMappingRows();
     // The text of the file read last, in the Source tab.
-    void ShowSource(const std::vector<std::string>& lines);
+    void ShowSource(const std::vector<std::string_view>& lines);
     void MakeScrollboxMap();
     void DeleteMappingRows();
     std::vector<TParsedAccount*> FRowAccounts;  // the account of each row panel

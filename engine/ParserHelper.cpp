@@ -40,4 +40,22 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
     return 0;
 }
 
+int TParserHelper::GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
+                                         const std::string& aDateFormat, const TLoadCallback& LoadCallback,
+                                         const TImportItemCallback& ViewCallback,
+                                         const TImportCategoryItemCallback& ViewCategoryCallback,
+                                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                                         const TImportResetCallback& ResetCallback, const std::string& aCurrency) {
+    switch (ReaderForFile(filename)) {
+        case TImportReader::OFX:
+            return TOFXParser::ParseLines(lines, filename, LoadCallback, ViewCallback);
+        case TImportReader::QIF:
+            return TQIFParser::ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                                          ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+        case TImportReader::None:
+            break;
+    }
+    return 0;
+}
+
 }  // namespace tessaline

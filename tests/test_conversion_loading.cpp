@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConversionTestSupport.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testing_support::TestData;
 using Lines = std::vector<std::string>;
+using Views = std::vector<std::string_view>;
 
 using ConversionLoading = testing_support::ConversionTest<>;
 
@@ -46,7 +48,7 @@ TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
     TConversion conversion;
     Lines source;
     const TLoadResult load =
-        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Lines& l) { source = l; });
+        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 4);
@@ -65,9 +67,9 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 
     bool sourceShown = false;
     Lines source{"previous text"};
-    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Lines& l) {
+    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Views& l) {
         sourceShown = true;
-        source = l;
+        source.assign(l.begin(), l.end());
     });
     EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
     EXPECT_EQ(load.Message, SRenameAccentedFile);
@@ -85,7 +87,7 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     const size_t before = conversion.Transactions().Count();
 
     bool sourceShown = false;
-    const TLoadResult load = conversion.LoadFile(path, [&](const Lines&) { sourceShown = true; });
+    const TLoadResult load = conversion.LoadFile(path, [&](const Views&) { sourceShown = true; });
     EXPECT_EQ(load.Status, TLoadStatus::CouldNotLoad);
     EXPECT_EQ(load.Message, SCouldNotLoadFile + path);
     EXPECT_FALSE(sourceShown);  // the Source tab keeps the previous file
@@ -173,7 +175,7 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
 
     Lines source;
     const std::string path = folder_.Write("notes.txt", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
-    const TLoadResult load = conversion.LoadFile(path, [&](const Lines& l) { source = l; });
+    const TLoadResult load = conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 0);

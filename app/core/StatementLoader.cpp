@@ -5,24 +5,28 @@
 
 namespace tessaline {
 
-TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines) {
-    lines.clear();
-    if (!platform::FileExists(path)) return TReadOutcome::NotFound;
-    switch (platform::ReadTextLines(path, lines)) {
-        case platform::ReadStatus::Ok:
+TReadOutcome ReadStatement(const std::string& path, platform::TextFile& file) {
+    if (!platform::FileExists(path)) {
+        file.Decode({}, 0);  // holds nothing
+        return TReadOutcome::NotFound;
+    }
+    switch (file.Load(path, platform::AnsiCodePage())) {
+        case platform::TextLoad::Ok:
             return TReadOutcome::Ok;
-        case platform::ReadStatus::EncodingError:
-            lines.clear();
-            if (platform::ReadAnsiLines(path, platform::AnsiCodePage(), lines) == platform::ReadStatus::Ok)
-                return TReadOutcome::Ok;
-            lines.clear();
+        case platform::TextLoad::CouldNotDecode:
             return TReadOutcome::CouldNotLoad;
-        case platform::ReadStatus::NotFound:
-        case platform::ReadStatus::IoError:
+        case platform::TextLoad::NotFound:
+        case platform::TextLoad::Unreadable:
             break;
     }
-    lines.clear();
     return TReadOutcome::Unreadable;
+}
+
+TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines) {
+    platform::TextFile file;
+    const TReadOutcome outcome = ReadStatement(path, file);
+    lines.assign(file.Lines().begin(), file.Lines().end());
+    return outcome;
 }
 
 }  // namespace tessaline
