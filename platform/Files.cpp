@@ -59,11 +59,28 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
-// Decodes text whose byte-order mark says UTF-16; nullopt for other text.
+// Rewrites `target` itself: for a folder that lets the user change the file but not create
+// one beside it. A failure half way leaves the file truncated, so this is only the second way.
+bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    const bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    return fd.Close() && ok;
+}
+
+// Decodes text that a byte-order mark or its zero bytes show to be UTF-16; nullopt for
+// other text.
 std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
     Bom bom = DetectBom(bytes);
-    if (bom != Bom::Utf16LE && bom != Bom::Utf16BE) return std::nullopt;
-    auto text = Utf16ToUtf8(bytes.substr(BomLength(bom)), bom == Bom::Utf16LE);
+    if (bom == Bom::Utf16LE || bom == Bom::Utf16BE) {
+        bytes.remove_prefix(BomLength(bom));
+    } else if (bom == Bom::None) {
+        bom = DetectUnmarkedUtf16(bytes);
+        if (bom == Bom::None) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE);
     if (!text) return ReadStatus::EncodingError;
     lines = SplitLines(*text);
     return ReadStatus::Ok;
@@ -155,7 +172,7 @@ void AtomicFileWriter::Abandon() {
         ::unlink(FTemp.c_str());
     }
     FFd = -1;
-    FOk = false;
+    FOk = FInPlace = false;
     FPending.clear();
 }
 
@@ -169,21 +186,25 @@ bool AtomicFileWriter::Open(const std::string& path) {
     // An existing file keeps its permission bits; a new one gets rw-r--r--.
     FMode = 0644;
     struct stat st;
-    if (::stat(FTarget.c_str(), &st) == 0) {
+    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
+    if (exists) {
         if (!S_ISREG(st.st_mode)) return false;
         FMode = st.st_mode & 07777;
     }
 
     FTemp = IncludeTrailingPathDelimiter(FDir) + "." + ExtractFileName(FTarget) + ".XXXXXX";
     FFd = ::mkstemp(FTemp.data());
-    FOk = FFd >= 0;
+    // No file can be made beside it: the existing file is rewritten in place at Commit(),
+    // with everything gathered first so that only a failing write can leave it truncated.
+    FInPlace = FFd < 0 && exists;
+    FOk = FFd >= 0 || FInPlace;
     FPending.reserve(kWriteChunk + kWriteChunk / 4);
     return FOk;
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
     if (!FOk) return false;
-    if (FPending.size() + bytes.size() < kWriteChunk) {
+    if (FInPlace || FPending.size() + bytes.size() < kWriteChunk) {
         FPending.append(bytes);
         return true;
     }
@@ -195,13 +216,19 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 
 bool AtomicFileWriter::Flush(bool whenFull) {
     if (!FOk) return false;
-    if (whenFull && FPending.size() < kWriteChunk) return true;
+    if (FInPlace || (whenFull && FPending.size() < kWriteChunk)) return true;
     FOk = WriteAll(FFd, FPending);
     FPending.clear();
     return FOk;
 }
 
 bool AtomicFileWriter::Commit() {
+    if (FInPlace) {
+        const bool ok = FOk && WriteFileInPlace(FTarget, FPending);
+        FInPlace = FOk = false;
+        FPending.clear();
+        return ok;
+    }
     if (!Flush(false)) {
         Abandon();
         return false;

@@ -114,8 +114,9 @@ TextLoad TextFile::Decode(std::string_view bytes, int ansiCodePage) {
 
 TextLoad TextFile::DecodeRead(int ansiCodePage) {
     std::string_view bytes(FBytes.get(), FSize);
-    const Bom bom = DetectBom(bytes);
+    Bom bom = DetectBom(bytes);
     bytes.remove_prefix(BomLength(bom));
+    if (bom == Bom::None) bom = DetectUnmarkedUtf16(bytes);  // told by its zero bytes
     bool decoded = true, inPlace = false;
     switch (bom) {
         case Bom::Utf16LE:

@@ -2,8 +2,8 @@
 // decoded by one rule, and split into lines that are views over that buffer.
 //
 // The rule: a byte-order mark decides (UTF-16 must decode; after a UTF-8 mark a damaged
-// byte becomes U+FFFD); without one, strict UTF-8 is taken as it is, and anything else is
-// read in the given ANSI code page. Text that is already UTF-8 is never copied.
+// byte becomes U+FFFD); without one, text whose zero bytes show UTF-16 is read as such,
+// strict UTF-8 is taken as it is, and anything else is read in the given ANSI code page. Text that is already UTF-8 is never copied.
 // Lines end in CR LF, LF or CR; a last line without an end counts, an empty tail does not.
 #pragma once
 

@@ -23,7 +23,7 @@ TConversion::~TConversion() { Clear(); }
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
     TLoadResult result;
     platform::TextFile file;
-    switch (ReadStatement(path, file)) {
+    switch (ReadStatement(path, file, FFallbackCodePage)) {
         case TReadOutcome::Ok:
             break;
         case TReadOutcome::Unreadable:
