@@ -28,16 +28,13 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                          const TImportResetCallback& ResetCallback, const std::string& aCurrency) {
-    switch (ReaderForFile(filename)) {
-        case TImportReader::OFX:
-            return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback);
-        case TImportReader::QIF:
-            return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                                            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
-        case TImportReader::None:
-            break;
-    }
-    return 0;
+    // The QIF reader writes its split of "^text" lines back into the strings.
+    if (ReaderForFile(filename) == TImportReader::QIF)
+        return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    std::vector<std::string_view> lines(list.begin(), list.end());
+    return GetImportTransactions(lines, filename, aDateFormat, LoadCallback, ViewCallback, ViewCategoryCallback,
+                                 ViewMemorizedCallback, ResetCallback, aCurrency);
 }
 
 int TParserHelper::GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
