@@ -928,7 +928,8 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     TLoadResult result;
     {
         const TBusyCursor busy;
-        result = FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
+        result = FConversion->LoadFile(aFileName,
+                                       [this](const std::vector<std::string_view>& lines) { ShowSource(lines); });
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
@@ -958,11 +959,11 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // The memo holds a statement of ordinary size whole. A huge one (a million transactions
 // are some ten million lines) would take the memo minutes to lay out, so it shows the
 // first lines and says how many more the file has; the reader always gets every line.
-void TfmMain::ShowSource(const std::vector<std::string>& lines) {
+void TfmMain::ShowSource(const std::vector<std::string_view>& lines) {
     const size_t shown = std::min(lines.size(), kSourceLineLimit);
     QString text;
     for (size_t i = 0; i < shown; ++i) {
-        text += Q(lines[i]);
+        text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
         text += '\n';
     }
     if (shown < lines.size())

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -241,7 +242,7 @@ private:
     void RestoreGeometry();
 
     // The text of the file read last, in the Source tab.
-    void ShowSource(const std::vector<std::string>& lines);
+    void ShowSource(const std::vector<std::string_view>& lines);
     void MakeScrollboxMap();
     void UpdateTabOrder();
     void DeleteMappingRows();

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/gen/QifGenerator.h"
 #include "engine/DateHelper.h"
@@ -14,6 +16,7 @@
 #include "engine/QIFParser.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/TextFile.h"
 
 using namespace tessaline;
 
@@ -65,7 +68,30 @@ void BM_QifReader(benchmark::State& state) {
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
+// A line holding a run of N carets then a field: the reader splits it into N + 1 lines,
+// so the time per caret must stay flat from 100k to 1M.
+void BM_QifCaretRun(benchmark::State& state) {
+    platform::SetLocale(platform::EnglishLocale());
+    const size_t run = static_cast<size_t>(state.range(0));
+    const std::string text = "T5\n" + std::string(run, '^') + "PY\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ParsedTransactionStart();
+        DateHelperReset();
+        std::vector<std::string_view> lines;
+        platform::SplitLineViews(text, lines);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(TQIFParser::ParseLines(
+            lines, "carets.qif", [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr,
+            nullptr, "m/d/y", ""));
+    }
+    ParsedTransactionStop();
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
+
+BENCHMARK(BM_QifCaretRun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // Ascending sizes: the process peak after each size is that size's peak.
 BENCHMARK(BM_QifReader)

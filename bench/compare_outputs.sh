@@ -8,6 +8,8 @@
 # and its error text (paths replaced by names), so a refusal that changes shows up too.
 # The generated statements are made once, at record time, and kept in OUTDIR/inputs, so a
 # later change to the generators cannot move the comparison.
+# A record whose date cannot be read gets today's date (two corpus files have one), so
+# record and compare on the same day, or record the baseline again from its build.
 # CORPUS=DIR picks another corpus (default: ../shared/corpus beside the work tree);
 # JOBS=N runs N conversions at a time (default 3).
 set -uo pipefail

@@ -2,7 +2,8 @@
 # Prints one table of convert_file's speed and peak memory per input format and size:
 #   bench/speed_table.sh BUILD_DIR [SIZE...]        sizes in transactions, e.g. 100k 1M 5M
 # Each cell is the median of RUNS runs (default 3) on one core (CORE, default 2), timed and
-# measured by /usr/bin/time; one conversion runs at a time. The generated statements are
+# measured by /usr/bin/time; one conversion runs at a time. "cpu s" (user + system) and
+# its MB/s are the fairer figures on a machine shared with other work. The generated statements are
 # kept in DATA (default /tmp/tessaline-bench) for the next run. FORMATS picks formats
 # (default "sgml xml qif"). Needs gen_statement and convert_file built in BUILD_DIR.
 set -euo pipefail
@@ -31,7 +32,7 @@ count() {  # 100k -> 100000, 1M -> 1000000
     case $1 in *[kK]) echo $((n * 1000)) ;; *[mM]) echo $((n * 1000000)) ;; *) echo "$1" ;; esac
 }
 
-printf '%-16s %8s %12s %9s %9s %10s %8s\n' format size transactions seconds "MB/s" "peak MB" "mem/in"
+printf '%-16s %6s %12s %9s %8s %9s %9s %9s %8s\n' format size transactions seconds "cpu s" "MB/s" "cpu MB/s" "peak MB" "mem/in"
 for format in "${formats[@]}"; do
     for size in "${sizes[@]}"; do
         input="$data/$format-$size.${format/sgml/ofx}"
@@ -45,17 +46,19 @@ for format in "${formats[@]}"; do
         : >"$out/samples"
         transactions=?
         for ((r = 0; r < runs; r++)); do
-            /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$core" "$tool" "$input" 0 "$out/out.qif" >"$out/stdout" 2>"$out/stderr" ||
+            /usr/bin/time -f '%e %M %U %S' -o "$out/time" taskset -c "$core" "$tool" "$input" 0 "$out/out.qif" >"$out/stdout" 2>"$out/stderr" ||
                 { echo "convert_file failed on $input:" >&2; cat "$out/stderr" >&2; exit 1; }
             cat "$out/time" >>"$out/samples"
             transactions=$(awk '/^transactions:/ { print $2 }' "$out/stdout")
             rm -f "$out/out.qif"
         done
-        # Median seconds and median peak resident memory (kB) of the runs.
-        read -r seconds peakKB < <(sort -n -k1,1 "$out/samples" | awk '{ s[NR] = $1 } END { print s[int((NR + 1) / 2)] }' |
-            paste - <(sort -n -k2,2 "$out/samples" | awk '{ m[NR] = $2 } END { print m[int((NR + 1) / 2)] }'))
-        awk -v f="${label[$format]}" -v z="$size" -v t="$transactions" -v s="$seconds" -v kb="$peakKB" -v mb="$inputMB" 'BEGIN {
+        # Medians of the runs: seconds, peak resident memory (kB), user + system seconds.
+        median() { awk "{ print $1 }" "$out/samples" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+        seconds=$(median '$1') peakKB=$(median '$2') cpu=$(median '$3 + $4')
+        awk -v f="${label[$format]}" -v z="$size" -v t="$transactions" -v s="$seconds" -v c="$cpu" -v kb="$peakKB" \
+            -v mb="$inputMB" 'BEGIN {
             peak = kb * 1024 / 1e6
-            printf "%-16s %8s %12s %9.2f %9.1f %10.0f %7.1fx\n", f, z, t, s, (s > 0 ? mb / s : 0), peak, peak / mb }'
+            printf "%-16s %6s %12s %9.2f %8.2f %9.1f %9.1f %9.0f %7.1fx\n", f, z, t, s, c, (s > 0 ? mb / s : 0),
+                   (c > 0 ? mb / c : 0), peak, peak / mb }'
     done
 done

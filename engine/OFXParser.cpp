@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -169,7 +170,7 @@ constexpr const char* kInvestmentKind = "Investment";
 
 class TOFXReading {
 public:
-    TOFXReading(const std::vector<std::string>& lines, const std::string& filename, const TLoadCallback& load,
+    TOFXReading(std::span<const std::string_view> lines, const std::string& filename, const TLoadCallback& load,
                 const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
@@ -535,24 +536,24 @@ int MillisecondsOf(std::string_view fraction) {
 
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+    const std::vector<std::string_view> lines(list.begin(), list.end());
+    return ParseLines(lines, filename, LoadCallback, ViewCallback);
+}
+
+int TOFXParser::ParseLines(std::span<const std::string_view> lines, const std::string& filename,
+                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
     RequireCallbacks(LoadCallback, ViewCallback);
-    TOFXReading reading(list, filename, LoadCallback, ViewCallback);
+    TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
     return reading.Run();
 }
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback) {
     RequireCallbacks(LoadCallback, ViewCallback);
-    std::vector<std::string> lines;
-    if (platform::ReadTextLines(filename, lines) != platform::ReadStatus::Ok) lines.clear();
-    if (lines.empty()) {
-        // Not UTF-8 (or empty): the platform default, a byte-order mark or the ANSI code page.
-        lines.clear();
-        if (platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines) !=
-            platform::ReadStatus::Ok)
-            throw std::runtime_error("Could not load file " + filename);
-    }
-    return ParseStrings(lines, filename, LoadCallback, ViewCallback);
+    platform::TextFile file;
+    if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok)
+        throw std::runtime_error("Could not load file " + filename);
+    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback);
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {

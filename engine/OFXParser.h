@@ -6,7 +6,9 @@
 // applied, its security fields filled and its memo enhanced.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/OFXParserWriter.h"
@@ -28,6 +30,9 @@ public:
     // Returns the number of transactions kept, delivered or not.
     static int ParseStrings(const std::vector<std::string>& list, const std::string& filename,
                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+    // The same over line views (those of a loaded platform::TextFile).
+    static int ParseLines(std::span<const std::string_view> lines, const std::string& filename,
+                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
 
     // Loads the file as UTF-8, else (nothing loaded) in the ANSI code page, then reads it.
     // Throws std::runtime_error when the file cannot be read at all.

@@ -24,7 +24,7 @@ constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};
 
 }  // namespace
 
-TOFXTokenizer::TOFXTokenizer(const std::vector<std::string>& lines) : FLines(lines) {}
+TOFXTokenizer::TOFXTokenizer(std::span<const std::string_view> lines) : FLines(lines) {}
 
 void TOFXTokenizer::Advance() {
     TakeLines();

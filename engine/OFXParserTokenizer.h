@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,8 @@ namespace tessaline {
 
 class TOFXTokenizer {
 public:
-    // `lines` must outlive the tokenizer; it is only read.
-    explicit TOFXTokenizer(const std::vector<std::string>& lines);
+    // `lines` (views over the file's text) must outlive the tokenizer; they are only read.
+    explicit TOFXTokenizer(std::span<const std::string_view> lines);
 
     // Lines remain or pending text is left.
     bool HasInput() const { return FMoreLines || FPos < Data().size(); }
@@ -52,7 +53,7 @@ private:
     // once no line is left, npos while lines remain.
     size_t FindOrEnd(char c, size_t& scanned);
 
-    const std::vector<std::string>& FLines;
+    std::span<const std::string_view> FLines;
     size_t FNext = 0;
     bool FMoreLines = true;
     bool FNeedMoreText = true;

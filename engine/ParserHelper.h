@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
@@ -24,6 +25,13 @@ public:
     // The date order, category, memorized and reset callbacks and the currency go to the
     // QIF reader only.
     static int GetImportTransactions(std::vector<std::string>& list, const std::string& filename,
+                                     const std::string& aDateFormat, const TLoadCallback& LoadCallback,
+                                     const TImportItemCallback& ViewCallback,
+                                     const TImportCategoryItemCallback& ViewCategoryCallback,
+                                     const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency);
+    // The same over line views (those of a loaded platform::TextFile).
+    static int GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
                                      const std::string& aDateFormat, const TLoadCallback& LoadCallback,
                                      const TImportItemCallback& ViewCallback,
                                      const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -223,46 +223,60 @@ std::string TQIFParser::GetInvestmentAction(const std::string& RawAction) {
     return a;
 }
 
-// The decimal separator goes to the formatter with each call, so nothing process-wide changes.
-std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
-                                                       bool QIFDecimalComma, int AmountDecimals,
-                                                       int SharesDecimals, bool AlwaysMarkCleared,
-                                                       uint8_t QIFTarget) {
+// What a record needs that does not change from one transaction to the next.
+struct TQIFRecordFormat {
     platform::NumberFormatSettings fs;
-    fs.DecimalSeparator = QIFDecimalComma ? "," : ".";
-    fs.ThousandSeparator = QIFDecimalComma ? "." : ",";  // unused: the patterns do not group
-    std::string amountFmt, sharesFmt;
-    PrepareAmountFormat(ClampDecimals(AmountDecimals), amountFmt);
-    PrepareAmountFormat(ClampDecimals(SharesDecimals), sharesFmt);
-    auto amount = [&](double v) { return platform::FormatFloat(amountFmt, v, fs); };
-    auto shares = [&](double v) { return platform::FormatFloat(sharesFmt, v, fs); };
-    auto put = [&](const char* letter, const std::string& value) { TransactionItemToQIF(QIFLines, letter, value); };
+    std::string amountFmt, sharesFmt, datePattern;
+    bool alwaysMarkCleared = false;
+    uint8_t target = 0;
+};
 
-    QIFLines.clear();
+namespace {
+
+// The decimal separator goes to the formatter with each call, so nothing process-wide changes.
+TQIFRecordFormat PrepareRecordFormat(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
+                                     bool AlwaysMarkCleared, uint8_t QIFTarget) {
+    TQIFRecordFormat f;
+    f.fs.DecimalSeparator = QIFDecimalComma ? "," : ".";
+    f.fs.ThousandSeparator = QIFDecimalComma ? "." : ",";  // unused: the patterns do not group
+    PrepareAmountFormat(ClampDecimals(AmountDecimals), f.amountFmt);
+    PrepareAmountFormat(ClampDecimals(SharesDecimals), f.sharesFmt);
+    std::string datePattern = TQIFParser::OutputDateFormatForTarget(QIFTarget);
+    if (datePattern.empty()) datePattern = TQIFParser::DateFormat;
+    f.datePattern = LiteralSeparators(datePattern);
+    f.alwaysMarkCleared = AlwaysMarkCleared;
+    f.target = QIFTarget;
+    return f;
+}
+
+// One record, field by field: put(letter, value) for every field (an empty value writes no
+// line), then "^". The transaction keeps its reference without "+".
+template <typename Put>
+void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
+    auto amount = [&](double v) { return platform::FormatFloat(f.amountFmt, v, f.fs); };
+    auto shares = [&](double v) { return platform::FormatFloat(f.sharesFmt, v, f.fs); };
+
     std::vector<TParsedTransaction*>& parts = T->GetSplit();
     const auto splitCount =
         std::count_if(parts.begin(), parts.end(), [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
-    std::string datePattern = OutputDateFormatForTarget(QIFTarget);
-    if (datePattern.empty()) datePattern = DateFormat;
-    put("D", platform::FormatDateTime(LiteralSeparators(datePattern), T->Date()));
+    put("D", platform::FormatDateTime(f.datePattern, T->Date()));
 
-    // The transaction keeps its reference without "+".
     std::string checkNum = T->CheckNum();
     T->SetReference(ReplaceAll(T->Reference(), "+", ""));
-    if (checkNum.empty() && PassTransactionID && !T->Reference().empty()) checkNum = T->Reference();
+    if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty()) checkNum = T->Reference();
 
-    std::string action = UpperAscii(GetInvestmentAction(T->InvestmentAction()));
+    std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
     if (!hasShares) put("N", checkNum);
     put("T", amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
     put("A", T->Address());
 
-    const size_t textLimit = LimitMemo ? 64 : 255;
-    const std::string payee = LeftChars(Cleanup(T->MappedPayee()), textLimit);
-    const std::string memo = LeftChars(Cleanup(T->Memo()), textLimit);
-    std::string category = LeftChars(T->RawJustCategory(), LimitCategory ? 32 : 255);
+    const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
+    const std::string payee = LeftChars(TQIFParser::Cleanup(T->MappedPayee()), textLimit);
+    const std::string memo = LeftChars(TQIFParser::Cleanup(T->Memo()), textLimit);
+    std::string category = LeftChars(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255);
 
     if (UpperAscii(T->RawCategory()) == "TRANSFER") {
         put("L", TransferAccount(payee));  // the account name, without brackets
@@ -271,8 +285,8 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, st
         put("L", category + LeftChars(TagSuffix(T->RawTag()), 32));
     }
 
-    const TQIFTargetInfo* target = QIFTargetInfo(QIFTarget);
-    if (!target || target->WritesCleared) put("C", AlwaysMarkCleared ? std::string("*") : T->Cleared());
+    const TQIFTargetInfo* target = QIFTargetInfo(f.target);
+    if (!target || target->WritesCleared) put("C", f.alwaysMarkCleared ? std::string("*") : T->Cleared());
     put("F", T->Reimbursed());
 
     const std::string security = Trim(T->SecurityName());
@@ -296,14 +310,44 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, st
 
     if (splitCount > 1) {
         for (const TParsedTransaction* part : parts) {
-            put("E", Cleanup(LeftChars(part->Memo(), 64)));
-            put("S", Cleanup(LeftChars(part->RawCategory(), 40)));
+            put("E", TQIFParser::Cleanup(LeftChars(part->Memo(), 64)));
+            put("S", TQIFParser::Cleanup(LeftChars(part->RawCategory(), 40)));
             put("$", amount(part->SplitAmount()));
         }
     }
+}
 
+}  // namespace
+
+std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
+                                                       bool QIFDecimalComma, int AmountDecimals,
+                                                       int SharesDecimals, bool AlwaysMarkCleared,
+                                                       uint8_t QIFTarget) {
+    const TQIFRecordFormat format =
+        PrepareRecordFormat(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
+    QIFLines.clear();
+    WriteRecord(T, format, [&](const char* letter, const std::string& value) {
+        TransactionItemToQIF(QIFLines, letter, value);
+    });
     QIFLines.push_back("^");
     return QIFLines;
+}
+
+TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
+                                   bool AlwaysMarkCleared, uint8_t QIFTarget)
+    : FFormat(std::make_unique<TQIFRecordFormat>(
+          PrepareRecordFormat(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget))) {}
+
+TQIFRecordWriter::~TQIFRecordWriter() = default;
+
+void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) const {
+    WriteRecord(T, *FFormat, [&](const char* letter, const std::string& value) {
+        if (value.empty()) return;
+        out += letter;
+        out += value;
+        out += '\n';
+    });
+    out += "^\n";
 }
 
 // ------------------------------------------------------------------ module start and stop

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
@@ -91,12 +93,38 @@ public:
                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                             const std::string& aCurrency);
+    // The same over line views (those of a loaded platform::TextFile); the split goes
+    // into `lines`, whose new entries are views into the same text.
+    static int ParseLines(std::vector<std::string_view>& lines, const std::string& filename,
+                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                          const TImportCategoryItemCallback& ViewCategoryCallback,
+                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                          const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                          const std::string& aCurrency);
     static int ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                          const TImportItemCallback& ViewCallback,
                          const TImportCategoryItemCallback& ViewCategoryCallback,
                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                          const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                          const std::string& aCurrency);
+};
+
+// Writes records as TransactionToQIF makes them, straight into text, with the number and
+// date patterns prepared once: one object per save. Reads the writer settings (date
+// pattern, limits) as they stand when it is made.
+struct TQIFRecordFormat;
+class TQIFRecordWriter {
+public:
+    TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
+                     uint8_t QIFTarget);
+    ~TQIFRecordWriter();
+    TQIFRecordWriter(const TQIFRecordWriter&) = delete;
+    TQIFRecordWriter& operator=(const TQIFRecordWriter&) = delete;
+    // Appends T's record, each line ended by a line feed.
+    void Append(TParsedTransaction* T, std::string& out) const;
+
+private:
+    std::unique_ptr<TQIFRecordFormat> FFormat;
 };
 
 // Splits one QIF line into its field code and value (the reader's tokenizer).

@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -69,57 +70,59 @@ void ParseQIFLine(std::string_view line, TagValue& tv) {
 
 // ---------------------------------------------------------------- the line feed
 
-// Hands out the trimmed lines of the caller's list one by one. A "^" line carrying more
-// text comes out as "^" and its rest as the next line; Commit() writes both into the
-// caller's list. The rest waits as the one pending line and the list is rebuilt once,
-// so reading stays linear and nothing points into the list while it changes.
+// Hands out the trimmed lines of the caller's list one by one, as views. A "^" line
+// carrying more text comes out as "^" and its rest as the next line; Commit() writes both
+// into the caller's list. The rest waits as the one pending view and the list is rebuilt
+// once, so reading stays linear (a run of "^" costs one step each, nothing is copied) and
+// nothing points into the list while it changes.
 class LineFeed {
 public:
-    explicit LineFeed(std::vector<std::string>& list) : list_(list) {}
+    explicit LineFeed(std::vector<std::string_view>& list) : list_(list) {}
 
     bool HasNext() const { return hasPending_ || index_ < list_.size(); }
 
-    void Next(std::string& line) {
+    std::string_view Next() {
         const bool fromPending = hasPending_;
-        line.assign(TrimView(fromPending ? std::string_view(pending_) : std::string_view(list_[index_])));
+        std::string_view line = TrimView(fromPending ? pending_ : list_[index_]);
         hasPending_ = false;
         if (line.size() > 1 && line[0] == '^') {
             if (fromPending)
-                splits_.back().lines.emplace_back("^");
+                splits_.back().lines.push_back(kCaret);
             else
-                splits_.push_back({index_, {"^"}});
-            pending_.assign(line, 1);
+                splits_.push_back({index_, {kCaret}});
+            pending_ = line.substr(1);
             hasPending_ = true;
-            line.resize(1);
+            line = kCaret;
         } else if (fromPending) {
-            splits_.back().lines.push_back(std::move(pending_));
+            splits_.back().lines.push_back(pending_);
         }
         if (!fromPending) ++index_;
+        return line;
     }
 
     // The line after the one handed out last, as it stands; null at the end.
-    const std::string* Peek() const {
+    const std::string_view* Peek() const {
         if (hasPending_) return &pending_;
         return index_ < list_.size() ? &list_[index_] : nullptr;
     }
 
     void Commit() {
         if (hasPending_) {  // the walk stopped before the rest was read
-            splits_.back().lines.push_back(std::move(pending_));
+            splits_.back().lines.push_back(pending_);
             hasPending_ = false;
         }
         if (splits_.empty()) return;
         size_t extra = 0;
         for (const SplitLine& s : splits_) extra += s.lines.size() - 1;
-        std::vector<std::string> rebuilt;
+        std::vector<std::string_view> rebuilt;
         rebuilt.reserve(list_.size() + extra);
         size_t next = 0;
         for (size_t i = 0; i < list_.size(); ++i) {
             if (next < splits_.size() && splits_[next].index == i) {
-                for (std::string& l : splits_[next].lines) rebuilt.push_back(std::move(l));
+                rebuilt.insert(rebuilt.end(), splits_[next].lines.begin(), splits_[next].lines.end());
                 ++next;
             } else {
-                rebuilt.push_back(std::move(list_[i]));
+                rebuilt.push_back(list_[i]);
             }
         }
         list_.swap(rebuilt);
@@ -127,13 +130,14 @@ public:
     }
 
 private:
+    static constexpr std::string_view kCaret = "^";
     struct SplitLine {
-        size_t index;                    // entry of the caller's list
-        std::vector<std::string> lines;  // what replaces it
+        size_t index;                         // entry of the caller's list
+        std::vector<std::string_view> lines;  // what replaces it
     };
-    std::vector<std::string>& list_;
+    std::vector<std::string_view>& list_;
     size_t index_ = 0;
-    std::string pending_;
+    std::string_view pending_;
     bool hasPending_ = false;
     std::vector<SplitLine> splits_;
 };
@@ -226,7 +230,7 @@ public:
           dateFormat_(dateFormat),
           currency_(currency) {}
 
-    int Run(std::vector<std::string>& list);
+    int Run(std::vector<std::string_view>& list);
 
     using FieldHandler = void (QifReader::*)(const TagValue&);
     struct FieldRule {
@@ -237,7 +241,7 @@ public:
 private:
     bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
 
-    void Walk(std::vector<std::string>& list);
+    void Walk(std::vector<std::string_view>& list);
     void HandleLine(const TagValue& tv);
     bool HandleHeader(const TagValue& tv);  // true: the line is done
     void HandleField(const TagValue& tv);
@@ -356,7 +360,7 @@ const QifReader::FieldRule QifReader::kAccountFields[] = {
     {"^", &QifReader::AccEnd},
 };
 
-int QifReader::Run(std::vector<std::string>& list) {
+int QifReader::Run(std::vector<std::string_view>& list) {
     Load(0, 0);
     try {
         Walk(list);
@@ -387,19 +391,19 @@ void QifReader::Abandon() noexcept {
     }
 }
 
-void QifReader::Walk(std::vector<std::string>& list) {
+void QifReader::Walk(std::vector<std::string_view>& list) {
     LineFeed feed(list);
-    std::string line;
+    std::string_view line;
     TagValue tv, next;
     try {
         while (feed.HasNext()) {
             if (!Load(1, records_)) break;
-            feed.Next(line);
+            line = feed.Next();
             // A blank line just before a cleared-mark line ends a touched record.
             if (line.empty() && cur_ != nullptr && cur_->isTouched())
-                if (const std::string* following = feed.Peek()) {
+                if (const std::string_view* following = feed.Peek()) {
                     ParseQIFLine(*following, next);
-                    if (next.Tag == "C") line.assign(1, '^');
+                    if (next.Tag == "C") line = "^";
                 }
             ParseQIFLine(line, tv);
             HandleLine(tv);
@@ -659,11 +663,36 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& /*ResetCallback: never needed*/,
-                             const std::string& aDateFormat, const std::string& aCurrency) {
+                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                             const std::string& aCurrency) {
+    std::vector<std::string_view> lines(list.begin(), list.end());
+    // The split of "^text" lines reaches the caller's list, whatever the outcome.
+    const auto writeBack = [&] {
+        if (lines.size() == list.size()) return;  // a split always adds lines
+        std::vector<std::string> rebuilt(lines.begin(), lines.end());
+        list.swap(rebuilt);
+    };
+    int count;
+    try {
+        count = ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
+                           ResetCallback, aDateFormat, aCurrency);
+    } catch (...) {
+        writeBack();
+        throw;
+    }
+    writeBack();
+    return count;
+}
+
+int TQIFParser::ParseLines(std::vector<std::string_view>& lines, const std::string& filename,
+                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                           const TImportCategoryItemCallback& ViewCategoryCallback,
+                           const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                           const TImportResetCallback& /*ResetCallback: never needed*/,
+                           const std::string& aDateFormat, const std::string& aCurrency) {
     QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
                      aDateFormat, aCurrency);
-    return reader.Run(list);
+    return reader.Run(lines);
 }
 
 // A file that cannot be opened or decoded gives 0. Any other failure (a host callback that
@@ -674,16 +703,10 @@ int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& Load
                           const TImportMemorizedItemCallback& ViewMemorizedCallback,
                           const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                           const std::string& aCurrency) {
-    std::vector<std::string> lines;
-    platform::ReadStatus status = platform::ReadTextLines(filename, lines);
-    if (status == platform::ReadStatus::EncodingError ||
-        (status == platform::ReadStatus::Ok && lines.empty())) {
-        lines.clear();
-        status = platform::ReadAnsiLines(filename, platform::AnsiCodePage(), lines);
-    }
-    if (status != platform::ReadStatus::Ok) return 0;
-    return ParseStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    platform::TextFile file;
+    if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok) return 0;
+    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
 }
 
 }  // namespace tessaline

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -115,7 +117,15 @@ std::atomic<int> g_codePageOverride{0};
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        // Runs of ASCII, the bulk of a statement, eight bytes at a time.
+        for (uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+        }
+        while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+        if (i == n) break;
         char32_t cp;
         size_t len = DecodeUtf8At(bytes, i, cp);
         if (len == 0) return false;

@@ -156,31 +156,93 @@ ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std:
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter writer;
+    return writer.Open(path) && writer.Write(bytes) && writer.Commit();
+}
+
+namespace {
+constexpr size_t kWriteChunk = size_t{1} << 20;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+    if (FFd >= 0) {
+        ::close(FFd);
+        ::unlink(FTemp.c_str());
+    }
+    FFd = -1;
+    FOk = FInPlace = false;
+    FPending.clear();
+}
+
+bool AtomicFileWriter::Open(const std::string& path) {
+    Abandon();
     if (path.empty()) return false;
-    const std::string target = WriteTarget(path);
-    std::string dir = ExtractFileDir(target);
-    if (dir.empty()) dir.assign(1, '.');
+    FTarget = WriteTarget(path);
+    FDir = ExtractFileDir(FTarget);
+    if (FDir.empty()) FDir.assign(1, '.');
 
     // An existing file keeps its permission bits; a new one gets rw-r--r--.
-    mode_t mode = 0644;
+    FMode = 0644;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
+    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
+    if (exists) {
         if (!S_ISREG(st.st_mode)) return false;
-        mode = st.st_mode & 07777;
+        FMode = st.st_mode & 07777;
     }
 
-    std::string temp = IncludeTrailingPathDelimiter(dir) + "." + ExtractFileName(target) + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return WriteFileInPlace(target, bytes);
-    bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-              ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    FTemp = IncludeTrailingPathDelimiter(FDir) + "." + ExtractFileName(FTarget) + ".XXXXXX";
+    FFd = ::mkstemp(FTemp.data());
+    // No file can be made beside it: the existing file is rewritten in place at Commit(),
+    // with everything gathered first so that only a failing write can leave it truncated.
+    FInPlace = FFd < 0 && exists;
+    FOk = FFd >= 0 || FInPlace;
+    FPending.reserve(kWriteChunk + kWriteChunk / 4);
+    return FOk;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+    if (!FOk) return false;
+    if (FInPlace || FPending.size() + bytes.size() < kWriteChunk) {
+        FPending.append(bytes);
+        return true;
+    }
+    // A large piece goes out directly after what was gathered.
+    FOk = WriteAll(FFd, FPending) && WriteAll(FFd, bytes);
+    FPending.clear();
+    return FOk;
+}
+
+bool AtomicFileWriter::Flush(bool whenFull) {
+    if (!FOk) return false;
+    if (FInPlace || (whenFull && FPending.size() < kWriteChunk)) return true;
+    FOk = WriteAll(FFd, FPending);
+    FPending.clear();
+    return FOk;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (FInPlace) {
+        const bool ok = FOk && WriteFileInPlace(FTarget, FPending);
+        FInPlace = FOk = false;
+        FPending.clear();
+        return ok;
+    }
+    if (!Flush(false)) {
+        Abandon();
+        return false;
+    }
+    bool ok = ::fchmod(FFd, FMode) == 0 && ::fsync(FFd) == 0;
+    ok = ::close(FFd) == 0 && ok;
+    FFd = -1;
+    FOk = false;
+    if (!ok || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+        ::unlink(FTemp.c_str());
         return false;
     }
     // Make the rename itself durable; the data is already safe if this fails.
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dirFd(::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
     return true;
 }

@@ -1,6 +1,8 @@
 // Files: reading lines, writing atomically, names and folders.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,35 @@ ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std
 // existing writable `path` is rewritten in place instead. Returns false on failure; `path`
 // is then as it was, unless the in-place write itself failed half way.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// The same, for text that comes in pieces: Write() gathers them and writes in large
+// chunks, Commit() makes the file take the place of `path`. Without a successful
+// Commit() the temporary file is removed and `path` stays as it was.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path);
+    // False once any write failed; later calls then do nothing.
+    bool Write(std::string_view bytes);
+    // Bytes not yet written, to append to directly (then call Flush()).
+    std::string& Pending() { return FPending; }
+    bool Flush(bool whenFull = true);
+    bool Commit();
+
+private:
+    void Abandon();
+
+    int FFd = -1;
+    bool FOk = false;
+    bool FInPlace = false;  // rewriting the target itself
+    mode_t FMode = 0644;
+    std::string FTarget, FDir, FTemp;
+    std::string FPending;
+};
 
 bool FileExists(const std::string& path);       // regular file, links followed
 bool DirectoryExists(const std::string& path);

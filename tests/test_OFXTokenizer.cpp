@@ -5,6 +5,7 @@
 #include "tests/EngineFixture.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,8 @@ using Tokens = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the tokenizer as the reader does: one piece per step, each complete token taken.
 Tokens Tokenize(const std::vector<std::string>& lines) {
-    TOFXTokenizer tok(lines);
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    TOFXTokenizer tok(views);
     Tokens out;
     while (tok.HasInput()) {
         tok.Advance();
@@ -95,7 +97,7 @@ TEST(Tokenizer, LongValueOverManyLinesIsJoinedWhole) {
 }
 
 TEST(Tokenizer, TokenStaysUntilReleased) {
-    std::vector<std::string> lines = {"<OFX><A>1<B>2<C>"};
+    const std::vector<std::string_view> lines = {"<OFX><A>1<B>2<C>"};
     TOFXTokenizer tok(lines);
     while (!tok.TokenReady()) tok.Advance();
     EXPECT_EQ(tok.Tag(), "<A>");

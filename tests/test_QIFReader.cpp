@@ -149,6 +149,23 @@ TEST_F(QIFReaderTest, CaretSplitOnLastLineReadsTheRest) {
     EXPECT_EQ(items[1]->Payee(), "Last");
 }
 
+// A run of "^" comes apart one caret at a time, blanks after a caret dropped; a long run
+// is read in one pass over it.
+TEST_F(QIFReaderTest, CaretRunSplitsIntoOneCaretPerLine) {
+    std::vector<std::string> lines = {"T5", "^^ ^PX", "T6"};
+    EXPECT_EQ(Read(lines), 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T5", "^", "^", "^", "PX", "T6"}));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->Payee(), "X");
+
+    const size_t run = 100000;
+    lines = {"T5", std::string(run, '^') + "PY"};
+    EXPECT_EQ(Read(lines), 2);  // the carets between close untouched records
+    ASSERT_EQ(lines.size(), run + 2);
+    EXPECT_EQ(lines[run], "^");
+    EXPECT_EQ(lines.back(), "PY");
+}
+
 // The caller's list shows the split even when the walk ends before the rest is read.
 TEST_F(QIFReaderTest, CaretSplitKeptWhenReadingStops) {
     int calls = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConversionTestSupport.h"
@@ -19,6 +20,7 @@ namespace {
 
 using testing_support::TestData;
 using Lines = std::vector<std::string>;
+using Views = std::vector<std::string_view>;
 
 using ConversionLoading = testing_support::ConversionTest<>;
 
@@ -76,7 +78,7 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
         SCOPED_TRACE(c.Name);
         TConversion original;
         Lines originalSource;
-        original.LoadFile(TestData(c.Fixture), [&](const Lines& l) { originalSource = l; });
+        original.LoadFile(TestData(c.Fixture), [&](const Views& l) { originalSource.assign(l.begin(), l.end()); });
         ASSERT_GT(original.Transactions().Count(), 0u);
         const std::string name = c.Name + std::filesystem::path(c.Fixture).extension().string();
         const std::string path =
@@ -84,7 +86,7 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
 
         TConversion conversion;
         Lines source;
-        const TLoadResult load = conversion.LoadFile(path, [&](const Lines& l) { source = l; });
+        const TLoadResult load = conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
         EXPECT_EQ(load.Status, TLoadStatus::Ok);
         EXPECT_EQ(source, originalSource);
         ASSERT_EQ(conversion.Transactions().Count(), original.Transactions().Count());
@@ -99,7 +101,7 @@ TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
     TConversion conversion;
     Lines source;
     const TLoadResult load =
-        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Lines& l) { source = l; });
+        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 4);
@@ -154,9 +156,9 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 
     bool sourceShown = false;
     Lines source{"previous text"};
-    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Lines& l) {
+    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Views& l) {
         sourceShown = true;
-        source = l;
+        source.assign(l.begin(), l.end());
     });
     EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
     EXPECT_EQ(load.Message, SRenameAccentedFile);
@@ -174,7 +176,7 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     const size_t before = conversion.Transactions().Count();
 
     bool sourceShown = false;
-    const TLoadResult load = conversion.LoadFile(path, [&](const Lines&) { sourceShown = true; });
+    const TLoadResult load = conversion.LoadFile(path, [&](const Views&) { sourceShown = true; });
     EXPECT_EQ(load.Status, TLoadStatus::CouldNotLoad);
     EXPECT_EQ(load.Message, SCouldNotLoadFile + path);
     EXPECT_FALSE(sourceShown);  // the Source tab keeps the previous file
@@ -262,7 +264,7 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
 
     Lines source;
     const std::string path = folder_.Write("notes.txt", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
-    const TLoadResult load = conversion.LoadFile(path, [&](const Lines& l) { source = l; });
+    const TLoadResult load = conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 0);

@@ -10,6 +10,7 @@
 #include "Unprivileged.h"
 #include "app/core/QifAssembly.h"
 #include "app/core/TransactionList.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
 
@@ -135,6 +136,19 @@ TEST_F(QIFAssembly, EmptyConversionWritesAnEmptyFile) {
     std::string bytes{"x"};
     ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
     EXPECT_TRUE(bytes.empty());
+}
+
+// The file is written a chunk at a time: a file of several chunks, with characters the
+// code page encodes, holds exactly the assembled text in the ANSI code page.
+TEST_F(QIFAssembly, LargeFileIsTheAssembledTextInTheAnsiCodePage) {
+    for (int i = 0; i < 20000; ++i) Add("Fonds \xC3\xA9t\xC3\xA9 " + std::to_string(i % 7), "F" + std::to_string(i % 7));
+    const std::string path = folder_.File("large.QIF");
+    ASSERT_TRUE(SaveQIFFile(list_, path, 0, "MM/DD'YYYY"));
+    const std::string text = AssembleQIFText(list_, 0, "MM/DD'YYYY");
+    ASSERT_GT(text.size(), size_t{1} << 20);  // more than one chunk of each stage
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+    EXPECT_TRUE(bytes == platform::EncodeAnsi(text, platform::AnsiCodePage()));
 }
 
 TEST_F(QIFAssembly, NoTargetChosenCountsAsTheFirstTarget) {

@@ -22,8 +22,8 @@ TConversion::~TConversion() { Clear(); }
 
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
     TLoadResult result;
-    std::vector<std::string> lines;
-    switch (ReadStatementLines(path, lines, FFallbackCodePage)) {
+    platform::TextFile file;
+    switch (ReadStatement(path, file, FFallbackCodePage)) {
         case TReadOutcome::Ok:
             break;
         case TReadOutcome::Unreadable:
@@ -38,8 +38,8 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
             result.Message = SCouldNotLoadFile + path;
             return result;
     }
-    if (source) source(lines);
-    TLoadResult parsed = LoadLines(lines, path);
+    if (source) source(file.Lines());
+    TLoadResult parsed = LoadLines(file.Lines(), path);
     if (parsed.Status == TLoadStatus::Ok) {
         parsed.Status = result.Status;
         parsed.Message = std::move(result.Message);
@@ -48,6 +48,11 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
 }
 
 TLoadResult TConversion::LoadLines(std::vector<std::string>& lines, const std::string& path) {
+    std::vector<std::string_view> views(lines.begin(), lines.end());
+    return LoadLines(views, path);
+}
+
+TLoadResult TConversion::LoadLines(std::vector<std::string_view>& lines, const std::string& path) {
     TLoadResult result;
     const size_t before = FTransactions.Count();
     try {

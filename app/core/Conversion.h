@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,8 +29,9 @@ struct TLoadResult {
     std::string Message;  // for a message box; empty when there is nothing to tell
 };
 
-// Receives the file's lines before the reader sees them (the reader may change them).
-using TSourceLinesSink = std::function<void(const std::vector<std::string>& lines)>;
+// Receives the file's lines before the reader sees them (the reader may change them); the
+// views last only for the call.
+using TSourceLinesSink = std::function<void(const std::vector<std::string_view>& lines)>;
 // Sees every progress call of the reader (loadmode 0 start, 1 step, 2 end); a window can
 // keep itself responsive here. Reading always goes on; an error raised here ends it.
 using TProgressHook = std::function<void(int loadmode, int progress)>;
@@ -47,8 +49,9 @@ public:
     // be loaded.
     TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
     // The same for lines already read; `path` chooses the reader. The reader may change
-    // `lines`.
+    // the views (a split line); the strings are left as they are.
     TLoadResult LoadLines(std::vector<std::string>& lines, const std::string& path);
+    TLoadResult LoadLines(std::vector<std::string_view>& lines, const std::string& path);
 
     // Forgets every transaction (freed; their accounts stay) and every mapping row.
     void Clear();

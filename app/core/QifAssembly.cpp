@@ -35,50 +35,92 @@ std::string QIFDatePattern(uint8_t target, const std::string& chosenDateFormat) 
     return pattern.empty() ? chosenDateFormat : pattern;
 }
 
-std::string AssembleQIFText(const TTransactionList& transactions, uint8_t target,
-                            const std::string& chosenDateFormat) {
+namespace {
+
+// Produces the file's text in pieces, in file order: the account list and the security
+// blocks first (one walk over the transactions finds them), then the records, formatted
+// one after the other into `text`. `flush(text)` is called whenever `text` may be passed
+// on; only whole records are in it then.
+template <typename Flush>
+void WriteQIFText(const TTransactionList& transactions, uint8_t target, const std::string& chosenDateFormat,
+                  std::string& text, Flush&& flush) {
     TQIFParser::SetDateFormat(QIFDatePattern(target, chosenDateFormat));
     TQIFParser::SetLimitCategory(true);
 
-    std::string records;
-    std::string securities;
     std::vector<std::string> scratch;
     std::vector<std::string> accountLines;
+    std::string securities;
     std::unordered_set<std::string> seenSecurities;  // upper-cased names
     const TParsedAccount* previous = nullptr;
     bool first = true;
-
     for (const auto& item : transactions) {
-        TParsedTransaction* T = item.get();
+        const TParsedTransaction* T = item.get();
         if (first || T->GetAccount() != previous) {
             first = false;
             previous = T->GetAccount();
-            AppendLines(records, TQIFParser::QIFAccountInfo(previous, scratch, accountLines, DefaultAccountType,
-                                                            DefaultAccountLabel, target));
+            TQIFParser::QIFAccountInfo(previous, scratch, accountLines, DefaultAccountType, DefaultAccountLabel,
+                                       target);
         }
-        AppendLines(records, TQIFParser::TransactionToQIF(T, scratch, false, 2, 6, true, target));
         if (!T->FSecurityName.empty() && !T->FTicker.empty() &&
             seenSecurities.insert(platform::UpperAscii(T->FSecurityName)).second) {
             securities += "!Type:Security\nN" + T->FSecurityName + "\nS" + T->FTicker + "\n^\n";
         }
     }
-
-    std::string text;
     if (!accountLines.empty()) {
         text += "!Option:AutoSwitch\n";
         AppendLines(text, accountLines);
         text += "!Clear:AutoSwitch\n";
     }
-    text.reserve(text.size() + securities.size() + records.size());
     text += securities;
-    text += records;
-    return text;
+    flush(text);
+
+    const TQIFRecordWriter records(false, 2, 6, true, target);
+    std::vector<std::string> unlisted;  // the account list is complete already
+    first = true;
+    for (const auto& item : transactions) {
+        TParsedTransaction* T = item.get();
+        if (first || T->GetAccount() != previous) {
+            first = false;
+            previous = T->GetAccount();
+            AppendLines(text, TQIFParser::QIFAccountInfo(previous, scratch, unlisted, DefaultAccountType,
+                                                         DefaultAccountLabel, target));
+        }
+        records.Append(T, text);
+        flush(text);
+    }
 }
 
+}  // namespace
+
+std::string AssembleQIFText(const TTransactionList& transactions, uint8_t target,
+                            const std::string& chosenDateFormat) {
+    std::string text, whole;
+    WriteQIFText(transactions, target, chosenDateFormat, text, [&](std::string& piece) {
+        whole += piece;
+        piece.clear();
+    });
+    whole += text;
+    return whole;
+}
+
+// The text is encoded and written a chunk at a time, so the file is never held whole.
 bool SaveQIFFile(const TTransactionList& transactions, const std::string& path, int targetIndex,
                  const std::string& chosenDateFormat) {
-    const std::string text = AssembleQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat);
-    return platform::WriteFileAtomic(path, platform::EncodeAnsi(text, platform::AnsiCodePage()));
+    platform::AtomicFileWriter file;
+    if (!file.Open(path)) return false;
+    const int codePage = platform::AnsiCodePage();
+    constexpr size_t kChunk = size_t{256} << 10;
+    std::string text;
+    text.reserve(kChunk + (kChunk >> 2));
+    const auto encode = [&](std::string& piece) {
+        file.Write(platform::EncodeAnsi(piece, codePage));
+        piece.clear();
+    };
+    WriteQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat, text, [&](std::string& piece) {
+        if (piece.size() >= kChunk) encode(piece);
+    });
+    encode(text);
+    return file.Commit();
 }
 
 TQIFFileProposal ProposeQIFFileName(const std::string& inputPath) {

@@ -17,24 +17,28 @@ int EncodingItemCodePage(std::string_view item) {
     return 0;
 }
 
-TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines, int codePage) {
-    lines.clear();
-    if (!platform::FileExists(path)) return TReadOutcome::NotFound;
-    switch (platform::ReadTextLines(path, lines)) {
-        case platform::ReadStatus::Ok:
+TReadOutcome ReadStatement(const std::string& path, platform::TextFile& file, int codePage) {
+    if (!platform::FileExists(path)) {
+        file.Decode({}, 0);  // holds nothing
+        return TReadOutcome::NotFound;
+    }
+    switch (file.Load(path, codePage != 0 ? codePage : platform::AnsiCodePage())) {
+        case platform::TextLoad::Ok:
             return TReadOutcome::Ok;
-        case platform::ReadStatus::EncodingError:
-            lines.clear();
-            if (platform::ReadAnsiLines(path, codePage != 0 ? codePage : platform::AnsiCodePage(), lines) == platform::ReadStatus::Ok)
-                return TReadOutcome::Ok;
-            lines.clear();
+        case platform::TextLoad::CouldNotDecode:
             return TReadOutcome::CouldNotLoad;
-        case platform::ReadStatus::NotFound:
-        case platform::ReadStatus::IoError:
+        case platform::TextLoad::NotFound:
+        case platform::TextLoad::Unreadable:
             break;
     }
-    lines.clear();
     return TReadOutcome::Unreadable;
+}
+
+TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines, int codePage) {
+    platform::TextFile file;
+    const TReadOutcome outcome = ReadStatement(path, file, codePage);
+    lines.assign(file.Lines().begin(), file.Lines().end());
+    return outcome;
 }
 
 }  // namespace tessaline

@@ -1,11 +1,13 @@
-// Reading a statement file into lines the way the window does: a byte-order mark decides,
-// otherwise strict UTF-8, and on an encoding failure the code page the user chose (the
-// system's ANSI code page when none is chosen).
+// Reading a statement file the way the window does: a byte-order mark decides, otherwise
+// strict UTF-8, and on an encoding failure the code page the user chose (the system's ANSI
+// code page when none is chosen); platform::TextFile holds the rule.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -20,7 +22,10 @@ enum class TReadOutcome {
 // "Polish" 1250, "Hebrew" 1255, "Japanese" 932; 0 (the ANSI code page) for any other.
 int EncodingItemCodePage(std::string_view item);
 
-// `codePage` 0 is the system's ANSI code page.
+// Loads the file into `file`, whose lines are views over its one buffer. `codePage` 0 is
+// the system's ANSI code page.
+TReadOutcome ReadStatement(const std::string& path, platform::TextFile& file, int codePage = 0);
+// The same, with the lines copied out.
 TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines, int codePage = 0);
 
 }  // namespace tessaline

@@ -1,0 +1,153 @@
+#include "platform/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Encoding.h"
+#include "platform/Text.h"
+
+namespace tessaline::platform {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Asks for huge pages over the whole 2 MB pages inside a large buffer before it is first
+// touched: far fewer page faults on a large file. Only a hint; ignored where unsupported.
+void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size < 2 * kHugePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Lines per byte of a typical statement, to size the list once for most files.
+constexpr size_t kBytesPerLineGuess = 24;
+
+}  // namespace
+
+void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines) {
+    lines.clear();
+    lines.reserve(text.size() / kBytesPerLineGuess + 1);
+    const char* const base = text.data();
+    const size_t size = text.size();
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = base[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(base + start, i - start);
+        if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.emplace_back(base + start, size - start);
+}
+
+void TextFile::Clear() {
+    FBytes.reset();
+    FSize = 0;
+    FDecoded = std::string();
+    FText = {};
+    FLines = {};
+}
+
+TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
+    Clear();
+    Fd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        const bool missing = path.empty() || errno == ENOENT || errno == ENOTDIR;
+        return missing ? TextLoad::NotFound : TextLoad::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) return TextLoad::Unreadable;
+    // Sized from the file; a file that grows while it is read gets the rest appended.
+    size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    FBytes.reset(new char[capacity]);
+    AdviseHugePages(FBytes.get(), capacity);
+    for (;;) {
+        if (FSize == capacity) {
+            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::memcpy(bigger.get(), FBytes.get(), FSize);
+            FBytes = std::move(bigger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd.get(), FBytes.get() + FSize, capacity - FSize);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Clear();
+            return TextLoad::Unreadable;
+        }
+        if (n == 0) break;
+        FSize += static_cast<size_t>(n);
+    }
+    return DecodeRead(ansiCodePage);
+}
+
+TextLoad TextFile::Decode(std::string_view bytes, int ansiCodePage) {
+    Clear();
+    FBytes.reset(new char[bytes.size() + 1]);
+    if (!bytes.empty()) std::memcpy(FBytes.get(), bytes.data(), bytes.size());
+    FSize = bytes.size();
+    return DecodeRead(ansiCodePage);
+}
+
+TextLoad TextFile::DecodeRead(int ansiCodePage) {
+    std::string_view bytes(FBytes.get(), FSize);
+    Bom bom = DetectBom(bytes);
+    bytes.remove_prefix(BomLength(bom));
+    if (bom == Bom::None) bom = DetectUnmarkedUtf16(bytes);  // told by its zero bytes
+    bool decoded = true, inPlace = false;
+    switch (bom) {
+        case Bom::Utf16LE:
+        case Bom::Utf16BE:
+            if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE)) FDecoded = std::move(*text);
+            else decoded = false;
+            break;
+        case Bom::Utf8:
+            // The mark decides: a damaged byte becomes U+FFFD rather than failing.
+            if (IsValidUtf8(bytes)) inPlace = true;
+            else FDecoded = ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD");
+            break;
+        case Bom::None:
+            if (IsValidUtf8(bytes)) inPlace = true;
+            else if (auto text = DecodeAnsi(bytes, ansiCodePage)) FDecoded = std::move(*text);
+            else decoded = false;
+            break;
+    }
+    if (!decoded) {
+        Clear();
+        return TextLoad::CouldNotDecode;
+    }
+    if (inPlace) {
+        FText = bytes;
+    } else {
+        FBytes.reset();  // the decoded copy replaces the bytes
+        FSize = 0;
+        FText = FDecoded;
+    }
+    SplitLineViews(FText, FLines);
+    return TextLoad::Ok;
+}
+
+}  // namespace tessaline::platform
