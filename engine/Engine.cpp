@@ -3,6 +3,7 @@
 #include "engine/DateHelper.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionColumnNames.h"
+#include "engine/ParsedTransactionView.h"
 #include "engine/QIFParser.h"
 
 namespace tessaline {
@@ -12,9 +13,11 @@ void EngineStart() {
     DateHelperReset();
     QIFParserReset();
     ResetColumnIndexes();
+    ParsedTransactionViewStart();
 }
 
 void EngineStop() {
+    ParsedTransactionViewStop();
     ResetColumnIndexes();
     QIFParserStop();
     ParsedTransactionStop();
