@@ -219,10 +219,10 @@ TStrings TParsedTransactionView::MintHeader() {
 TStrings TParsedTransactionView::MintRow(TParsedTransaction* T) {
     if (!T) return {};
     const double amount = T->GetAmount();
-    std::string payee = MintPayee(*T);
+    const std::string payee = MintPayee(*T);
     return {platform::FormatDateTime(kMintDateFormat, T->Date()),
             payee,
-            std::move(payee),
+            payee,
             OutputMoney(std::fabs(amount)),
             amount > 0 ? "credit" : "debit",
             T->RawJustCategory(),
