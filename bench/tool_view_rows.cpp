@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/core/Conversion.h"
-#include "engine/Engine.h"
+#include "bench/ToolSupport.h"
 #include "engine/ParsedTransactionView.h"
 #include "platform/Files.h"
 
@@ -20,11 +20,6 @@ using namespace tessaline;
 namespace {
 
 using View = TParsedTransactionView;
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct TLayout {
     const char* Name;
@@ -84,16 +79,10 @@ int Run(int argc, char** argv) {
     }
 
     TConversion conversion;  // no settings store, as convert_file
-    const auto loadStart = Clock::now();
-    const TLoadResult load = conversion.LoadFile(statement);
-    const double loadSeconds = SecondsSince(loadStart);
-    if (load.Status != TLoadStatus::Ok) {
-        std::fprintf(stderr, "view_rows: cannot read %s: %s\n", statement.c_str(),
-                     load.Message.empty() ? "the file cannot be read" : load.Message.c_str());
-        return 1;
-    }
+    double loadSeconds = 0;
+    if (!LoadStatement(conversion, statement, "view_rows", loadSeconds)) return 1;
 
-    const auto rowsStart = Clock::now();
+    const auto rowsStart = ToolClock::now();
     std::string text;
     AppendLine(text, layout->Header());
     TStrings row;  // one list reused for every row
@@ -114,9 +103,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    EngineStart();
-    int status = Run(argc, argv);  // the conversion is gone before the engine stops
-    EngineStop();
-    return status;
-}
+int main(int argc, char** argv) { return RunWithEngine(Run, argc, argv); }
