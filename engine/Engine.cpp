@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/DateHelper.h"
+#include "engine/OFXParserWriter.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionColumnNames.h"
 #include "engine/ParsedTransactionView.h"
@@ -14,9 +15,11 @@ void EngineStart() {
     QIFParserReset();
     ResetColumnIndexes();
     ParsedTransactionViewStart();
+    OFXParserWriterStart();
 }
 
 void EngineStop() {
+    OFXParserWriterStop();
     ParsedTransactionViewStop();
     ResetColumnIndexes();
     QIFParserStop();
