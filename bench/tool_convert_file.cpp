@@ -12,7 +12,7 @@
 
 #include "app/core/Conversion.h"
 #include "app/core/StringConstantsFNC.h"
-#include "engine/Engine.h"
+#include "bench/ToolSupport.h"
 #include "engine/ParserHelper.h"
 #include "engine/QIFParser.h"
 #include "platform/Text.h"
@@ -23,12 +23,6 @@ namespace {
 
 constexpr const char* DefaultDatePattern = "MM/DD'YYYY";  // the window's first choice
 constexpr int TargetCount = 14;
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 int Usage() {
     std::fprintf(stderr, "usage: convert_file STATEMENT TARGET_INDEX OUTPUT [DATE_PATTERN]\n"
@@ -61,16 +55,10 @@ int Run(int argc, char** argv) {
     }
 
     TConversion conversion;  // no settings store: every stored default is absent
-    const auto readStart = Clock::now();
-    const TLoadResult load = conversion.LoadFile(statement);
-    const double readSeconds = SecondsSince(readStart);
-    if (load.Status != TLoadStatus::Ok) {
-        std::fprintf(stderr, "convert_file: cannot read %s: %s\n", statement.c_str(),
-                     load.Message.empty() ? "the file cannot be read" : load.Message.c_str());
-        return 1;
-    }
+    double readSeconds = 0;
+    if (!LoadStatement(conversion, statement, "convert_file", readSeconds)) return 1;
 
-    const auto writeStart = Clock::now();
+    const auto writeStart = ToolClock::now();
     const bool saved = conversion.SaveQIFFile(output, target, datePattern);
     const double writeSeconds = SecondsSince(writeStart);
     if (!saved) {
@@ -90,9 +78,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    EngineStart();
-    int status = Run(argc, argv);  // the conversion is gone before the engine stops
-    EngineStop();
-    return status;
-}
+int main(int argc, char** argv) { return RunWithEngine(Run, argc, argv); }

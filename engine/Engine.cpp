@@ -4,6 +4,7 @@
 #include "engine/OFXParserWriter.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionColumnNames.h"
+#include "engine/ParsedTransactionView.h"
 #include "engine/QIFParser.h"
 
 namespace tessaline {
@@ -13,11 +14,13 @@ void EngineStart() {
     DateHelperReset();
     QIFParserReset();
     ResetColumnIndexes();
+    ParsedTransactionViewStart();
     OFXParserWriterStart();
 }
 
 void EngineStop() {
     OFXParserWriterStop();
+    ParsedTransactionViewStop();
     ResetColumnIndexes();
     QIFParserStop();
     ParsedTransactionStop();

@@ -6,7 +6,7 @@
 namespace tessaline {
 
 // Model (empty account list, no securities), date knowledge (current year, preferred order
-// from the locale), QIF target table and writer settings, column-index variables.
+// from the locale), QIF target table and writer settings, column-index variables, view formats.
 void EngineStart();
 // Frees the securities and every account still alive (with the transactions they list);
 // the caller must have freed the transactions it owns first. Drops the target table.
