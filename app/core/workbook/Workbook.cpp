@@ -87,6 +87,24 @@ void AppendDecoded(std::string& out, std::string_view raw) {
     }
 }
 
+// Spreadsheet strings escape characters XML cannot carry as "_xHHHH_" ("_x005F_" is "_").
+void DecodeEscapes(std::string& s) {
+    if (s.find("_x") == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size());
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
+            hex(s[i + 5]) && s[i + 6] == '_') {
+            AppendUtf8(out, static_cast<uint32_t>(std::stoul(s.substr(i + 2, 4), nullptr, 16)));
+            i += 6;
+        } else {
+            out += s[i];
+        }
+    }
+    s.swap(out);
+}
+
 struct XmlEvent {
     enum Kind { Start, End, Text, Eof, Error } kind = Eof;
     std::string_view name;   // local name
@@ -537,6 +555,7 @@ bool TWorkbook::ParseSharedStrings(std::string_view xml, std::string* error) {
             }
         } else if (ev.kind == XmlEvent::End) {
             if (ev.name == "si" && inSi) {
+                DecodeEscapes(current);
                 texts_.push_back(std::move(current));
                 current = std::string();
                 inSi = false;
@@ -647,6 +666,7 @@ bool TWorkbook::ParseSheet(std::string_view xml, std::string* error) {
                         return Fail(error, "bad number");
                     }
                 } else {  // "str" (formula text), "inlineStr", "d" (ISO date text) and others
+                    DecodeEscapes(value);
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(texts_.size());
                     texts_.push_back(value);
