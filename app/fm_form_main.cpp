@@ -527,6 +527,7 @@ void TfmMain::WireHandlers() {
     connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
     connect(btINTUBIDCanada, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
     connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
+    connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
     connect(cbQIFTarget, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbQIFTargetChange(); }); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
     connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });

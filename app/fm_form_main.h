@@ -182,6 +182,9 @@ public:
     // ---- help
     void MenuItem2Click();
 
+    // ---- Excel workbook to IIF text (the menu item stays hidden)
+    void miExcelToIIFClick();
+
     // ---- account mapping panel
     void UpdateAccountMapping();
     void AddAccountMapping(TParsedAccount* A);
