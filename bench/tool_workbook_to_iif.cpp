@@ -2,7 +2,7 @@
 //
 // Turns a workbook's active sheet into IIF text by the same code as the window's Excel
 // command (an existing OUTPUT is replaced), and prints the rows, the time, the rows per
-// second and the peak memory. Exit 0 on success; a message and 1 when the workbook cannot
+// second (wall and CPU time) and the peak memory. Exit 0 on success; a message and 1 when the workbook cannot
 // be read or the output written.
 #include <sys/resource.h>
 
@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
     for (char c : text) rows += c == '\n';
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows %zu  seconds %.3f  rows/s %.0f  peak MiB %.1f\n", rows, seconds,
-                seconds > 0 ? static_cast<double>(rows) / seconds : 0.0, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    // CPU time as well: on a shared machine the wall time is noisy.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("rows %zu  seconds %.3f  cpu seconds %.3f  rows/s %.0f  rows/cpu-s %.0f  peak MiB %.1f\n", rows,
+                seconds, cpu, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0,
+                cpu > 0 ? static_cast<double>(rows) / cpu : 0.0, static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 
 namespace tessaline::workbook {
@@ -106,7 +107,7 @@ void DecodeEscapes(std::string& s) {
 }
 
 struct XmlEvent {
-    enum Kind { Start, End, Text, Eof, Error } kind = Eof;
+    enum Kind { Start, End, Text, Eof, Error, Incomplete } kind = Eof;
     std::string_view name;   // local name
     std::string_view attrs;  // raw attribute text of a start tag
     bool empty = false;      // <x/>
@@ -114,9 +115,13 @@ struct XmlEvent {
     bool cdata = false;
 };
 
+// Scans one buffer. Unless it is the last piece of the document, a construct cut by the
+// buffer's end gives Incomplete and stays unread (Position() is its start), so the caller
+// can append more and scan on; in the last piece it is an Error.
 class XmlScanner {
 public:
-    explicit XmlScanner(std::string_view s) : s_(s) {}
+    XmlScanner(std::string_view s, bool last) : s_(s), last_(last) {}
+    size_t Position() const { return i_; }
 
     XmlEvent Next() {
         XmlEvent ev;
@@ -130,21 +135,23 @@ public:
             if (i_ >= s_.size()) return ev;
             if (s_[i_] != '<') {
                 const size_t lt = s_.find('<', i_);
+                if (lt == std::string_view::npos && !last_) return Cut();
                 const size_t stop = lt == std::string_view::npos ? s_.size() : lt;
                 ev.kind = XmlEvent::Text;
                 ev.text = s_.substr(i_, stop - i_);
                 i_ = stop;
                 return ev;
             }
+            if (s_.size() - i_ < 9 && !last_) return Cut();  // too short to tell "<![CDATA[" apart
             if (s_.compare(i_, 4, "<!--") == 0) {
                 const size_t end = s_.find("-->", i_ + 4);
-                if (end == std::string_view::npos) return Err();
+                if (end == std::string_view::npos) return last_ ? Err() : Cut();
                 i_ = end + 3;
                 continue;
             }
             if (s_.compare(i_, 9, "<![CDATA[") == 0) {
                 const size_t end = s_.find("]]>", i_ + 9);
-                if (end == std::string_view::npos) return Err();
+                if (end == std::string_view::npos) return last_ ? Err() : Cut();
                 ev.kind = XmlEvent::Text;
                 ev.cdata = true;
                 ev.text = s_.substr(i_ + 9, end - i_ - 9);
@@ -154,7 +161,7 @@ public:
             if (s_.compare(i_, 2, "<!") == 0) return Err();  // DOCTYPE and other declarations
             if (s_.compare(i_, 2, "<?") == 0) {
                 const size_t end = s_.find("?>", i_ + 2);
-                if (end == std::string_view::npos) return Err();
+                if (end == std::string_view::npos) return last_ ? Err() : Cut();
                 i_ = end + 2;
                 continue;
             }
@@ -171,7 +178,7 @@ public:
                     break;
                 }
             }
-            if (j >= s_.size()) return Err();
+            if (j >= s_.size()) return last_ ? Err() : Cut();
             std::string_view body = s_.substr(i_ + 1, j - i_ - 1);
             i_ = j + 1;
             if (!body.empty() && body[0] == '/') {
@@ -206,11 +213,57 @@ private:
         i_ = s_.size();
         return ev;
     }
+    XmlEvent Cut() {
+        XmlEvent ev;
+        ev.kind = XmlEvent::Incomplete;
+        return ev;
+    }
     std::string_view s_;
+    bool last_;
     size_t i_ = 0;
     bool pendingEnd_ = false;
     std::string_view pendingName_;
 };
+
+// Runs `handle` on every event of a document that `read` hands over in pieces (bytes read,
+// 0 at the end, -1 on failure); only the unread tail of a piece is kept. False on damage,
+// on a failed read or when `handle` says so.
+template <class Handler>
+bool ScanXml(const TPartReader& read, Handler&& handle) {
+    constexpr size_t kPiece = 1u << 20;
+    std::string buf;
+    bool last = false;
+    while (true) {
+        if (!last) {
+            const size_t old = buf.size();
+            buf.resize(old + kPiece);
+            const long long n = read(buf.data() + old, kPiece);
+            if (n < 0) return false;
+            buf.resize(old + static_cast<size_t>(n));
+            last = n == 0;
+        }
+        XmlScanner sc(buf, last);
+        for (XmlEvent ev = sc.Next();; ev = sc.Next()) {
+            if (ev.kind == XmlEvent::Error) return false;
+            if (ev.kind == XmlEvent::Eof) {
+                if (last) return true;
+                break;
+            }
+            if (ev.kind == XmlEvent::Incomplete) break;
+            if (!handle(ev)) return false;
+        }
+        buf.erase(0, sc.Position());
+    }
+}
+
+TPartReader ReaderOf(std::string_view bytes) {
+    return [bytes, at = size_t{0}](char* out, size_t size) mutable -> long long {
+        const size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(out, bytes.data() + at, n);
+        at += n;
+        return static_cast<long long>(n);
+    };
+}
 
 // The raw value of the attribute with this local name; nullopt-like empty + found flag.
 bool FindAttr(std::string_view attrs, std::string_view local, std::string_view& value) {
@@ -295,6 +348,32 @@ public:
     }
 
     bool Has(const std::string& name) const { return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+    // The part in pieces, within the size, total and ratio caps; an empty reader when the
+    // part is missing or beyond the caps.
+    TPartReader Stream(const std::string& name) {
+        const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0) return {};
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
+        if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return {};
+        if (!Allowed(st.size, st.comp_size)) return {};
+        std::shared_ptr<zip_file_t> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0), ZipFileCloser());
+        if (!f) return {};
+        total_ += st.size;
+        // Never more than the header said: a part that lies about its size is damaged.
+        return [f, left = st.size](char* out, size_t size) mutable -> long long {
+            if (left == 0) {
+                char extra;
+                return zip_fread(f.get(), &extra, 1) == 0 ? 0 : -1;
+            }
+            const zip_int64_t n = zip_fread(f.get(), out, std::min<uint64_t>(size, left));
+            if (n <= 0) return -1;
+            left -= static_cast<uint64_t>(n);
+            return n;
+        };
+    }
 
     // The part's bytes, within the size, total and ratio caps.
     bool Read(const std::string& name, std::string& out) {
@@ -522,28 +601,26 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
 
     const std::string sstTarget = rels.OfType("/sharedStrings");
     if (!sstTarget.empty() && zip.Has(ResolvePart(dir, sstTarget))) {
-        if (!zip.Read(ResolvePart(dir, sstTarget), bytesOf)) return Fail(error, "shared strings beyond the limits");
-        if (!ParseSharedStrings(bytesOf, error)) return false;
+        const TPartReader sst = zip.Stream(ResolvePart(dir, sstTarget));
+        if (!sst) return Fail(error, "shared strings beyond the limits");
+        if (!ParseSharedStrings(sst, error)) return false;
     }
-    if (!zip.Read(ResolvePart(dir, sheetTarget->second), bytesOf)) return Fail(error, "sheet missing or beyond the limits");
-    std::string sheet;
-    sheet.swap(bytesOf);
+    const TPartReader sheet = zip.Stream(ResolvePart(dir, sheetTarget->second));
+    if (!sheet) return Fail(error, "sheet missing or beyond the limits");
     return ParseSheet(sheet, error) && Finish(error);
 }
 
 bool TWorkbook::ReadSheetXml(std::string_view xml, std::string* error) {
     *this = TWorkbook(limits_);
     AddFormat("General");
-    return ParseSheet(xml, error) && Finish(error);
+    return ParseSheet(ReaderOf(xml), error) && Finish(error);
 }
 
-bool TWorkbook::ParseSharedStrings(std::string_view xml, std::string* error) {
-    XmlScanner sc(xml);
+bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) {
     int depthRph = 0;
     bool inSi = false, inT = false;
     std::string current;
-    for (XmlEvent ev = sc.Next(); ev.kind != XmlEvent::Eof; ev = sc.Next()) {
-        if (ev.kind == XmlEvent::Error) return Fail(error, "damaged shared strings");
+    const bool ok = ScanXml(read, [&](const XmlEvent& ev) {
         if (ev.kind == XmlEvent::Start) {
             if (ev.name == "si") {
                 inSi = true;
@@ -568,57 +645,62 @@ bool TWorkbook::ParseSharedStrings(std::string_view xml, std::string* error) {
             if (ev.cdata) current.append(ev.text);
             else AppendDecoded(current, ev.text);
         }
-    }
+        return true;
+    });
+    if (!ok) return Fail(error, "damaged shared strings or beyond the limits");
     sharedCount_ = static_cast<uint32_t>(texts_.size());
     return true;
 }
 
-bool TWorkbook::ParseSheet(std::string_view xml, std::string* error) {
-    XmlScanner sc(xml);
+bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
     bool inData = false;
     uint32_t row = 0, nextCol = 1;
     // the cell being read
     bool inCell = false, inV = false, inIs = false, inT = false;
     int depthRph = 0;
-    std::string_view type;
+    std::string type;
     uint32_t cellRow = 0, cellCol = 0, style = 0;
     std::string value;
     bool hasValue = false;
-    for (XmlEvent ev = sc.Next(); ev.kind != XmlEvent::Eof; ev = sc.Next()) {
-        if (ev.kind == XmlEvent::Error) return Fail(error, "damaged sheet");
+    const char* reason = "damaged sheet or beyond the limits";
+    const auto fail = [&reason](const char* why) {
+        reason = why;
+        return false;
+    };
+    const bool ok = ScanXml(read, [&](const XmlEvent& ev) {
         if (ev.kind == XmlEvent::Start) {
             if (ev.name == "sheetData") {
                 inData = true;
             } else if (!inData) {
-                continue;
+                return true;
             } else if (ev.name == "row") {
                 std::string_view r;
                 uint64_t n = 0;
                 if (FindAttr(ev.attrs, "r", r)) {
-                    if (!ParseUInt(r, n) || n == 0 || n > kMaxRows) return Fail(error, "bad row number");
+                    if (!ParseUInt(r, n) || n == 0 || n > kMaxRows) return fail("bad row number");
                     row = static_cast<uint32_t>(n);
                 } else {
                     ++row;
                 }
-                if (row > kMaxRows) return Fail(error, "bad row number");
+                if (row > kMaxRows) return fail("bad row number");
                 nextCol = 1;
             } else if (ev.name == "c") {
                 inCell = true;
                 hasValue = false;
                 value.clear();
-                std::string_view r, s;
+                std::string_view r, s, t;
                 if (FindAttr(ev.attrs, "r", r)) {
-                    if (!ParseCellRef(r, cellRow, cellCol)) return Fail(error, "bad cell reference");
+                    if (!ParseCellRef(r, cellRow, cellCol)) return fail("bad cell reference");
                 } else {
                     cellRow = row == 0 ? 1 : row;
                     cellCol = nextCol;
                 }
-                if (cellCol > kMaxCols) return Fail(error, "bad cell reference");
+                if (cellCol > kMaxCols) return fail("bad cell reference");
                 nextCol = cellCol + 1;
                 if (row == 0) row = cellRow;
                 uint64_t st = 0;
                 style = FindAttr(ev.attrs, "s", s) && ParseUInt(s, st) && st < UINT32_MAX ? static_cast<uint32_t>(st) : 0;
-                if (!FindAttr(ev.attrs, "t", type)) type = "n";
+                type = FindAttr(ev.attrs, "t", t) ? std::string(t) : std::string("n");
             } else if (inCell && ev.name == "v") {
                 inV = true;
                 hasValue = true;
@@ -643,14 +725,14 @@ bool TWorkbook::ParseSheet(std::string_view xml, std::string* error) {
                 inIs = false;
             } else if (ev.name == "c" && inCell) {
                 inCell = false;
-                if (!hasValue) continue;  // a styled empty cell holds nothing
+                if (!hasValue) return true;  // a styled empty cell holds nothing
                 TCell cell;
                 cell.Row = cellRow;
                 cell.Col = static_cast<uint16_t>(cellCol);
                 cell.Style = style;
                 if (type == "s") {
                     uint64_t index = 0;
-                    if (!ParseUInt(value, index) || index >= sharedCount_) return Fail(error, "bad shared string index");
+                    if (!ParseUInt(value, index) || index >= sharedCount_) return fail("bad shared string index");
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(index);
                 } else if (type == "b") {
@@ -662,8 +744,8 @@ bool TWorkbook::ParseSheet(std::string_view xml, std::string* error) {
                     texts_.push_back(value);
                 } else if (type == "n" || type.empty()) {
                     if (!ParseDouble(value, cell.Number)) {
-                        if (value.empty()) continue;
-                        return Fail(error, "bad number");
+                        if (value.empty()) return true;
+                        return fail("bad number");
                     }
                 } else {  // "str" (formula text), "inlineStr", "d" (ISO date text) and others
                     DecodeEscapes(value);
@@ -677,8 +759,9 @@ bool TWorkbook::ParseSheet(std::string_view xml, std::string* error) {
             if (ev.cdata) value.append(ev.text);
             else AppendDecoded(value, ev.text);
         }
-    }
-    return true;
+        return true;
+    });
+    return ok || Fail(error, reason);
 }
 
 bool TWorkbook::Finish(std::string* error) {
@@ -775,34 +858,38 @@ std::string TWorkbook::DisplayText(const TCell& cell) const {
     return formats_.empty() ? FormatGeneral(cell.Number) : formats_[f].FormatNumber(cell.Number, date1904_);
 }
 
-void TWorkbook::WriteText(std::string& out, char delimiter) const {
+void TWorkbook::WriteText(std::string& out, char delimiter, int codePage) const {
     out.clear();
     if (lastRow_ == 0) return;
     out.reserve(static_cast<size_t>(lastRow_) * lastCol_ * 4);
     size_t ci = 0;
-    std::string field;
+    std::string line, field;
+    const std::string special{delimiter, '"', '\r', '\n'};
     for (uint32_t r = 1; r <= lastRow_; ++r) {
+        line.clear();
         uint32_t tabs = 0;  // delimiters written on this line
         while (ci < cells_.size() && cells_[ci].Row == r) {
             // a position listed twice keeps the later cell
             while (ci + 1 < cells_.size() && cells_[ci + 1].Row == r && cells_[ci + 1].Col == cells_[ci].Col) ++ci;
             const TCell& cell = cells_[ci++];
-            out.append(cell.Col - 1 - tabs, delimiter);
+            line.append(cell.Col - 1 - tabs, delimiter);
             tabs = cell.Col - 1u;
             field = DisplayText(cell);
-            if (field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
-                out += field;
+            if (field.find_first_of(special) == std::string::npos) {
+                line += field;
             } else {
-                out += '"';
+                line += '"';
                 for (char c : field) {
-                    if (c == '"') out += '"';
-                    out += c;
+                    if (c == '"') line += '"';
+                    line += c;
                 }
-                out += '"';
+                line += '"';
             }
         }
-        out.append(lastCol_ - 1 - tabs, delimiter);
-        out += '\n';
+        line.append(lastCol_ - 1 - tabs, delimiter);
+        line += '\n';
+        if (codePage == 0) out += line;
+        else out += platform::EncodeAnsi(line, codePage);
     }
 }
 

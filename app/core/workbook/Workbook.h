@@ -7,12 +7,14 @@
 // would write more than `MaxFields` fields is refused. Any of these, and any damage, makes
 // `Open` return false; nothing is thrown.
 //
-// Cost: the sheet XML and the shared strings are scanned once, without a document tree;
+// Cost: the sheet XML and the shared strings are scanned once as they are decompressed, in
+// pieces of 1 MiB, without a document tree;
 // a cell costs 24 bytes plus its text; the text is written in one pass over the cells
 // (sorted once when the file lists them out of order).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,10 @@ struct TWorkbookLimits {
     uint64_t MaxRatio = 200;
     uint64_t MaxFields = 100'000'000;
 };
+
+// Hands over a part in pieces: the bytes written to `out` (at most `size`), 0 at the end,
+// -1 on failure.
+using TPartReader = std::function<long long(char* out, size_t size)>;
 
 enum class TCellKind : uint8_t { Number, Text, Boolean, Error };
 
@@ -60,16 +66,17 @@ public:
 
     // The cell's value as displayed under its number format (plain characters).
     std::string DisplayText(const TCell& cell) const;
-    // The active sheet as text in UTF-8: rows 1..LastRow, columns 1..LastColumn, `delimiter`
-    // between fields, LF after each line, a field holding the delimiter, a double quote,
-    // CR or LF in double quotes with its quotes doubled.
-    void WriteText(std::string& out, char delimiter = '\t') const;
+    // The active sheet as text: rows 1..LastRow, columns 1..LastColumn, `delimiter` between
+    // fields, LF after each line, a field holding the delimiter, a double quote, CR or LF in
+    // double quotes with its quotes doubled. UTF-8, or the given ANSI code page ("?" for a
+    // character it lacks) when `codePage` is not 0.
+    void WriteText(std::string& out, char delimiter = '\t', int codePage = 0) const;
 
 private:
     bool Fail(std::string* error, const char* reason);
     bool ReadXls(const std::string& path, std::string* error);
-    bool ParseSheet(std::string_view xml, std::string* error);
-    bool ParseSharedStrings(std::string_view xml, std::string* error);
+    bool ParseSheet(const TPartReader& read, std::string* error);
+    bool ParseSharedStrings(const TPartReader& read, std::string* error);
     bool Finish(std::string* error);
     uint32_t AddFormat(const std::string& code);
 

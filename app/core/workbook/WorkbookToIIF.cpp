@@ -19,8 +19,7 @@ TIIFResult SaveWorkbookAsIIF(const std::string& workbookPath, const std::string&
     if (!book.Open(workbookPath, error)) return TIIFResult::Failed;
     if (platform::FileExists(target) && !(confirmOverwrite && confirmOverwrite(target))) return TIIFResult::Declined;
     std::string text;
-    book.WriteText(text, '\t');
-    text = platform::EncodeAnsi(text, platform::AnsiCodePage());
+    book.WriteText(text, '\t', platform::AnsiCodePage());
     if (!platform::WriteFileAtomic(target, text)) {
         if (error) *error = "cannot write " + target;
         return TIIFResult::Failed;
