@@ -159,6 +159,19 @@ TEST_F(WorkbookTest, SheetXmlCells) {
     for (const Row& row : rows) EXPECT_EQ(SheetXmlText(row.xml), row.text) << row.name;
 }
 
+// A sheet read in pieces: every kind of construct also where a piece ends.
+TEST_F(WorkbookTest, LargeSheetAcrossPieces) {
+    std::string rows, expected;
+    for (int r = 1; r <= 40000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><!-- note --><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>a&amp;b&#233;<![CDATA[<" + n +
+                ">]]></t></is></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c><c r=\"C" + n + "\" s=\"0\"/></row>";
+        expected += "a&b\u00e9<" + n + ">\t" + n + ".5\n";
+    }
+    ASSERT_GT(rows.size(), 3u << 20);
+    EXPECT_EQ(SheetXmlText(rows), expected);
+}
+
 // Files made by other writers: openpyxl (1904 date system, inline strings) and xlwt (.xls).
 TEST_F(WorkbookTest, CommittedWorkbooks) {
     EXPECT_EQ(SheetText(TestData("workbook_openpyxl_1904_dates.xlsx")),
