@@ -847,7 +847,7 @@ int TfmMain::GridRowCount() const { return grTransactionsModel->rowCount(); }
 
 void TfmMain::MenuItem5Click() { btBrowseClick(); }
 
-void TfmMain::btBrowseClick() {
+bool TfmMain::ExecuteOpenDialog() {
     OpenFileRequest request;
     request.Title = OpenDialog1.Title;
     request.InitialFolder = OpenDialog1.InitialDir;
@@ -855,13 +855,17 @@ void TfmMain::btBrowseClick() {
     request.Filter = OpenDialog1.Filter;
     request.MultiSelect = true;
     const auto chosen = Dialogs().OpenFiles(request);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty()) return false;
     OpenDialog1.Files = *chosen;
     OpenDialog1.FileName = chosen->front();
     OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
+    return true;
+}
 
+void TfmMain::btBrowseClick() {
+    if (!ExecuteOpenDialog()) return;
     ClearListView();
-    for (const std::string& file : *chosen) {
+    for (const std::string& file : OpenDialog1.Files) {
         edFileName->setText(Q(file));
         LoadFile(file);
     }

@@ -184,6 +184,9 @@ public:
 
     // ---- Excel workbook to IIF text (the menu item stays hidden)
     void miExcelToIIFClick();
+    // Shows the open dialog; on a choice keeps the files, the first as its file name and
+    // that file's folder as its initial folder. False when cancelled.
+    bool ExecuteOpenDialog();
 
     // ---- account mapping panel
     void UpdateAccountMapping();

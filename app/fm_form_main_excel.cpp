@@ -46,18 +46,7 @@ void TfmMain::miExcelToIIFClick() {
         OpenDialog1.InitialDir = GetDownloadsFolder();
     }
 
-    OpenFileRequest request;
-    request.Title = OpenDialog1.Title;
-    request.InitialFolder = OpenDialog1.InitialDir;
-    request.FileName = OpenDialog1.FileName;
-    request.Filter = OpenDialog1.Filter;
-    request.MultiSelect = true;
-    const auto chosen = Dialogs().OpenFiles(request);
-    if (!chosen || chosen->empty()) return;
-    OpenDialog1.Files = *chosen;
-    OpenDialog1.FileName = chosen->front();
-    OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
-
+    if (!ExecuteOpenDialog()) return;
     const std::string target = workbook::IIFTargetName(OpenDialog1.FileName);
     BusyCursor busy;
     workbook::TIIFResult result = workbook::TIIFResult::Failed;

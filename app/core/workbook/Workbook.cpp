@@ -13,6 +13,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace tessaline::workbook {
 namespace {
@@ -30,24 +31,8 @@ std::string_view LocalName(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// A character reference's code point; NUL, which XML cannot carry, becomes U+FFFD.
+void AppendUtf8(std::string& out, uint32_t cp) { platform::AppendUtf8(out, cp == 0 ? 0xFFFD : cp); }
 
 // Appends `raw` with its entities decoded; an unknown entity stays as written.
 void AppendDecoded(std::string& out, std::string_view raw) {
