@@ -576,6 +576,7 @@ void TfmMain::WireHandlers() {
     connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
     connect(btINTUBIDCanada, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
     connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
+    connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
     connect(cbQIFTarget, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbQIFTargetChange(); }); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
     connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
@@ -892,7 +893,7 @@ int TfmMain::GridRowCount() const { return grTransactionsModel->rowCount(); }
 
 void TfmMain::MenuItem5Click() { btBrowseClick(); }
 
-void TfmMain::btBrowseClick() {
+bool TfmMain::ExecuteOpenDialog() {
     OpenFileRequest request;
     request.Title = OpenDialog1.Title;
     request.InitialFolder = OpenDialog1.InitialDir;
@@ -900,11 +901,15 @@ void TfmMain::btBrowseClick() {
     request.Filter = OpenDialog1.Filter;
     request.MultiSelect = true;
     const auto chosen = Dialogs().OpenFiles(request);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty()) return false;
     OpenDialog1.Files = *chosen;
     OpenDialog1.FileName = chosen->front();
     OpenDialog1.InitialDir = platform::ExtractFileDir(chosen->front());
-    LoadFiles(*chosen);
+    return true;
+}
+
+void TfmMain::btBrowseClick() {
+    if (ExecuteOpenDialog()) LoadFiles(OpenDialog1.Files);
 }
 
 // A fresh list from `files`, read in order, each named in edFileName while it is read.

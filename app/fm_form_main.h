@@ -183,6 +183,12 @@ public:
     // ---- help
     void MenuItem2Click();
 
+    // ---- Excel workbook to IIF text (the menu item stays hidden)
+    void miExcelToIIFClick();
+    // Shows the open dialog; on a choice keeps the files, the first as its file name and
+    // that file's folder as its initial folder. False when cancelled.
+    bool ExecuteOpenDialog();
+
     // ---- account mapping panel
     // Shows the rows of the conversion's mapping (the core merges and names the accounts).
     void UpdateAccountMapping();

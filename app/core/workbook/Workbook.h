@@ -1,0 +1,95 @@
+// Workbook: reads the active sheet of a spreadsheet file and writes it as delimited text.
+//
+// Formats: .xlsx/.xlsm (a zip of XML parts) and the older binary .xls, recognised by their
+// first bytes, not by the file name. A workbook is untrusted input: the archive's entries,
+// each part's uncompressed size, the whole archive's and the compression ratio are capped;
+// a document type declaration is refused (no entity is ever resolved); a used range that
+// would write more than `MaxFields` fields is refused. Any of these, and any damage, makes
+// `Open` return false; nothing is thrown.
+//
+// Cost: the sheet XML and the shared strings are scanned once as they are decompressed, in
+// pieces of 1 MiB, without a document tree;
+// a cell costs 24 bytes plus its text; the text is written in one pass over the cells
+// (sorted once when the file lists them out of order).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/workbook/NumberFormat.h"
+
+namespace tessaline::workbook {
+
+struct TWorkbookLimits {
+    uint64_t MaxFileBytes = 512ull << 20;
+    uint64_t MaxPartBytes = 512ull << 20;
+    uint64_t MaxTotalBytes = 1024ull << 20;
+    uint64_t MaxEntries = 10000;
+    // Parts above 1 MiB may expand at most this many times their compressed size.
+    uint64_t MaxRatio = 200;
+    uint64_t MaxFields = 100'000'000;
+};
+
+// Hands over a part in pieces: the bytes written to `out` (at most `size`), 0 at the end,
+// -1 on failure.
+using TPartReader = std::function<long long(char* out, size_t size)>;
+
+enum class TCellKind : uint8_t { Number, Text, Boolean, Error };
+
+struct TCell {
+    uint32_t Row = 0;     // 1-based
+    uint16_t Col = 0;     // 1-based
+    TCellKind Kind = TCellKind::Number;
+    uint32_t Style = 0;   // index into the format of each cell style
+    uint32_t Text = 0;    // index into the texts (Text and Error cells)
+    double Number = 0;    // Number cells; Booleans 0 or 1
+};
+
+class TWorkbook {
+public:
+    explicit TWorkbook(const TWorkbookLimits& limits = {});
+
+    // Reads the file's active sheet. False (with a short reason in `error`) when the file
+    // is missing, of another kind, damaged or beyond the limits.
+    bool Open(const std::string& path, std::string* error = nullptr);
+    // A .xlsx/.xlsm held in memory.
+    bool OpenXlsx(std::string_view bytes, std::string* error = nullptr);
+    // One sheet part on its own, with General format for every cell (tests, fuzzing).
+    bool ReadSheetXml(std::string_view xml, std::string* error = nullptr);
+
+    uint32_t LastRow() const { return lastRow_; }
+    uint32_t LastColumn() const { return lastCol_; }
+    bool Date1904() const { return date1904_; }
+
+    // The cell's value as displayed under its number format (plain characters).
+    std::string DisplayText(const TCell& cell) const;
+    // The active sheet as text: rows 1..LastRow, columns 1..LastColumn, `delimiter` between
+    // fields, LF after each line, a field holding the delimiter, a double quote, CR or LF in
+    // double quotes with its quotes doubled. UTF-8, or the given ANSI code page ("?" for a
+    // character it lacks) when `codePage` is not 0.
+    void WriteText(std::string& out, char delimiter = '\t', int codePage = 0) const;
+
+private:
+    bool Fail(std::string* error, const char* reason);
+    bool ReadXls(const std::string& path, std::string* error);
+    bool ParseSheet(const TPartReader& read, std::string* error);
+    bool ParseSharedStrings(const TPartReader& read, std::string* error);
+    bool Finish(std::string* error);
+    uint32_t AddFormat(const std::string& code);
+
+    TWorkbookLimits limits_;
+    std::vector<TCell> cells_;
+    std::vector<std::string> texts_;      // shared strings first, then inline and other texts
+    uint32_t sharedCount_ = 0;
+    std::vector<TNumberFormat> formats_;  // distinct format codes
+    std::vector<std::string> formatCodes_;
+    std::vector<uint32_t> styleFormat_;   // cell style -> index into formats_
+    uint32_t lastRow_ = 0;
+    uint32_t lastCol_ = 0;
+    bool date1904_ = false;
+};
+
+}  // namespace tessaline::workbook

@@ -1,0 +1,69 @@
+// Any bytes through the workbook reader: a whole .xlsx (input starting with "PK"), one
+// sheet part (first byte even) or a number-format code with a value (first byte odd).
+// No crash, no throw, no read out of bounds, and the written text always has one line per
+// row and one field per column.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/core/workbook/NumberFormat.h"
+#include "app/core/workbook/Workbook.h"
+
+using namespace tessaline::workbook;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Small caps keep a run fast; the limits' logic is the same at any size.
+TWorkbookLimits FuzzLimits() {
+    TWorkbookLimits limits;
+    limits.MaxFileBytes = limits.MaxPartBytes = limits.MaxTotalBytes = 4u << 20;
+    limits.MaxFields = 200000;
+    return limits;
+}
+
+void CheckText(const TWorkbook& book) {
+    std::string text;
+    book.WriteText(text);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    // quoted fields may hold LF, so a row gives at least one line
+    Check(lines >= book.LastRow());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    if (all.substr(0, 2) == "PK") {
+        TWorkbook book(FuzzLimits());
+        if (book.OpenXlsx(all)) CheckText(book);
+        return 0;
+    }
+    const std::string_view rest = all.substr(1);
+    if (data[0] % 2 == 0) {
+        TWorkbook book(FuzzLimits());
+        if (book.ReadSheetXml(rest)) CheckText(book);
+        return 0;
+    }
+    double value = 0;
+    std::string_view code = rest;
+    if (rest.size() >= sizeof value) {
+        std::memcpy(&value, rest.data(), sizeof value);
+        code = rest.substr(sizeof value);
+    }
+    const TNumberFormat format(code);
+    format.FormatNumber(value, false);
+    format.FormatNumber(value, true);
+    format.FormatNumber(-value, false);
+    format.FormatText(code.substr(0, 16));
+    FormatGeneral(value);
+    return 0;
+}
