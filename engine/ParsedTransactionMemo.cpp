@@ -20,34 +20,38 @@ const char* const kGenericPayees =
 const char* const kSpendingMerchants = "\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"";
 const char* const kCardPayment = "\"PAYMENTTHANK\"";
 
-// Every run of blanks becomes one blank; leading and trailing blanks stay.
+// Every run of blanks becomes one blank; leading and trailing blanks stay. In place.
 void CollapseBlanks(std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (!(c == ' ' && !out.empty() && out.back() == ' ')) out.push_back(c);
-    s = std::move(out);
+    size_t w = 0;
+    for (size_t r = 0; r < s.size(); ++r) {
+        const char c = s[r];
+        if (c == ' ' && w > 0 && s[w - 1] == ' ') continue;
+        s[w++] = c;
+    }
+    s.resize(w);
 }
 
 }  // namespace
 
 void TParsedTransaction::EnhanceMemo() {
-    const std::string oldPayee = FPayee;
-    const std::string P = FPayee;
-    const std::string M = FMemo;
-    if (!M.empty() && TMatchHelper::Match(P, kGenericPayees, true, true, "")) {
+    // A mapped payee of its own is compared with the payee before the change (rare: most
+    // mapped payees mirror the payee and follow it by themselves).
+    std::string before;
+    if (!FMappedIsPayee) before = FPayee;
+    if (!FMemo.empty() && TMatchHelper::Match(FPayee, kGenericPayees, true, true, "")) {
         // Only a memo can replace the payee: an empty one would erase it.
-        FPayee = M;
-    } else if (TMatchHelper::Match(P, kGenericPayees, false, true, "") && !M.empty() && P != M) {
-        FPayee = M;
-        FMemo = M + " " + P;
-    } else if (P != M && TMatchHelper::Match(M, kGenericPayees, false, true, "")) {
-        FMemo = P + " " + M;
+        FPayee = FMemo;
+    } else if (!FMemo.empty() && FPayee != FMemo && TMatchHelper::Match(FPayee, kGenericPayees, false, true, "")) {
+        std::string generic = std::move(FPayee);
+        FPayee = FMemo;
+        FMemo.append(" ").append(generic);
+    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPayees, false, true, "")) {
+        FMemo.insert(0, 1, ' ').insert(0, FPayee);
     }
     CollapseBlanks(FPayee);
     CollapseBlanks(FMemo);
     // The mapped payee follows a payee it still mirrors, so the output shows the merchant.
-    if (FPayee != oldPayee && FMappedPayee == oldPayee) FMappedPayee = FPayee;
+    if (!FMappedIsPayee && FPayee != before && MappedPayee() == before) FMappedIsPayee = true;
 }
 
 int TParsedTransaction::NeedReverse() const {

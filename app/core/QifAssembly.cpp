@@ -57,9 +57,9 @@ std::string AssembleQIFText(const TTransactionList& transactions, uint8_t target
                                                             DefaultAccountLabel, target));
         }
         AppendLines(records, TQIFParser::TransactionToQIF(T, scratch, false, 2, 6, true, target));
-        if (!T->FSecurityName.empty() && !T->FTicker.empty() &&
-            seenSecurities.insert(platform::UpperAscii(T->FSecurityName)).second) {
-            securities += "!Type:Security\nN" + T->FSecurityName + "\nS" + T->FTicker + "\n^\n";
+        if (!T->SecurityName().empty() && !T->Ticker().empty() &&
+            seenSecurities.insert(platform::UpperAscii(T->SecurityName())).second) {
+            securities += "!Type:Security\nN" + T->SecurityName() + "\nS" + T->Ticker() + "\n^\n";
         }
     }
 
