@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -127,6 +128,24 @@ Bom DetectBom(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return Bom::Utf8;
     if (bytes.starts_with("\xFF\xFE")) return Bom::Utf16LE;
     if (bytes.starts_with("\xFE\xFF")) return Bom::Utf16BE;
+    return Bom::None;
+}
+
+Bom DetectUnmarkedUtf16(std::string_view bytes) {
+    // Text in UTF-16 has a zero byte in most units (ASCII letters, digits, spaces, line ends),
+    // always on the same side; UTF-8 and the code pages have none.
+    constexpr size_t kSample = 512;
+    const size_t pairs = std::min(bytes.size(), kSample) / 2;
+    size_t zeroFirst = 0, zeroSecond = 0;
+    for (size_t k = 0; k < pairs; ++k) {
+        if (bytes[2 * k] == '\0') ++zeroFirst;
+        if (bytes[2 * k + 1] == '\0') ++zeroSecond;
+    }
+    const auto dominant = [&](size_t side, size_t other) {
+        return side > 0 && side * 4 >= pairs && other * 4 <= side;
+    };
+    if (dominant(zeroSecond, zeroFirst)) return Bom::Utf16LE;
+    if (dominant(zeroFirst, zeroSecond)) return Bom::Utf16BE;
     return Bom::None;
 }
 

@@ -13,6 +13,10 @@ bool IsValidUtf8(std::string_view bytes);
 enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 Bom DetectBom(std::string_view bytes);
 size_t BomLength(Bom bom);
+// UTF-16 without a mark, told by where zero bytes fall in the first 512 bytes: Utf16LE or
+// Utf16BE when at least a quarter of the units have a zero on one side and few on the
+// other; None otherwise.
+Bom DetectUnmarkedUtf16(std::string_view bytes);
 
 // UTF-16 (without BOM) to UTF-8; nullopt on an unpaired surrogate or odd length.
 std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian);

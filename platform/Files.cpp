@@ -59,11 +59,19 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
-// Decodes text whose byte-order mark says UTF-16; nullopt for other text.
+// Decodes text that a byte-order mark or its zero bytes show to be UTF-16; nullopt for
+// other text.
 std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
     Bom bom = DetectBom(bytes);
-    if (bom != Bom::Utf16LE && bom != Bom::Utf16BE) return std::nullopt;
-    auto text = Utf16ToUtf8(bytes.substr(BomLength(bom)), bom == Bom::Utf16LE);
+    if (bom == Bom::Utf16LE || bom == Bom::Utf16BE) {
+        bytes.remove_prefix(BomLength(bom));
+    } else if (bom == Bom::None) {
+        bom = DetectUnmarkedUtf16(bytes);
+        if (bom == Bom::None) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE);
     if (!text) return ReadStatus::EncodingError;
     lines = SplitLines(*text);
     return ReadStatus::Ok;

@@ -12,6 +12,7 @@
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
+#include "platform/Files.h"
 
 namespace tessaline {
 namespace {
@@ -32,6 +33,7 @@ TEST_F(ConversionLoading, ByteOrderMarkThenStrictUtf8ThenAnsiCodePage) {
         {"Utf8WithoutMark", "D\xC3\xA9j\xC3\xA0\r\nvu", {"D\xC3\xA9j\xC3\xA0", "vu"}},
         {"Utf8Mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n", {"caf\xC3\xA9"}},
         {"Utf16LittleEndianMark", std::string("\xFF\xFE" "a\0\xE9\0\n\0b\0", 10), {"a\xC3\xA9", "b"}},
+        {"Utf16BigEndianWithoutMark", std::string("\0a\0\xE9\0\n\0b", 8), {"a\xC3\xA9", "b"}},
         {"Cp1252Fallback", "caf\xE9\rK\xF6ln", {"caf\xC3\xA9", "K\xC3\xB6ln"}},
     };
     for (const auto& c : cases) {
@@ -39,6 +41,57 @@ TEST_F(ConversionLoading, ByteOrderMarkThenStrictUtf8ThenAnsiCodePage) {
         Lines lines;
         EXPECT_EQ(ReadStatementLines(folder_.Write(c.Name, c.Bytes), lines), TReadOutcome::Ok);
         EXPECT_EQ(lines, c.Expected);
+    }
+}
+
+// ASCII text as UTF-16 without a byte-order mark.
+std::string AsciiToUtf16(std::string_view text, bool littleEndian) {
+    std::string out;
+    for (char c : text) {
+        out += littleEndian ? c : '\0';
+        out += littleEndian ? '\0' : c;
+    }
+    return out;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadFileBytes(path, bytes));
+    return bytes;
+}
+
+TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original) {
+    struct Case {
+        const char* Name;
+        const char* Fixture;
+        bool LittleEndian;
+    };
+    const Case cases[] = {
+        {"OfxLittleEndian", "conversion_bank_sgml.ofx", true},
+        {"OfxBigEndian", "conversion_bank_sgml.ofx", false},
+        {"QifLittleEndian", "conversion_two_accounts_alternating.qif", true},
+        {"QifBigEndian", "conversion_two_accounts_alternating.qif", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConversion original;
+        Lines originalSource;
+        original.LoadFile(TestData(c.Fixture), [&](const Lines& l) { originalSource = l; });
+        ASSERT_GT(original.Transactions().Count(), 0u);
+        const std::string name = c.Name + std::filesystem::path(c.Fixture).extension().string();
+        const std::string path =
+            folder_.Write(name, AsciiToUtf16(ReadBytes(TestData(c.Fixture)), c.LittleEndian));
+
+        TConversion conversion;
+        Lines source;
+        const TLoadResult load = conversion.LoadFile(path, [&](const Lines& l) { source = l; });
+        EXPECT_EQ(load.Status, TLoadStatus::Ok);
+        EXPECT_EQ(source, originalSource);
+        ASSERT_EQ(conversion.Transactions().Count(), original.Transactions().Count());
+        for (size_t i = 0; i < original.Transactions().Count(); ++i) {
+            EXPECT_EQ(conversion.Transactions()[i]->Payee(), original.Transactions()[i]->Payee());
+            EXPECT_EQ(conversion.Transactions()[i]->Amount(), original.Transactions()[i]->Amount());
+        }
     }
 }
 

@@ -46,6 +46,32 @@ TEST(Encoding, ByteOrderMarks) {
     EXPECT_EQ(BomLength(Bom::None), 0u);
 }
 
+TEST(Encoding, UnmarkedUtf16IsToldByItsZeroBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Bom expected;
+    };
+    const std::string nonLatinLe = "\x1F\x04\x40\x04 \0\x38\x04"s;  // "Пр и": one zero in four units
+    const Case cases[] = {
+        {"little endian ASCII", "<\0O\0F\0X\0>\0"s, Bom::Utf16LE},
+        {"big endian ASCII", "\0<\0O\0F\0X\0>"s, Bom::Utf16BE},
+        {"little endian, mostly Cyrillic", nonLatinLe, Bom::Utf16LE},
+        {"one character", "A\0"s, Bom::Utf16LE},
+        {"UTF-8", "caf\xC3\xA9\r\n", Bom::None},
+        {"one stray NUL in ASCII", "!Type:Bank\nD01/02/2024\0\nT-1.00\n"s, Bom::None},
+        {"zeros on both sides", std::string(16, '\0'), Bom::None},
+        {"empty", "", Bom::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DetectUnmarkedUtf16(c.bytes), c.expected);
+    }
+    // Only the first 512 bytes count: zeros further on do not make ASCII into UTF-16.
+    EXPECT_EQ(DetectUnmarkedUtf16(std::string(512, 'a') + std::string(512, '\0')), Bom::None);
+}
+
 TEST(Encoding, Utf16) {
     using namespace std::string_literals;
     EXPECT_EQ(Utf16ToUtf8("a\0\xE9\0\xAC\x20"s, true), "a\xC3\xA9\xE2\x82\xAC");
