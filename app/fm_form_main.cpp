@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "app/core/QifAssembly.h"
+#include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
 #include "app/core/TransactionValues.h"
 #include "app/core/settings_helper.h"
@@ -870,6 +871,7 @@ void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileNam
 void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("Loading " + aFileName);
     FConversion->SetDateOrderIndex(std::max(0, cbQIFDateFormat->currentIndex()));
+    FConversion->SetFallbackCodePage(EncodingItemCodePage(S(cbOFXEncoding->currentText())));
     const TLoadResult result =
         FConversion->LoadFile(aFileName, [this](const std::vector<std::string>& lines) { ShowSource(lines); });
     switch (result.Status) {

@@ -59,6 +59,15 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
+// Rewrites `target` itself: for a folder that lets the user change the file but not create
+// one beside it. A failure half way leaves the file truncated, so this is only the second way.
+bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    const bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    return fd.Close() && ok;
+}
+
 // Decodes text that a byte-order mark or its zero bytes show to be UTF-16; nullopt for
 // other text.
 std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
@@ -162,7 +171,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
 
     std::string temp = IncludeTrailingPathDelimiter(dir) + "." + ExtractFileName(target) + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0) return WriteFileInPlace(target, bytes);
     bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
               ::fsync(fd.get()) == 0;
     ok = fd.Close() && ok;

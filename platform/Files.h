@@ -19,7 +19,9 @@ ReadStatus DecodeTextLines(std::string_view bytes, std::vector<std::string>& lin
 ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std::string>& lines);
 
 // Writes to a temporary file in the same folder, then renames it over `path`, so a
-// failure never leaves a truncated file. Returns false (and leaves `path` as it was) on failure.
+// failure never leaves a truncated file. When no file can be created in the folder, an
+// existing writable `path` is rewritten in place instead. Returns false on failure; `path`
+// is then as it was, unless the in-place write itself failed half way.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 bool FileExists(const std::string& path);       // regular file, links followed

@@ -110,6 +110,42 @@ TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
     ASSERT_EQ(conversion.Mapping().Rows().size(), 1u);
 }
 
+// The encoding box's choice is the code page for a file with no mark that is not UTF-8.
+TEST_F(ConversionLoading, ChosenCodePageReadsAStatementThatIsNotUtf8) {
+    struct Case {
+        const char* Name;
+        const char* File;
+        const char* Item;
+        std::string Payee;
+    };
+    const Case cases[] = {
+        {"PolishIn1250", "loading_polish_cp1250.qif", "Polish",
+         "Sklep Spożywczy Łódź"},
+        {"HebrewIn1255", "loading_hebrew_cp1255.qif", "Hebrew",
+         "סופר שקם"},
+        // UTF8 names no code page: the system's ANSI code page (1252 here) as before.
+        {"PolishAsUtf8Choice", "loading_polish_cp1250.qif", "UTF8",
+         "Sklep Spo¿ywczy £ódŸ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConversion conversion;
+        conversion.SetFallbackCodePage(EncodingItemCodePage(c.Item));
+        const TLoadResult load = conversion.LoadFile(TestData(c.File));
+        EXPECT_EQ(load.Status, TLoadStatus::Ok);
+        ASSERT_GE(conversion.Transactions().Count(), 1u);
+        EXPECT_EQ(conversion.Transactions()[0]->Payee(), c.Payee);
+        conversion.Clear();
+    }
+    const std::pair<const char*, int> items[] = {
+        {"Western (ANSI)", 1252}, {"UTF8", 0}, {"Unicode", 0}, {"Polish", 1250}, {"Hebrew", 1255}, {"Japanese", 932}};
+    for (const auto& [item, codePage] : items) EXPECT_EQ(EncodingItemCodePage(item), codePage) << item;
+    // A UTF-8 file stays UTF-8 whatever the choice.
+    Lines lines;
+    EXPECT_EQ(ReadStatementLines(folder_.Write("utf8.qif", "PŁódź\n"), lines, 1255), TReadOutcome::Ok);
+    EXPECT_EQ(lines, Lines{"PŁódź"});
+}
+
 TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));

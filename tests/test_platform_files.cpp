@@ -143,11 +143,29 @@ TEST_F(FilesTest, AtomicWriteFailureLeavesTheTargetAlone) {
     EXPECT_TRUE(DirectoryExists(dir_));
     EXPECT_FALSE(WriteFileAtomic("", "x"));
 
+    // Neither a temporary file beside it nor the file itself may be written.
     std::string path = Write("kept.qif", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
     EXPECT_TRUE(tessaline::RunUnprivileged([&] { return !WriteFileAtomic(path, "new"); }));
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+TEST_F(FilesTest, WritableFileInAFolderWithoutCreateRightsIsRewrittenInPlace) {
+    std::string path = Write("out.qif", "old and longer");
+    std::string link = Path("link.qif");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    EXPECT_TRUE(tessaline::RunUnprivileged([&] {
+        return WriteFileAtomic(path, "new") && WriteFileAtomic(link, "newer") &&
+               !WriteFileAtomic(Path("absent.qif"), "x");
+    }));
+    EXPECT_EQ(Read(path), "newer");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Mode(path), 0666u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
 TEST_F(FilesTest, ExistenceFoldersAndDeletion) {

@@ -23,7 +23,7 @@ TConversion::~TConversion() { Clear(); }
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
     TLoadResult result;
     std::vector<std::string> lines;
-    switch (ReadStatementLines(path, lines)) {
+    switch (ReadStatementLines(path, lines, FFallbackCodePage)) {
         case TReadOutcome::Ok:
             break;
         case TReadOutcome::Unreadable:

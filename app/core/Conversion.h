@@ -62,6 +62,10 @@ public:
     int DateOrderIndex() const { return FDateOrderIndex; }
     void SetDateOrderIndex(int index) { FDateOrderIndex = index; }
     void SetProgressHook(TProgressHook hook) { FProgressHook = std::move(hook); }
+    // The code page for a file with no byte-order mark that is not valid UTF-8; 0 (the
+    // default) is the system's ANSI code page.
+    int FallbackCodePage() const { return FFallbackCodePage; }
+    void SetFallbackCodePage(int codePage) { FFallbackCodePage = codePage; }
 
     const TTransactionList& Transactions() const { return FTransactions; }
     TAccountMapping& Mapping() { return FMapping; }
@@ -74,6 +78,7 @@ private:
     TTransactionList FTransactions;
     TAccountMapping FMapping;
     int FDateOrderIndex = 0;
+    int FFallbackCodePage = 0;
     TProgressHook FProgressHook;
 };
 

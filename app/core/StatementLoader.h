@@ -1,8 +1,10 @@
 // Reading a statement file into lines the way the window does: a byte-order mark decides,
-// otherwise strict UTF-8, and on an encoding failure the ANSI code page.
+// otherwise strict UTF-8, and on an encoding failure the code page the user chose (the
+// system's ANSI code page when none is chosen).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaline {
@@ -14,6 +16,11 @@ enum class TReadOutcome {
     CouldNotLoad,  // neither the detected encoding nor the ANSI code page reads it
 };
 
-TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines);
+// The code page an item of the window's encoding boxes stands for: "Western (ANSI)" 1252,
+// "Polish" 1250, "Hebrew" 1255, "Japanese" 932; 0 (the ANSI code page) for any other.
+int EncodingItemCodePage(std::string_view item);
+
+// `codePage` 0 is the system's ANSI code page.
+TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines, int codePage = 0);
 
 }  // namespace tessaline

@@ -74,6 +74,19 @@ TEST_F(LoadingTest, WesternCodePageFileLoadsThroughTheFallback) {
     EXPECT_NE(Source().find("Stadtwerke Köln"), std::string::npos);
 }
 
+// The encoding box names the code page of a statement that is not UTF-8; a change reads
+// the file again in the new choice.
+TEST_F(LoadingTest, EncodingBoxChoosesTheCodePageOfAFileThatIsNotUtf8) {
+    Open();
+    form_->cbOFXEncoding->setCurrentText("Polish");
+    Browse({TestData("loading_polish_cp1250.qif")});
+    EXPECT_TRUE(dialogs_.Messages.empty());
+    EXPECT_EQ(Cell(0, "Name"), "Sklep Spożywczy Łódź");
+    EXPECT_NE(Source().find("Zakupy żółte"), std::string::npos);
+    form_->cbOFXEncoding->setCurrentText("Western (ANSI)");
+    EXPECT_EQ(Cell(0, "Name"), "Sklep Spo¿ywczy £ódŸ");
+}
+
 TEST_F(LoadingTest, MissingFileAsksForARenameAndEmptiesTheSource) {
     Open();
     const std::string missing = folder_.File("Kontoauszug März.ofx");

@@ -3,11 +3,14 @@
 // the target box's fixed date patterns.
 #include "WindowTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "../Unprivileged.h"
 #include "app/core/StringConstantsFNC.h"
 #include "engine/QIFParser.h"
 
@@ -196,6 +199,19 @@ TEST_F(SavingTest, FailedSaveShowsTheMessageAndWritesNothing) {
     }
     EXPECT_EQ(FileText(inside), "old");
     EXPECT_FALSE(platform::FileExists(missingFolder));
+}
+
+// A folder the user may not create files in, holding a target the user may write: the
+// file is replaced in place.
+TEST_F(SavingTest, WritableTargetInAFolderWithoutCreateRightsIsReplaced) {
+    Open();
+    Browse({kBroker});
+    const std::string target = folder_.Write("shared.QIF", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
+    EXPECT_TRUE(RunUnprivileged([&] { return form_->SaveQIFFile(target); }));
+    EXPECT_EQ(FileText(target).rfind("!Option:AutoSwitch\n", 0), 0u);
+    EXPECT_TRUE(dialogs_.Messages.empty());
 }
 
 TEST_F(SavingTest, CancelWritesNothingAndNoTransactionsWriteAnEmptyFile) {
