@@ -1,6 +1,7 @@
 // Phrase-based clean-up of a transaction: moving the merchant into a generic payee, and
 // the sign check of the amount.
 #include <cmath>
+#include <string>
 
 #include "engine/MatchHelper.h"
 #include "engine/ParsedTransaction.h"
@@ -11,14 +12,16 @@ namespace tessaline {
 namespace {
 
 // Bank boiler-plate that says nothing about the merchant.
-const char* const kGenericPayees =
+// Strings made once: Match takes std::string, so a literal would be copied per call.
+const std::string kGenericPayees =
     "\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\","
     "\"DEBIT PIN PURCHASE\",\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\","
     "\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
 
 // Merchants whose small amounts are almost always spending.
-const char* const kSpendingMerchants = "\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"";
-const char* const kCardPayment = "\"PAYMENTTHANK\"";
+const std::string kSpendingMerchants = "\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"";
+const std::string kCardPayment = "\"PAYMENTTHANK\"";
+const std::string kNoExtra;
 
 // Every run of blanks becomes one blank; leading and trailing blanks stay. In place.
 void CollapseBlanks(std::string& s) {
@@ -38,14 +41,14 @@ void TParsedTransaction::EnhanceMemo() {
     // mapped payees mirror the payee and follow it by themselves).
     std::string before;
     if (!FMappedIsPayee) before = FPayee;
-    if (!FMemo.empty() && TMatchHelper::Match(FPayee, kGenericPayees, true, true, "")) {
+    if (!FMemo.empty() && TMatchHelper::Match(FPayee, kGenericPayees, true, true, kNoExtra)) {
         // Only a memo can replace the payee: an empty one would erase it.
         FPayee = FMemo;
-    } else if (!FMemo.empty() && FPayee != FMemo && TMatchHelper::Match(FPayee, kGenericPayees, false, true, "")) {
+    } else if (!FMemo.empty() && FPayee != FMemo && TMatchHelper::Match(FPayee, kGenericPayees, false, true, kNoExtra)) {
         std::string generic = std::move(FPayee);
         FPayee = FMemo;
         FMemo.append(" ").append(generic);
-    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPayees, false, true, "")) {
+    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPayees, false, true, kNoExtra)) {
         FMemo.insert(0, 1, ' ').insert(0, FPayee);
     }
     CollapseBlanks(FPayee);
@@ -58,9 +61,9 @@ int TParsedTransaction::NeedReverse() const {
     const std::string text = platform::UpperAscii(FMemo + FPayee);
     const double amount = GetAmount();
     int result = 0;
-    if (amount != 0 && std::fabs(amount) < 200 && TMatchHelper::Match(text, kSpendingMerchants, false, false, ""))
+    if (amount != 0 && std::fabs(amount) < 200 && TMatchHelper::Match(text, kSpendingMerchants, false, false, kNoExtra))
         result = amount > 0 ? 1 : -1;
-    if (TMatchHelper::Match(text, kCardPayment, false, false, "")) {
+    if (TMatchHelper::Match(text, kCardPayment, false, false, kNoExtra)) {
         if (amount < 0)
             result = 1;
         else if (amount > 0)
