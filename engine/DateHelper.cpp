@@ -321,15 +321,21 @@ void CutTimeOfDay(std::string& w) {
     if (distance <= 3) w.resize(mark == std::string::npos ? 0 : mark);
 }
 
-// "15 Oct 2020 (UTC+1)": the bracketed zone goes, the date stays.
-void CutTimeZone(std::string& w) {
+// Where a bracketed zone cuts the text. At the "(" keeps a date written with blanks
+// ("15 Oct 2020 (UTC+1)"); at the first blank drops a zone word before the bracket
+// ("2020-10-15 CET (UTC+01:00)"). The recogniser tries the bracket first.
+enum class ZoneCut { AtBracket, AtFirstBlank };
+
+// True when the text has the zone shape (a blank, then "(", then "UTC") and was cut.
+bool CutTimeZone(std::string& w, ZoneCut where) {
     const size_t blank = w.find(' ');
-    if (blank == std::string::npos) return;
+    if (blank == std::string::npos) return false;
     const size_t open = w.find('(');
-    if (open == std::string::npos || open < blank) return;
+    if (open == std::string::npos || open < blank) return false;
     const size_t utc = w.find("UTC");
-    if (utc == std::string::npos || utc < open) return;
-    w.resize(open);
+    if (utc == std::string::npos || utc < open) return false;
+    w.resize(where == ZoneCut::AtBracket ? open : blank);
+    return true;
 }
 
 void RemoveWeekdays(std::string& w) {
@@ -649,8 +655,11 @@ bool TDateHelper::HasMonth(const std::string& s) {
 // ---------------------------------------------------------------------------------------
 // The recogniser.
 
-bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
-                              const std::string& aDateFormat, int YearToUse) {
+namespace {
+
+// One reading of s with the given zone cut; zoneFound tells whether the zone shape was cut.
+bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
+                  int YearToUse, ZoneCut zone, bool& zoneFound) {
     aDate = 0;
     DateState& st = State();
     // Most date lines are digits and separators only: no case mapping, weekday or month
@@ -661,11 +670,11 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
     if (letters && Contains(w, "BALANCE")) return false;
     if (YearToUse == 0) YearToUse = DefaultYear;
     const std::string format = aDateFormat.empty() ? st.preferred : aDateFormat;
-    const std::vector<std::string>& orders = GetDefaultDateFormats();
-    const std::vector<std::string>& separators = GetDateSeparators();
+    const std::vector<std::string>& orders = TDateHelper::GetDefaultDateFormats();
+    const std::vector<std::string>& separators = TDateHelper::GetDateSeparators();
 
     CutTimeOfDay(w);
-    CutTimeZone(w);
+    zoneFound = CutTimeZone(w, zone);
     if (letters) RemoveWeekdays(w);
     w = pt::Trim(w);
     ApplyCleanings(w);
@@ -675,7 +684,7 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
     if (!PassesDigitCheck(w)) return false;
     if (w.starts_with("BALANCE")) return false;
 
-    w = SeparateDigits(letters ? MonthToEnglish(w) : w);
+    w = SeparateDigits(letters ? TDateHelper::MonthToEnglish(w) : w);
     if (Contains(w, ".") && !st.dotIsSeparator) return false;
     ReplaceAllIn(w, ",", "/");
     for (const std::string& sep : separators)
@@ -715,11 +724,24 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
         if (!ReadInOrder(order, fields, st.currentYear, d)) continue;
         double value = 0;
         if (!pt::TryEncodeDate(d.year, d.month, d.day, value)) continue;
-        if (ProvesOrder(d, s, w)) SetConfirmedDateFormat(order);
+        if (ProvesOrder(d, s, w)) TDateHelper::SetConfirmedDateFormat(order);
         aDate = value > 0 ? value + kRecognisedTime : value;
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
+                              const std::string& aDateFormat, int YearToUse) {
+    bool zoneFound = false;
+    if (ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtBracket, zoneFound))
+        return true;
+    // A word between the date and the bracketed zone ("CET (UTC+01:00)") spoils the cut at
+    // the bracket; the date then stands before the first blank.
+    return zoneFound &&
+           ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtFirstBlank, zoneFound);
 }
 
 bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, int YearToUse) {

@@ -42,6 +42,14 @@ public:
                             int YearToUse);
     static bool ConvertDate(const std::string& s, TDateTime& aDate, int YearToUse);
     static bool IsDate(const std::string& s, bool ignorealphas);
+
+    // Dates inside longer text, read in the preferred order (DateHelperInText.cpp).
+    // The date that s ends with, read from the first word that can begin a date.
+    static bool FindDate(const std::string& s, TDateTime& d1);
+    // A period: two dates joined by "TO", "THROUGH", "THRU", a dash or "AU".
+    static bool FindDateRange(const std::string& s, TDateTime& d1, TDateTime& d2);
+    // "5 JAN 7 JAN" -> "5 JAN" and "7 JAN"; the outputs stay as they were on false.
+    static bool TwoDatesTogether(const std::string& s, std::string& d1, std::string& d2);
 };
 
 // Module start: lists absent, current year from the clock, DefaultYear, preferred order

@@ -347,6 +347,8 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
+bool IsLetter(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
+
 // ---------------------------------------------------------------- replace
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {

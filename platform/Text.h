@@ -56,6 +56,8 @@ bool SameTextUnicode(std::string_view a, std::string_view b);
 // <0, 0, >0 comparing without regard to case.
 int CompareTextUnicode(std::string_view a, std::string_view b);
 bool SameTextAscii(std::string_view a, std::string_view b);
+// A letter of any script (Unicode alphabetic), as the bound of a word.
+bool IsLetter(char32_t c);
 
 // --- replace: one left-to-right pass; replaced text is never scanned again ---
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);

@@ -74,6 +74,10 @@ const DateCase kDates[] = {
     {"Hyphens", "15-Oct-2020", "m/d/y", 2020, 10, 15, "d/m/y"},
     {"SlashesWithZone", "15/10/2020 (UTC+1)", "m/d/y", 2020, 10, 15, "d/m/y"},
     {"ZoneAfterMonthName", "15 Oct 2020 (UTC+1)", "m/d/y", 2020, 10, 15, "d/m/y"},
+    // Mended: a zone word before the bracket spoils the cut at "("; the date before the
+    // first blank is read instead.
+    {"ZoneWordBeforeBracket", "2020-10-15 CET (UTC+01:00)", "m/d/y", 2020, 10, 15, "y/m/d"},
+    {"ZoneWordAfterDayFirst", "15/10/2020 GMT (UTC+1)", "m/d/y", 2020, 10, 15, "d/m/y"},
     {"TimeWithAmPm", "01/15/2020 9:30 AM", "m/d/y", 2020, 1, 15, "m/d/y"},
     {"StartsWithTime", "10:30 01/15/2020", "m/d/y", 0, 0, 0, ""},
     {"RepeatedMonth", "DEC12/DEC15", "m/d/y", 2026, 12, 12, ""},

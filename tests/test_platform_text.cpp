@@ -89,6 +89,13 @@ TEST(Text, CaseMappingIsLocaleIndependent) {
     EXPECT_FALSE(SameTextAscii(kE, "\xC3\x89"));
 }
 
+TEST(Text, LettersOfEveryScript) {
+    for (char32_t c : {U'A', U'z', U'\u00E9', U'\u00DF', U'\u0416', U'\u65E5'})
+        EXPECT_TRUE(IsLetter(c)) << static_cast<uint32_t>(c);
+    for (char32_t c : {U' ', U'1', U'-', U'\u00A0', U'\u20AC', U'\u2013', U'\u00D7'})
+        EXPECT_FALSE(IsLetter(c)) << static_cast<uint32_t>(c);
+}
+
 TEST(Text, ReplaceIsOneLeftToRightPass) {
     struct Case {
         const char* name;

@@ -36,6 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDateHelper::IsDate(text, false);
     TDateHelper::LocateMonth(text);
 
+    // Dates inside text: a failed search leaves 0; a period has both ends; a failed split
+    // leaves the outputs as they were.
+    TDateTime found = -1;
+    if (!TDateHelper::FindDate(text, found)) Check(found == 0);
+    TDateTime first = -1, last = -1;
+    if (TDateHelper::FindDateRange(text, first, last)) Check(first != 0 && last != 0);
+    std::string day1 = "-", day2 = "-";
+    if (TDateHelper::TwoDatesTogether(text, day1, day2))
+        Check(!day1.empty() && !day2.empty());
+    else
+        Check(day1 == "-" && day2 == "-");
+
     for (bool strict : {true, false}) {
         double value = -1;
         if (!TryConvertAmount(text, value, strict)) Check(value == 0);
