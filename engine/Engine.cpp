@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/DateHelper.h"
+#include "engine/OFXParserWriter.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionColumnNames.h"
 #include "engine/QIFParser.h"
@@ -12,9 +13,11 @@ void EngineStart() {
     DateHelperReset();
     QIFParserReset();
     ResetColumnIndexes();
+    OFXParserWriterStart();
 }
 
 void EngineStop() {
+    OFXParserWriterStop();
     ResetColumnIndexes();
     QIFParserStop();
     ParsedTransactionStop();

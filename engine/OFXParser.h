@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/OFXParserWriter.h"
 #include "engine/ParsedTransaction.h"
 
 namespace tessaline {
 
-class TOFXParser {
+// The writer half (settings, document, records) is TOFXParserWriter.
+class TOFXParser : public TOFXParserWriter {
 public:
     TOFXParser() = delete;
 

@@ -1,0 +1,36 @@
+// State shared by the two files of the OFX writer; not for other modules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/OFXParserWriter.h"
+
+namespace tessaline::ofxwriter_detail {
+
+TOFXWriterSettings& Settings();
+
+// Deterministic references written in the current document: digest -> times written.
+using TDocumentReferences = std::unordered_map<uint32_t, uint32_t>;
+TDocumentReferences& DocumentReferences();
+
+// Appends a value as it may stand on a line: CR and LF as blanks, "&", "<", ">" as entities.
+void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles = false);
+// One leaf line: the value trimmed (and, for record leaves, without "<" and ">"); an empty
+// value writes nothing; the closing tag under CloseAllTags or when asked.
+void AddLeaf(TOFXLines& L, std::string_view tag, std::string_view value, bool closeThis, bool dropAngles);
+
+// Trimmed like platform::Trim (every code of 32 or less), without a copy.
+std::string_view TrimView(std::string_view s);
+
+}  // namespace tessaline::ofxwriter_detail
+
+namespace tessaline {
+// The writer's files append to a line list in place.
+struct TOFXLinesAccess {
+    static std::string& OpenLine(TOFXLines& L) { return L.OpenLine(); }
+    static void EndLine(TOFXLines& L) { L.EndLine(); }
+};
+}  // namespace tessaline
