@@ -215,6 +215,35 @@ bool Recognise(const std::string& text, double& value, bool strict) {
     return true;
 }
 
+// The usual amount, "-1234.56": an optional minus, digits, and at most one dot with digits
+// on both sides. Every rule of Recognise leaves such a text as it is, so it is converted
+// directly. Sets `plain` false for anything else, which goes to Recognise.
+bool PlainAmount(std::string_view s, double& value, bool& plain) {
+    plain = false;
+    if (s.empty() || s.size() > 64) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    const size_t intStart = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == intStart) return false;
+    if (i < s.size()) {
+        if (s[i] != '.') return false;
+        const size_t fracStart = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == fracStart || i != s.size()) return false;
+    }
+    // Recognise moves the dot to the locale's separator and back: the same number for a
+    // dot or a comma, the separators in use.
+    const std::string& sep = pt::CurrentLocale().DecimalSeparator;
+    if (!(sep.empty() || sep == "." || sep == ",")) return false;
+    double number = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number, std::chars_format::fixed);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    plain = true;
+    if (number > kMaxAmount) return false;  // too large to be an amount
+    value = number + 0.0;                   // never hand out a negative zero
+    return true;
+}
+
 }  // namespace
 
 void PrepareAmountFormat(uint8_t Decimals, std::string& Fmt) {
@@ -225,7 +254,9 @@ void PrepareAmountFormat(uint8_t Decimals, std::string& Fmt) {
 bool TryConvertAmount(const std::string& s, double& Value, bool Strict) {
     Value = 0;
     double v = 0;
-    if (!Recognise(s, v, Strict)) return false;
+    bool plain = false;
+    const bool recognised = PlainAmount(s, v, plain);
+    if (plain ? !recognised : !Recognise(s, v, Strict)) return false;
     Value = v;
     return true;
 }

@@ -41,26 +41,33 @@ size_t IgnoredAt(std::string_view s, size_t i) {
 }
 
 // The text as every comparison sees it: ignored characters gone, "PAYMENT S" kept apart
-// as "PAYMENT_S", blanks gone, upper case.
-std::string NormaliseText(std::string_view s) {
-    std::string kept;
-    kept.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        if (size_t n = IgnoredAt(s, i)) {
-            i += n;
-            continue;
+// as "PAYMENT_S", blanks gone, upper case. Written into `out`, whose buffer is reused.
+void NormaliseText(std::string_view s, std::string& out) {
+    out.clear();
+    if (IsAscii(s)) {
+        // One pass: drop ignored characters, upper-case; blanks go after the replacement.
+        for (char c : s) {
+            if (kIgnoredAscii.find(c) != std::string_view::npos) continue;
+            out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
         }
-        kept.push_back(s[i++]);
+    } else {
+        std::string kept;
+        kept.reserve(s.size());
+        for (size_t i = 0; i < s.size();) {
+            if (size_t n = IgnoredAt(s, i)) {
+                i += n;
+                continue;
+            }
+            kept.push_back(s[i++]);
+        }
+        // Upper-casing first lets the case-insensitive replacement become an exact one.
+        out = UpperLocale(kept);
     }
-    // Upper-casing first lets the case-insensitive replacement become an exact one.
-    std::string upper = UpperLocale(kept);
-    if (upper.find("PAYMENT S") != std::string::npos)
-        upper = pt::ReplaceAll(upper, "PAYMENT S", "PAYMENT_S");
-    std::string out;
-    out.reserve(upper.size());
-    for (char c : upper)
-        if (c != ' ') out.push_back(c);
-    return out;
+    if (out.find("PAYMENT S") != std::string::npos) out = pt::ReplaceAll(out, "PAYMENT S", "PAYMENT_S");
+    size_t w = 0;
+    for (char c : out)
+        if (c != ' ') out[w++] = c;
+    out.resize(w);
 }
 
 // Comma-separated phrases, each optionally in double quotes ("" inside stands for one).
@@ -106,21 +113,56 @@ std::vector<std::string> ParsePhraseList(std::string_view list) {
     return SplitPhrases(cleaned);
 }
 
+struct PhraseList {
+    std::vector<std::string> phrases;
+    // First bytes of the phrases; false when an empty phrase (which matches an empty
+    // text exactly) makes the check unusable.
+    bool firstsKnown = true;
+    bool firsts[256] = {};
+};
+
+PhraseList MakePhraseList(std::string_view list) {
+    PhraseList out;
+    out.phrases = ParsePhraseList(list);
+    for (const std::string& p : out.phrases) {
+        if (p.empty())
+            out.firstsKnown = false;
+        else
+            out.firsts[static_cast<unsigned char>(p[0])] = true;
+    }
+    return out;
+}
+
 // Callers pass a handful of fixed lists once per transaction: parse each list once.
 // One cache per thread keeps Match free of locks; it is emptied when it grows too big.
-const std::vector<std::string>& CachedPhrases(const std::string& list) {
+const PhraseList& CachedPhrases(const std::string& list) {
     constexpr size_t kMaxLists = 256;
-    using Cache = std::unordered_map<std::string, std::vector<std::string>>;
+    using Cache = std::unordered_map<std::string, PhraseList>;
     thread_local Cache cache;
     thread_local const Cache::value_type* last = nullptr;  // callers repeat one list in a row
     if (last && last->first == list) return last->second;
     auto it = cache.find(list);
     if (it == cache.end()) {
-        if (cache.size() >= kMaxLists) cache.clear();
-        it = cache.emplace(list, ParsePhraseList(list)).first;
+        if (cache.size() >= kMaxLists) {
+            cache.clear();
+            last = nullptr;
+        }
+        it = cache.emplace(list, MakePhraseList(list)).first;
     }
     last = &*it;
     return it->second;
+}
+
+// The first byte the normalised text starts with, or -1 when that is not known without
+// normalising: an empty result, or a text that is not all ASCII (its upper case follows
+// the locale).
+int FirstNormalisedByte(std::string_view s) {
+    if (!IsAscii(s)) return -1;
+    for (char c : s) {
+        if (c == ' ' || kIgnoredAscii.find(c) != std::string_view::npos) continue;
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<unsigned char>(c);
+    }
+    return -1;
 }
 
 bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, bool startWith) {
@@ -135,15 +177,22 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
 
 bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsString,
                          bool HasToBeExact, bool HastoStartWith, const std::string& ExtraValue) {
-    const std::string text = NormaliseText(s);
-    const std::vector<std::string>& phrases = CachedPhrases(MatchesAsString);
-    for (const std::string& phrase : phrases)
+    const PhraseList& list = CachedPhrases(MatchesAsString);
+    // A match at the start needs the text's first kept letter to start some phrase: most
+    // texts are turned away here without being normalised.
+    if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
+        const int first = FirstNormalisedByte(s);
+        if (first >= 0 && !list.firsts[first]) return false;
+    }
+    thread_local std::string text;  // reused: one normalised text at a time
+    NormaliseText(s, text);
+    for (const std::string& phrase : list.phrases)
         if (PhraseMatches(text, phrase, HasToBeExact, HastoStartWith)) return true;
 
     // The extra phrase is only upper-cased: its blanks and dots stay.
+    if (ExtraValue.empty()) return false;
     const std::string extra = pt::UpperAscii(ExtraValue);
-    if (extra.empty()) return false;
-    for (const std::string& phrase : phrases)
+    for (const std::string& phrase : list.phrases)
         if (pt::SameTextUnicode(phrase, extra)) return false;  // already tried
     return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
 }

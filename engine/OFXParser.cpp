@@ -564,7 +564,14 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
         ms = MillisecondsOf(text.substr(dot + 1));
         text = text.substr(0, dot);
     }
-    auto part = [&](int index, int count) { return DigitsValue(platform::CopyChars(text, index, count)); };
+    // Positions count characters; an ASCII text (the usual one) is cut by bytes, copy-free.
+    bool ascii = true;
+    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    auto part = [&](int index, int count) {
+        if (!ascii) return DigitsValue(platform::CopyChars(text, index, count));
+        const size_t at = static_cast<size_t>(index - 1);
+        return DigitsValue(at < text.size() ? text.substr(at, static_cast<size_t>(count)) : std::string_view());
+    };
     double value = 0;
     if (!platform::TryEncodeDateTime(part(1, 4), part(5, 2), part(7, 2), part(9, 2), part(11, 2), part(13, 2), ms,
                                      value))

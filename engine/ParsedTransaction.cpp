@@ -3,7 +3,9 @@
 #include "engine/ParsedTransaction.h"
 
 #include <cmath>
+#include <new>
 
+#include "engine/ModelArena.h"
 #include "engine/ParsedTransactionInternal.h"
 #include "platform/Text.h"
 
@@ -21,8 +23,36 @@ TParsedTransaction::TParsedTransaction(const std::string& anAccountLabel, const 
 }
 
 TParsedTransaction::~TParsedTransaction() {
-    FSplit.reset();  // the parts stay alive
+    // The split parts stay alive: their account frees them.
     if (FListedIn) FListedIn->RemoveTransaction(this);
+    if (FExtra) {
+        FExtra->~Extra();
+        model_detail::ExtraPool().Release(FExtra);
+    }
+}
+
+void* TParsedTransaction::operator new(std::size_t size) {
+    if (size != sizeof(TParsedTransaction)) return ::operator new(size);
+    return model_detail::TransactionPool().Allocate();
+}
+
+void TParsedTransaction::operator delete(void* p, std::size_t size) {
+    if (size != sizeof(TParsedTransaction))
+        ::operator delete(p);
+    else
+        model_detail::TransactionPool().Release(p);
+}
+
+std::size_t TParsedTransaction::ExtraSize() { return sizeof(Extra); }
+
+const std::string& TParsedTransaction::NoText() {
+    static const std::string empty;
+    return empty;
+}
+
+TParsedTransaction::Extra& TParsedTransaction::MakeExtra() {
+    if (!FExtra) FExtra = new (model_detail::ExtraPool().Allocate()) Extra();
+    return *FExtra;
 }
 
 void TParsedTransaction::DestroyButKeepAccount() {
@@ -40,6 +70,18 @@ void TParsedTransaction::DestroyButKeepAccount() {
         FTouched = true; \
     }
 
+// Side-block values: an empty text or a plain 0 needs no block when there is none yet.
+#define TESSALINE_EXTRA_TEXT_SETTER(Name) \
+    void TParsedTransaction::Set##Name(const std::string& v) { \
+        if (FExtra || !v.empty()) MakeExtra().Name = v; \
+        FTouched = true; \
+    }
+#define TESSALINE_EXTRA_NUMBER_SETTER(Name) \
+    void TParsedTransaction::Set##Name(double v) { \
+        if (FExtra || v != 0 || std::signbit(v)) MakeExtra().Name = v; \
+        FTouched = true; \
+    }
+
 TESSALINE_PLAIN_SETTER(Row, int32_t)
 TESSALINE_PLAIN_SETTER(Id, int32_t)
 TESSALINE_PLAIN_SETTER(RawDate, const std::string&)
@@ -48,45 +90,52 @@ TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
 TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
 TESSALINE_PLAIN_SETTER(TransactionType, int32_t)
 TESSALINE_PLAIN_SETTER(Category, int32_t)
-TESSALINE_PLAIN_SETTER(RawClass, const std::string&)
-TESSALINE_PLAIN_SETTER(ParentClass, const std::string&)
-TESSALINE_PLAIN_SETTER(IIFType, const std::string&)
-TESSALINE_PLAIN_SETTER(InvItem, const std::string&)
-TESSALINE_PLAIN_SETTER(MappedPayee, const std::string&)
-TESSALINE_PLAIN_SETTER(NameType, const std::string&)
+TESSALINE_EXTRA_TEXT_SETTER(RawClass)
+TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
+TESSALINE_EXTRA_TEXT_SETTER(IIFType)
+TESSALINE_EXTRA_TEXT_SETTER(InvItem)
+TESSALINE_EXTRA_TEXT_SETTER(NameType)
 TESSALINE_PLAIN_SETTER(Reference, const std::string&)
-TESSALINE_PLAIN_SETTER(Reference2, const std::string&)
+TESSALINE_EXTRA_TEXT_SETTER(Reference2)
 TESSALINE_PLAIN_SETTER(AlreadyAdded, int32_t)
 TESSALINE_PLAIN_SETTER(CheckNum, const std::string&)
 TESSALINE_PLAIN_SETTER(TransType, const std::string&)
-TESSALINE_PLAIN_SETTER(OptionSellType, const std::string&)
-TESSALINE_PLAIN_SETTER(OptionBuyType, const std::string&)
-TESSALINE_PLAIN_SETTER(Entry, const std::string&)
+TESSALINE_EXTRA_TEXT_SETTER(OptionSellType)
+TESSALINE_EXTRA_TEXT_SETTER(OptionBuyType)
+TESSALINE_EXTRA_TEXT_SETTER(Entry)
 TESSALINE_PLAIN_SETTER(IsAdjustment, bool)
 TESSALINE_PLAIN_SETTER(Billable, bool)
-TESSALINE_PLAIN_SETTER(Address, const std::string&)
+TESSALINE_EXTRA_TEXT_SETTER(Address)
 TESSALINE_PLAIN_SETTER(Cleared, const std::string&)
-TESSALINE_PLAIN_SETTER(Reimbursed, const std::string&)
-TESSALINE_PLAIN_SETTER(InvestmentAction, const std::string&)
-TESSALINE_PLAIN_SETTER(SecurityName, const std::string&)
-TESSALINE_PLAIN_SETTER(SecurityID, const std::string&)
-TESSALINE_PLAIN_SETTER(Ticker, const std::string&)
-TESSALINE_PLAIN_SETTER(SecurityType, const std::string&)
-TESSALINE_PLAIN_SETTER(Quantity, double)
-TESSALINE_PLAIN_SETTER(Commission, double)
-TESSALINE_PLAIN_SETTER(AmountTransferred, double)
-TESSALINE_PLAIN_SETTER(Fees, double)
-TESSALINE_PLAIN_SETTER(Markup, double)
+TESSALINE_EXTRA_TEXT_SETTER(Reimbursed)
+TESSALINE_EXTRA_TEXT_SETTER(InvestmentAction)
+TESSALINE_EXTRA_TEXT_SETTER(SecurityName)
+TESSALINE_EXTRA_TEXT_SETTER(SecurityID)
+TESSALINE_EXTRA_TEXT_SETTER(Ticker)
+TESSALINE_EXTRA_TEXT_SETTER(SecurityType)
+TESSALINE_EXTRA_NUMBER_SETTER(Quantity)
+TESSALINE_EXTRA_NUMBER_SETTER(Commission)
+TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred)
+TESSALINE_EXTRA_NUMBER_SETTER(Fees)
+TESSALINE_EXTRA_NUMBER_SETTER(Markup)
 TESSALINE_PLAIN_SETTER(SplitPart, bool)
 TESSALINE_PLAIN_SETTER(SplitParent, bool)
 // Read through derived getters; the setters only store.
-TESSALINE_PLAIN_SETTER(Price, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Price)
 TESSALINE_PLAIN_SETTER(SplitAmount, double)
 TESSALINE_PLAIN_SETTER(Balance, double)
 
 #undef TESSALINE_PLAIN_SETTER
+#undef TESSALINE_EXTRA_TEXT_SETTER
+#undef TESSALINE_EXTRA_NUMBER_SETTER
 
 // ---------------------------------------------------------------- setters with effects
+
+void TParsedTransaction::SetMappedPayee(const std::string& v) {
+    if (FExtra || !v.empty()) MakeExtra().MappedPayee = v;
+    FMappedIsPayee = false;
+    FTouched = true;
+}
 
 void TParsedTransaction::SetDate(TDateTime v) {
     if (FListedIn) FListedIn->DateChanging(this, v);
@@ -122,7 +171,7 @@ void TParsedTransaction::SetAmount(double v) {
 
 void TParsedTransaction::SetRawCategory(const std::string& v) {
     FRawCategory = v;
-    FRawJustCategory = v;
+    FJustIsCategory = true;
     FHasCategory = true;
     FTouched = true;
 }
@@ -135,13 +184,17 @@ void TParsedTransaction::SetMemo(const std::string& v) {
 
 void TParsedTransaction::SetPayee(const std::string& v) {
     FPayee = v;
-    FMappedPayee = v;
+    FMappedIsPayee = true;
     FTouched = true;
 }
 
 // Stored without touching: raw source texts that alone do not make a transaction.
-void TParsedTransaction::SetRawTag(const std::string& v) { FRawTag = v; }
-void TParsedTransaction::SetRawInvestmentAction(const std::string& v) { FRawInvestmentAction = v; }
+void TParsedTransaction::SetRawTag(const std::string& v) {
+    if (FExtra || !v.empty()) MakeExtra().RawTag = v;
+}
+void TParsedTransaction::SetRawInvestmentAction(const std::string& v) {
+    if (FExtra || !v.empty()) MakeExtra().RawInvestmentAction = v;
+}
 
 void TParsedTransaction::SetTouched() { FTouched = true; }
 void TParsedTransaction::SetNotTouched() { FTouched = false; }
@@ -151,10 +204,12 @@ void TParsedTransaction::SetNotTouched() { FTouched = false; }
 double TParsedTransaction::GetAmount() const { return FAmountIn - FAmountOut; }
 
 double TParsedTransaction::GetPrice() const {
-    if (FPrice != 0) return FPrice;
+    if (!FExtra) return 0;  // no quantity either
+    const double stored = FExtra->Price;
+    if (stored != 0) return stored;
     const double amount = GetAmount();
-    if (FQuantity == 0 || amount == 0) return FPrice;
-    const double price = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    if (FExtra->Quantity == 0 || amount == 0) return stored;
+    const double price = (std::fabs(amount) - std::fabs(FExtra->Commission)) / std::fabs(FExtra->Quantity);
     return std::nearbyint(price * 10000) / 10000;  // halfway goes to even
 }
 
@@ -164,9 +219,9 @@ double TParsedTransaction::GetSplitAmount() const {
     return GetAmount();
 }
 
-std::string TParsedTransaction::GetClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+std::string TParsedTransaction::GetClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
 
-std::string TParsedTransaction::GetNotes() const { return platform::Trim(FMemo + " " + FReference2); }
+std::string TParsedTransaction::GetNotes() const { return platform::Trim(FMemo + " " + Reference2()); }
 
 std::string TParsedTransaction::GetDescription() const { return FPayee.empty() ? FMemo : FPayee; }
 
@@ -228,10 +283,7 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 
 // ---------------------------------------------------------------- splits
 
-std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() {
-    if (!FSplit) FSplit = std::make_unique<std::vector<TParsedTransaction*>>();
-    return *FSplit;
-}
+std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() { return FSplit; }
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;
@@ -243,13 +295,13 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) {
-    auto& parts = GetSplit();
+    const auto& parts = FSplit;
     if (part < 0 || static_cast<size_t>(part) >= parts.size()) return 0;
     return parts[static_cast<size_t>(part)]->GetSplitAmount();
 }
 
 std::string TParsedTransaction::GetSplitCategory(int part) {
-    auto& parts = GetSplit();
+    const auto& parts = FSplit;
     if (part < 0 || static_cast<size_t>(part) >= parts.size()) return std::string();
     return parts[static_cast<size_t>(part)]->FRawCategory;
 }

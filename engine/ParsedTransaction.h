@@ -43,31 +43,27 @@ public:
     // Forgets the account first, then destroys: the account's list is left alone.
     void DestroyButKeepAccount();
 
-    // Fields (public: some operations write them directly, bypassing the setters).
+    // Fields most transactions fill (public: some operations write them directly,
+    // bypassing the setters). The rest live in a side block made on first use; read
+    // them through their properties.
+    TParsedAccount* FAccount = nullptr;
+    TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
+    double FAmountIn = 0, FAmountOut = 0;
+    double FBalance = 0;
+    double FSplitAmount = 0;
     int32_t FRow = 0;
     int32_t FId = 0;
-    std::string FRawDate;
-    TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
     int32_t FTransactionType = 0;
-    double FAmountIn = 0, FAmountOut = 0;
     int32_t FCategory = 0;
-    std::string FRawCategory, FRawClass, FParentClass, FIIFType, FRawJustCategory, FRawTag;
-    std::string FMemo, FPayee, FNameType, FReference, FReference2, FCheckNum, FTransType;
     int32_t FAlreadyAdded = 0;
-    TParsedAccount* FAccount = nullptr;
-    double FBalance = 0;
-    std::string FAddress, FCleared, FReimbursed, FInvestmentAction, FRawInvestmentAction;
-    std::string FSecurityName, FSecurityID, FTicker, FSecurityType;
-    double FPrice = 0, FQuantity = 0, FCommission = 0, FAmountTransferred = 0;
     bool FTouched = false;
     bool FSplitPart = false, FSplitParent = false;
-    double FSplitAmount = 0, FFees = 0, FMarkup = 0;
-    std::string FOptionSellType, FOptionBuyType;
     bool FIsAdjustment = false;
-    std::string FEntry;
     bool FBillable = false;
     bool FHasCategory = false, FHasMemo = false, FHasAmount = false;
-    std::string FMappedPayee, FInvItem;
+    std::string FRawDate;
+    std::string FRawCategory;
+    std::string FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
 
     // Plain stored properties: read the field; the setter stores and touches.
     int32_t Row() const { return FRow; }
@@ -82,42 +78,46 @@ public:
     double AmountOut() const { return FAmountOut; }
     int32_t Category() const { return FCategory; }
     const std::string& RawCategory() const { return FRawCategory; }
-    const std::string& RawClass() const { return FRawClass; }
-    const std::string& ParentClass() const { return FParentClass; }
-    const std::string& IIFType() const { return FIIFType; }
-    const std::string& RawJustCategory() const { return FRawJustCategory; }
-    const std::string& RawTag() const { return FRawTag; }
+    const std::string& RawClass() const { return FExtra ? FExtra->RawClass : NoText(); }
+    const std::string& ParentClass() const { return FExtra ? FExtra->ParentClass : NoText(); }
+    const std::string& IIFType() const { return FExtra ? FExtra->IIFType : NoText(); }
+    // Set together with the raw category; empty when the category was written directly.
+    const std::string& RawJustCategory() const { return FJustIsCategory ? FRawCategory : NoText(); }
+    const std::string& RawTag() const { return FExtra ? FExtra->RawTag : NoText(); }
     const std::string& Memo() const { return FMemo; }
     const std::string& Payee() const { return FPayee; }
-    const std::string& NameType() const { return FNameType; }
+    const std::string& NameType() const { return FExtra ? FExtra->NameType : NoText(); }
     const std::string& Reference() const { return FReference; }
-    const std::string& Reference2() const { return FReference2; }
+    const std::string& Reference2() const { return FExtra ? FExtra->Reference2 : NoText(); }
     const std::string& CheckNum() const { return FCheckNum; }
     const std::string& TransType() const { return FTransType; }
     int32_t AlreadyAdded() const { return FAlreadyAdded; }
-    const std::string& Address() const { return FAddress; }
+    const std::string& Address() const { return FExtra ? FExtra->Address : NoText(); }
     const std::string& Cleared() const { return FCleared; }
-    const std::string& Reimbursed() const { return FReimbursed; }
-    const std::string& InvestmentAction() const { return FInvestmentAction; }
-    const std::string& RawInvestmentAction() const { return FRawInvestmentAction; }
-    const std::string& SecurityName() const { return FSecurityName; }
-    const std::string& SecurityID() const { return FSecurityID; }
-    const std::string& Ticker() const { return FTicker; }
-    const std::string& SecurityType() const { return FSecurityType; }
-    double Quantity() const { return FQuantity; }
-    double Commission() const { return FCommission; }
-    double AmountTransferred() const { return FAmountTransferred; }
+    const std::string& Reimbursed() const { return FExtra ? FExtra->Reimbursed : NoText(); }
+    const std::string& InvestmentAction() const { return FExtra ? FExtra->InvestmentAction : NoText(); }
+    const std::string& RawInvestmentAction() const { return FExtra ? FExtra->RawInvestmentAction : NoText(); }
+    const std::string& SecurityName() const { return FExtra ? FExtra->SecurityName : NoText(); }
+    const std::string& SecurityID() const { return FExtra ? FExtra->SecurityID : NoText(); }
+    const std::string& Ticker() const { return FExtra ? FExtra->Ticker : NoText(); }
+    const std::string& SecurityType() const { return FExtra ? FExtra->SecurityType : NoText(); }
+    double Quantity() const { return FExtra ? FExtra->Quantity : 0; }
+    double Commission() const { return FExtra ? FExtra->Commission : 0; }
+    double AmountTransferred() const { return FExtra ? FExtra->AmountTransferred : 0; }
     bool SplitPart() const { return FSplitPart; }
     bool SplitParent() const { return FSplitParent; }
-    double Fees() const { return FFees; }
-    double Markup() const { return FMarkup; }
-    const std::string& OptionSellType() const { return FOptionSellType; }
-    const std::string& OptionBuyType() const { return FOptionBuyType; }
+    double Fees() const { return FExtra ? FExtra->Fees : 0; }
+    double Markup() const { return FExtra ? FExtra->Markup : 0; }
+    const std::string& OptionSellType() const { return FExtra ? FExtra->OptionSellType : NoText(); }
+    const std::string& OptionBuyType() const { return FExtra ? FExtra->OptionBuyType : NoText(); }
     bool IsAdjustment() const { return FIsAdjustment; }
-    const std::string& Entry() const { return FEntry; }
+    const std::string& Entry() const { return FExtra ? FExtra->Entry : NoText(); }
     bool Billable() const { return FBillable; }
-    const std::string& MappedPayee() const { return FMappedPayee; }
-    const std::string& InvItem() const { return FInvItem; }
+    // The payee itself until a mapping names its own.
+    const std::string& MappedPayee() const {
+        return FMappedIsPayee ? FPayee : FExtra ? FExtra->MappedPayee : NoText();
+    }
+    const std::string& InvItem() const { return FExtra ? FExtra->InvItem : NoText(); }
     bool isTouched() const { return FTouched; }
     bool GetTouched() const { return FTouched; }
 
@@ -217,7 +217,7 @@ public:
     TParsedAccount* AssignAccount(const std::string& anAccountLabel, const std::string& AFileName);
     TParsedAccount* SwitchAccount(TParsedAccount* A);
 
-    // Splits: the list is created on first use and does not own its parts.
+    // Splits: the list does not own its parts.
     std::vector<TParsedTransaction*>& GetSplit();
     std::vector<TParsedTransaction*>& Split() { return GetSplit(); }
     int AddSplitTransaction(TParsedTransaction* T);
@@ -233,9 +233,27 @@ public:
     void PopulateSecurityById();
     void PopulateSecurityByName();
 
+    // Transactions, split parts and side blocks come from the account list's pools.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    static std::size_t ExtraSize();
+
 private:
     friend class TParsedAccount;
-    std::unique_ptr<std::vector<TParsedTransaction*>> FSplit;
+    // The values few transactions carry (investments, QIF extras, a mapped payee).
+    struct Extra {
+        std::string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
+        std::string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
+        std::string OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
+        double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+    };
+    static const std::string& NoText();
+    Extra& MakeExtra();
+
+    Extra* FExtra = nullptr;
+    bool FMappedIsPayee = false;   // MappedPayee() reads FPayee
+    bool FJustIsCategory = false;  // RawJustCategory() reads FRawCategory
+    std::vector<TParsedTransaction*> FSplit;  // not owned; empty for most
     // Bookkeeping of TParsedAccount: the account whose list holds this transaction (null
     // when none; FAccount may still name an account after RemoveTransaction) and the
     // position in that list.

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <map>
 
+#include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionInternal.h"
 #include "platform/Clock.h"
@@ -37,23 +38,30 @@ constexpr TypeKeyword kTypeKeywords[] = {
 // tombstone that the next Transactions() call (or a growing list) compacts. Each
 // transaction knows its slot, so adding and removing are O(1).
 //
-// Earliest and latest dates: a removal owes a full refresh only when it could change
-// them (the removed date was an extreme, or the kept dates are no longer exact); the
-// refresh runs when the dates are next read or extended, with the same result.
+// Earliest and latest dates: adding only widens them, so they are kept as transactions
+// arrive. A removal needs the extremes of what is left: the posted dates are then counted
+// once, and the count is kept from there on.
 struct TParsedAccount::Impl {
     std::vector<TParsedTransaction*> slots;
     size_t live = 0;
     size_t dead = 0;
-    // The posted dates (other than 0) of the listed transactions, counted, so a refresh of
-    // the earliest and latest date is a look-up instead of a walk over the whole list.
+    // The posted dates (other than 0) of the listed transactions, counted once `counting`
+    // is set, so each later refresh is a look-up instead of a walk over the whole list.
     std::map<TDateTime, size_t> dates;
+    bool counting = false;
     std::vector<TNotifyEvent> notifiers;
 
     void CountDate(TDateTime d) {
-        if (d != 0) ++dates[d];
+        if (counting && d != 0) ++dates[d];
+    }
+    void StartCounting() {
+        if (counting) return;
+        counting = true;
+        for (const TParsedTransaction* T : slots)
+            if (T) CountDate(T->FDate);
     }
     void UncountDate(TDateTime d) {
-        if (d == 0) return;
+        if (!counting || d == 0) return;
         auto it = dates.find(d);
         if (it != dates.end() && --it->second == 0) dates.erase(it);
     }
@@ -108,6 +116,7 @@ TParsedAccount::~TParsedAccount() {
     }
     im.slots.clear();
     im.dates.clear();
+    im.counting = false;
     im.live = im.dead = 0;
     if (refreshesLeft) {
         FMinDate = firstDate;
@@ -198,6 +207,7 @@ void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 
 // The extremes of the listed transactions' dates (0 when none has one).
 void TParsedAccount::RefreshMinMaxDate() {
+    FImpl->StartCounting();
     const auto& dates = FImpl->dates;
     FMinDate = dates.empty() ? 0 : dates.begin()->first;
     FMaxDate = dates.empty() ? 0 : dates.rbegin()->first;
@@ -309,6 +319,7 @@ void ParsedTransactionStop() {
     while (!gAccounts->empty()) delete gAccounts->back();  // each leaves the list itself
     delete gAccounts;
     gAccounts = nullptr;
+    model_detail::TrimPools();  // nothing left alive: the chunks go back to the system
 }
 
 }  // namespace tessaline

@@ -79,7 +79,7 @@ void RegisterSecurityLookupByName(const std::string& AName, const std::string& A
 }
 
 void TParsedTransaction::RegisterSecurityByName() {
-    const std::string key = NameKey(FSecurityName);
+    const std::string key = NameKey(SecurityName());
     if (key.empty()) return;
     TSecurityRegistry& reg = Securities();
     TSecurity* s = reg.Find(key);
@@ -87,10 +87,10 @@ void TParsedTransaction::RegisterSecurityByName() {
         s = reg.Add(key);
         s->ID = platform::IntToStr(static_cast<long long>(reg.Count()));
         s->TypeID = "INTERNAL";
-        s->Name = FSecurityName;
-        if (!FTicker.empty()) s->Ticker = FTicker;
-    } else if (!FTicker.empty()) {
-        s->Ticker = FTicker;
+        s->Name = SecurityName();
+        if (!Ticker().empty()) s->Ticker = Ticker();
+    } else if (!Ticker().empty()) {
+        s->Ticker = Ticker();
     } else {
         SetTicker(s->Ticker);
     }
@@ -99,22 +99,22 @@ void TParsedTransaction::RegisterSecurityByName() {
 }
 
 void TParsedTransaction::PopulateSecurityById() {
-    if (!SecuritiesExist() || FSecurityID.empty()) return;
-    const TSecurity* s = Securities().Find(FSecurityType + ":" + FSecurityID);
+    if (!SecuritiesExist() || SecurityID().empty()) return;
+    const TSecurity* s = Securities().Find(SecurityType() + ":" + SecurityID());
     if (!s) return;
-    FSecurityName = s->Name;
-    FTicker = s->Ticker;
+    FExtra->SecurityName = s->Name;
+    FExtra->Ticker = s->Ticker;
 }
 
 void TParsedTransaction::PopulateSecurityByName() {
     // Without a name there is nothing to look up, and the identifier a reader gave the
     // transaction must survive.
-    if (!SecuritiesExist() || FSecurityName.empty()) return;
-    const TSecurity* s = Securities().Find(NameKey(FSecurityName));
+    if (!SecuritiesExist() || SecurityName().empty()) return;
+    const TSecurity* s = Securities().Find(NameKey(SecurityName()));
     if (!s) return;
-    FSecurityID = s->ID;
-    FSecurityType = s->TypeID;
-    FTicker = s->Ticker;
+    FExtra->SecurityID = s->ID;
+    FExtra->SecurityType = s->TypeID;
+    FExtra->Ticker = s->Ticker;
 }
 
 namespace model_detail {

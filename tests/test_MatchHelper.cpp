@@ -73,6 +73,12 @@ const MatchCase kMatchCases[] = {
     {"UnquotedPhrases", "JAN", "FEB,JAN", Exact, "", true},
     {"MonthListExact", "Jan.", "\"JAN\",\"FEB\"", Exact, "", true},
     {"InvalidUtf8", "\xff\xfe\xc3", "\"A\"", Contains, "", false},
+    // The start of the kept text decides, whatever blanks and ignored characters precede it.
+    {"IgnoredCharactersBeforeStart", " (*Pos) purchase 12", kGeneric, StartsWith, "", true},
+    {"SmallFirstLetterStarts", "bill payment 5", kGeneric, StartsWith, "", true},
+    {"NonAsciiTextStarts", "\u00C2POS PURCHASE caf\u00e9", kGeneric, StartsWith, "", true},
+    {"ExtraStartsWithOtherLetter", "Zeta 1", "\"ABC\"", StartsWith, "zeta", true},
+    {"OtherFirstLetterNoMatch", "Xpos purchase", kGeneric, StartsWith, "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Match, MatchTable, ::testing::ValuesIn(kMatchCases),

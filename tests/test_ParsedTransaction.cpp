@@ -444,3 +444,75 @@ TEST_F(EngineTest, DestroyButKeepAccountLeavesDatesAndNoDanglingEntry) {
 }
 
 }  // namespace
+
+TEST_F(EngineTest, ValuesFewTransactionsCarryReadEmptyUntilSet) {
+    TParsedTransaction t;
+    EXPECT_EQ(t.SecurityName(), "");
+    EXPECT_EQ(t.Quantity(), 0);
+    EXPECT_EQ(t.MappedPayee(), "");
+    t.SetQuantity(-0.0);  // a negative zero is kept: it prints as "-0.00"
+    EXPECT_TRUE(std::signbit(t.Quantity()));
+    t.SetPayee("ACME");
+    EXPECT_EQ(t.MappedPayee(), "ACME");  // follows the payee
+    t.SetMappedPayee("Acme Stores");
+    t.SetPayee("ACME 2");
+    EXPECT_EQ(t.MappedPayee(), "ACME 2");  // a new payee resets the mapping
+    t.SetMappedPayee("Acme Stores");
+    t.FPayee = "written directly";
+    EXPECT_EQ(t.MappedPayee(), "Acme Stores");
+    t.FRawCategory = "Food";  // written directly: the plain category stays unset
+    EXPECT_EQ(t.RawJustCategory(), "");
+    t.SetRawCategory("Rent");
+    EXPECT_EQ(t.RawJustCategory(), "Rent");
+}
+
+// Transactions come from pooled chunks: many of them, freed in any order and made again,
+// keep their own values, and stopping the model frees what is left (the sanitizer build
+// reports any leak or use after free).
+TEST_F(EngineTest, ManyTransactionsFreedAndMadeAgainKeepTheirValues) {
+    auto* A = new TParsedAccount("pool.ofx");
+    std::vector<TParsedTransaction*> ts;
+    auto make = [&](int i) {
+        auto* T = new TParsedTransaction(A);
+        T->SetRow(i);
+        T->SetPayee("payee " + std::to_string(i) + " with a text too long for the inline buffer");
+        if (i % 3 == 0) T->SetSecurityName("security " + std::to_string(i));
+        if (i % 5 == 0) {
+            auto* part = new TParsedTransaction(A);
+            part->SetSplitAmount(i);
+            T->AddSplitTransaction(part);
+        }
+        return T;
+    };
+    for (int i = 0; i < 3000; ++i) ts.push_back(make(i));
+    for (size_t i = 0; i < ts.size(); i += 2) {
+        delete ts[i];
+        ts[i] = nullptr;
+    }
+    for (size_t i = 0; i < ts.size(); i += 2) ts[i] = make(static_cast<int>(i));
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const int row = static_cast<int>(i);
+        ASSERT_EQ(ts[i]->Row(), row);
+        ASSERT_EQ(ts[i]->Payee(), "payee " + std::to_string(i) + " with a text too long for the inline buffer");
+        ASSERT_EQ(ts[i]->SecurityName(), i % 3 == 0 ? "security " + std::to_string(i) : "");
+        ASSERT_EQ(ts[i]->Split().size(), i % 5 == 0 ? 1u : 0u);
+        if (i % 5 == 0) {
+            ASSERT_EQ(ts[i]->GetSplitAmounts(0), row);
+        }
+    }
+    // 3000 transactions and 600 parts, plus 300 parts of the remade ones (a freed parent
+    // leaves its parts to the account).
+    EXPECT_EQ(A->TransactionCount(), 3900u);
+    ts.back()->DestroyButKeepAccount();
+    auto* loose = new TParsedTransaction();  // outlives the model: its slot stays valid
+    loose->SetSecurityName("kept");
+    ParsedTransactionStop();
+    EXPECT_EQ(loose->SecurityName(), "kept");
+    delete loose;
+    ParsedTransactionStart();
+    A = new TParsedAccount("again.ofx");  // the account list freed the first one
+    TParsedTransaction* fresh = make(10);
+    EXPECT_EQ(fresh->Row(), 10);
+    EXPECT_EQ(fresh->SecurityName(), "");
+    EXPECT_EQ(fresh->Split().size(), 1u);
+}

@@ -95,7 +95,7 @@ void TConversion::ChangeDateFormat() {
 void TConversion::PopulateMoreTransactionDetails() {
     for (const auto& item : FTransactions) {
         TParsedTransaction* T = item.get();
-        if ((!T->FSecurityName.empty() || !T->FSecurityID.empty()) && T->FTicker.empty())
+        if ((!T->SecurityName().empty() || !T->SecurityID().empty()) && T->Ticker().empty())
             T->PopulateSecurityByName();
     }
 }

@@ -61,9 +61,9 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
             TQIFParser::QIFAccountInfo(previous, scratch, accountLines, DefaultAccountType, DefaultAccountLabel,
                                        target);
         }
-        if (!T->FSecurityName.empty() && !T->FTicker.empty() &&
-            seenSecurities.insert(platform::UpperAscii(T->FSecurityName)).second) {
-            securities += "!Type:Security\nN" + T->FSecurityName + "\nS" + T->FTicker + "\n^\n";
+        if (!T->SecurityName().empty() && !T->Ticker().empty() &&
+            seenSecurities.insert(platform::UpperAscii(T->SecurityName())).second) {
+            securities += "!Type:Security\nN" + T->SecurityName() + "\nS" + T->Ticker() + "\n^\n";
         }
     }
     if (!accountLines.empty()) {
