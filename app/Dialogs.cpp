@@ -9,8 +9,12 @@ namespace tessaline {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string S(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 std::vector<std::string> SplitOn(const std::string& s, char sep) {
     std::vector<std::string> parts;
@@ -133,7 +137,9 @@ std::optional<std::string> ScriptedDialogs::SaveFile(const SaveFileRequest& requ
 
 // ---- the installed instance
 
-void SetDialogs(IDialogs* dialogs) { gInstalled = dialogs; }
+void SetDialogs(IDialogs* dialogs) {
+    gInstalled = dialogs;
+}
 
 IDialogs& Dialogs() {
     static QtDialogs qtDialogs;

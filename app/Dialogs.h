@@ -39,7 +39,7 @@ struct SaveFileRequest : FileDialogRequest {
 };
 
 class IDialogs {
-public:
+  public:
     virtual ~IDialogs() = default;
     // Modal; returns mrYes or mrNo when `flags` holds mbYesNo, else mrOk.
     virtual int MessageBox(const std::string& text, int flags, const std::string& caption) = 0;
@@ -51,7 +51,7 @@ public:
 // The real dialogs (Qt). The message box always carries the question icon and the
 // standard title "Confirm"; the caption argument is not shown.
 class QtDialogs : public IDialogs {
-public:
+  public:
     int MessageBox(const std::string& text, int flags, const std::string& caption) override;
     std::optional<std::vector<std::string>> OpenFiles(const OpenFileRequest& request) override;
     std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
@@ -63,7 +63,7 @@ public:
 // Tests: answers from queues and records every request. With an empty queue a message
 // box answers mrNo (Yes/No) or mrOk, and a file dialog is cancelled.
 class ScriptedDialogs : public IDialogs {
-public:
+  public:
     struct Message {
         std::string Text;
         int Flags = 0;

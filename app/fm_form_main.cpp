@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -26,15 +26,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <utility>
 
+#include "app/Dialogs.h"
 #include "app/core/QifAssembly.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
 #include "app/core/TransactionValues.h"
 #include "app/core/settings_helper.h"
-#include "app/Dialogs.h"
 #include "app/core/u_browse_url.h"
 #include "app/utils_fm.h"
 #include "engine/DateHelper.h"
@@ -64,12 +63,17 @@ constexpr const char* kVersion = "3.2.8";
 constexpr const char* kOpenFilter =
     "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 // A labelled row of the right-hand option panel: label right-aligned in a fixed left part,
 // the control at least 130 wide on the right and widening with the panel, 24 high.
-QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control, QLabel** labelOut = nullptr) {
+QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control,
+                   QLabel** labelOut = nullptr) {
     auto* row = new QWidget;
     row->setObjectName(name);
     row->setFixedHeight(24);
@@ -124,7 +128,7 @@ QWidget* CheckRow(const QString& name, QCheckBox* box) {
 // A one-line label that never asks for more width than it gets: the text is elided to fit,
 // the whole text is its tooltip.
 class TElidedLabel : public QLabel {
-public:
+  public:
     explicit TElidedLabel(const QString& text) : FText(text) {
         setToolTip(text);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -133,13 +137,13 @@ public:
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     QString FullText() const { return FText; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
         setText(fontMetrics().elidedText(FText, Qt::ElideRight, contentsRect().width()));
     }
 
-private:
+  private:
     QString FText;
 };
 
@@ -157,7 +161,9 @@ struct TBusyCursor {
 
 TTransactionGridModel::TTransactionGridModel(TfmMain* owner) : QAbstractTableModel(owner), FOwner(owner) {}
 
-int TTransactionGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRowCount; }
+int TTransactionGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FRowCount;
+}
 
 int TTransactionGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
@@ -174,7 +180,8 @@ QVariant TTransactionGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TTransactionGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(FColumns.size())) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(FColumns.size()))
+        return {};
     if (role == Qt::DisplayRole) return FColumns[static_cast<size_t>(section)].Header;
     if (role == Qt::TextAlignmentRole) {
         const bool numeric = FColumns[static_cast<size_t>(section)].Numeric;
@@ -197,8 +204,12 @@ void TTransactionGridModel::AddColumn(const QString& header, bool numeric, int w
     endInsertColumns();
 }
 
-int TTransactionGridModel::ColumnWidth(int col) const { return FColumns.at(static_cast<size_t>(col)).Width; }
-bool TTransactionGridModel::ColumnNumeric(int col) const { return FColumns.at(static_cast<size_t>(col)).Numeric; }
+int TTransactionGridModel::ColumnWidth(int col) const {
+    return FColumns.at(static_cast<size_t>(col)).Width;
+}
+bool TTransactionGridModel::ColumnNumeric(int col) const {
+    return FColumns.at(static_cast<size_t>(col)).Numeric;
+}
 
 void TTransactionGridModel::Refresh() {
     if (FRowCount > 0 && !FColumns.empty())
@@ -213,7 +224,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-TfmMain::~TfmMain() { FormDestroy(); }
+TfmMain::~TfmMain() {
+    FormDestroy();
+}
 
 void TfmMain::BuildLayout() {
     resize(kDesignWidth, kDesignHeight);
@@ -283,7 +296,8 @@ void TfmMain::BuildLayout() {
     cbQIFDateFormat = Combo("cbQIFDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, 0);
     paQIFDateFormat = OptionRow("paQIFDateFormat", "QIF Dates:", cbQIFDateFormat);
     leftLayout->addWidget(paQIFDateFormat);
-    cbEncoding = Combo("cbEncoding", {"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}, -1);
+    cbEncoding =
+        Combo("cbEncoding", {"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}, -1);
     paEncoding = OptionRow("paEncoding", "Input Encoding:", cbEncoding);
     leftLayout->addWidget(paEncoding);
     PDFLibrary = Combo("PDFLibrary", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
@@ -333,8 +347,9 @@ void TfmMain::BuildLayout() {
     cbQIFTarget = Combo("cbQIFTarget", {}, -1);
     cbQIFTarget->setMaxVisibleItems(12);
     paQIFTarget = OptionRow("paQIFTarget", "QIF target:", cbQIFTarget);
-    cbQIFOutputDateFormat = Combo("cbQIFOutputDateFormat",
-                                  {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
+    cbQIFOutputDateFormat =
+        Combo("cbQIFOutputDateFormat",
+              {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
     paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
     laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
     laQIFOutputDateFormat->setMinimumWidth(kOptionControlWidth);
@@ -364,7 +379,8 @@ void TfmMain::BuildLayout() {
     }
     cbOFXVersion = Combo("cbOFXVersion", {"Regular OFX", "QB Online", "YNAB", "iBank"}, -1);
     paOFXVersion = OptionRow("paOFXVersion", "OFX target:", cbOFXVersion);
-    cbOutputCSVDateFormat = Combo("cbOutputCSVDateFormat", {"YYYY-MM-DD", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD"}, 0);
+    cbOutputCSVDateFormat =
+        Combo("cbOutputCSVDateFormat", {"YYYY-MM-DD", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD"}, 0);
     paCSVDateFormat = OptionRow("paCSVDateFormat", "Output Dates:", cbOutputCSVDateFormat);
     ckSwitchPayeeMemo = CheckBox("ckSwitchPayeeMemo", "Switch Payee and Memo", false);
     paSwitchPayeeMemo = CheckRow("paSwitchPayeeMemo", ckSwitchPayeeMemo);
@@ -380,10 +396,10 @@ void TfmMain::BuildLayout() {
         l->addWidget(new QRadioButton("Regular CSV"));
     }
 
-    for (QWidget* w : {paOFXEncoding, paQIFTarget, paQIFOutputDates, paOpenAfterSave, paCurrency, paOFXBalance,
-                       paOFXBankID, paINTUBID, paOFXVersion, paCSVDateFormat, paSwitchPayeeMemo,
-                       paRegenerateReferences, paDeterministicReferences, paOFXDuplicatePayeeMemo,
-                       static_cast<QWidget*>(rgCSVTarget)})
+    for (QWidget* w :
+         {paOFXEncoding, paQIFTarget, paQIFOutputDates, paOpenAfterSave, paCurrency, paOFXBalance,
+          paOFXBankID, paINTUBID, paOFXVersion, paCSVDateFormat, paSwitchPayeeMemo, paRegenerateReferences,
+          paDeterministicReferences, paOFXDuplicatePayeeMemo, static_cast<QWidget*>(rgCSVTarget)})
         paOUTLayout->addWidget(w);
     Splitter2->addWidget(paOUT);
     Splitter2->setStretchFactor(0, 1);
@@ -444,7 +460,6 @@ void TfmMain::BuildLayout() {
     SaveDialog1.Title = "Please select folder and filename to save";
 }
 
-
 // ---------------------------------------------------------------- creation
 
 void TfmMain::FormCreate() {
@@ -497,7 +512,8 @@ void TfmMain::FormCreate() {
     }
     cbQIFTarget->setCurrentIndex(2);
     cbQIFTargetChange();
-    const int storedTarget = cbQIFTarget->findText(Q(Storage().ReadString("FileTarget", "")), Qt::MatchExactly);
+    const int storedTarget =
+        cbQIFTarget->findText(Q(Storage().ReadString("FileTarget", "")), Qt::MatchExactly);
     if (storedTarget >= 0 && storedTarget != cbQIFTarget->currentIndex()) {
         cbQIFTarget->setCurrentIndex(storedTarget);
         cbQIFTargetChange();
@@ -524,7 +540,8 @@ void TfmMain::FormCreate() {
 
     ckOpenAfterSave->setChecked(Storage().ReadBoolean("OpenAfterSave", ckOpenAfterSave->isChecked()));
     ckProcessAsIs->setChecked(Storage().ReadBoolean("nobodydetection", ckProcessAsIs->isChecked()));
-    ckSwitchPayeeMemo->setChecked(Storage().ReadBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked()));
+    ckSwitchPayeeMemo->setChecked(
+        Storage().ReadBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked()));
 
     paEncoding->hide();
     RestoreGeometry();
@@ -560,13 +577,15 @@ void TfmMain::RestoreGeometry() {
     } else {
         setGeometry(wanted);
     }
-    if (Storage().ReadBoolean("Maximized", isMaximized())) setWindowState(windowState() | Qt::WindowMaximized);
+    if (Storage().ReadBoolean("Maximized", isMaximized()))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfmMain::WireHandlers() {
     connect(edYear, &QSpinBox::valueChanged, this, [this] { Guarded([this] { edYearChange(); }); });
     connect(ckProcessAsIs, &QCheckBox::clicked, this, [this] { Guarded([this] { ckProcessAsIsClick(); }); });
-    connect(PDFLibrary, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { PDFLibraryChange(); }); });
+    connect(PDFLibrary, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { PDFLibraryChange(); }); });
     connect(ckSwitchPayeeMemo, &QCheckBox::toggled, this,
             [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
     connect(ckDeterministicReferences, &QCheckBox::toggled, this,
@@ -574,18 +593,22 @@ void TfmMain::WireHandlers() {
     connect(ckOFXDuplicatePayeeMemo, &QCheckBox::toggled, this,
             [this] { Guarded([this] { ckOFXDuplicatePayeeMemoChange(); }); });
     connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
-    connect(btINTUBIDCanada, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
+    connect(btINTUBIDCanada, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
     connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
     connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
-    connect(cbQIFTarget, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbQIFTargetChange(); }); });
+    connect(cbQIFTarget, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbQIFTargetChange(); }); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
     connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
     connect(btSave, &QPushButton::clicked, this, [this] { Guarded([this] { btSaveClick(); }); });
     connect(MenuItem6, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
     connect(btChangeAmountSign, &QPushButton::clicked, this,
             [this] { Guarded([this] { btChangeAmountSignClick(); }); });
-    connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
-    connect(cbEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
+    connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbEncodingChange(); }); });
+    connect(cbEncoding, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbEncodingChange(); }); });
     connect(cbInputDateFormat, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { cbInputDateFormatChange(); }); });
 }
@@ -650,7 +673,9 @@ std::string TfmMain::GetVersion() {
     return version;
 }
 
-void TfmMain::ResetVersionForTests() { gVersion.clear(); }
+void TfmMain::ResetVersionForTests() {
+    gVersion.clear();
+}
 
 // The 26 grid columns, in order, with the index variable each sets.
 void TfmMain::PopulateColumnsAndMappings() {
@@ -659,19 +684,31 @@ void TfmMain::PopulateColumnsAndMappings() {
         uint8_t* Index;
     };
     static const Column kColumns[] = {
-        {colRowNumber, &idxRowNumber},     {colDate, &idxDate},
-        {colAmount, &idxAmount},           {colDeposit, &idxDeposit},
-        {colWithdrawal, &idxWithdrawal},   {colName, &idxName},
-        {colCategory, &idxCategory},       {colMemo, &idxMemo},
-        {colDocNumber, &idxDocNumber},     {colAddress, &idxAddress},
-        {colCleared, &idxCleared},         {colReimburse, &idxReimburse},
+        {colRowNumber, &idxRowNumber},
+        {colDate, &idxDate},
+        {colAmount, &idxAmount},
+        {colDeposit, &idxDeposit},
+        {colWithdrawal, &idxWithdrawal},
+        {colName, &idxName},
+        {colCategory, &idxCategory},
+        {colMemo, &idxMemo},
+        {colDocNumber, &idxDocNumber},
+        {colAddress, &idxAddress},
+        {colCleared, &idxCleared},
+        {colReimburse, &idxReimburse},
         {colInvestmentAction, &idxInvestmentAction},
-        {colSecurityID, &idxSecurityID},   {colSecurityName, &idxSecurityName},
-        {colTicker, &idxTicker},           {colPrice, &idxPrice},
-        {colQuantity, &idxQuantity},       {colCommission, &idxCommission},
-        {colDebitCredit, &idxDebitCredit}, {colAccountName, &idxAccountName},
-        {colAccountType, &idxAccountType}, {colSplit1, &idxSplit1},
-        {colSplit2, &idxSplit2},           {colSplit3, &idxSplit3},
+        {colSecurityID, &idxSecurityID},
+        {colSecurityName, &idxSecurityName},
+        {colTicker, &idxTicker},
+        {colPrice, &idxPrice},
+        {colQuantity, &idxQuantity},
+        {colCommission, &idxCommission},
+        {colDebitCredit, &idxDebitCredit},
+        {colAccountName, &idxAccountName},
+        {colAccountType, &idxAccountType},
+        {colSplit1, &idxSplit1},
+        {colSplit2, &idxSplit2},
+        {colSplit3, &idxSplit3},
         {colSplit4, &idxSplit4},
     };
     for (const Column& c : kColumns) {
@@ -733,8 +770,12 @@ void TfmMain::FormDestroy() {
 void TfmMain::ckProcessAsIsClick() {}
 void TfmMain::edYearChange() {}
 void TfmMain::PDFLibraryChange() {}
-void TfmMain::ckSwitchPayeeMemoChange() { ViewUpdate(); }
-void TfmMain::ckOFXDuplicatePayeeMemoChange() { ViewUpdate(); }
+void TfmMain::ckSwitchPayeeMemoChange() {
+    ViewUpdate();
+}
+void TfmMain::ckOFXDuplicatePayeeMemoChange() {
+    ViewUpdate();
+}
 void TfmMain::CheckForIssues() {}
 
 void TfmMain::btINTUBIDUSClick() {
@@ -747,16 +788,21 @@ void TfmMain::btINTUBIDCanadaClick() {
     cbCurrency->setCurrentIndex(cbCurrency->findText("CAD"));
 }
 
-void TfmMain::MenuItem2Click() { BrowseURL(kOnlineHelpURL); }
+void TfmMain::MenuItem2Click() {
+    BrowseURL(kOnlineHelpURL);
+}
 
-void TfmMain::ViewUpdate() { grTransactionsModel->Refresh(); }
+void TfmMain::ViewUpdate() {
+    grTransactionsModel->Refresh();
+}
 
 void TfmMain::SetStatusBar(const std::string&) {}
 
-
 // ---------------------------------------------------------------- account mapping panel
 
-std::vector<TParsedAccount*> TfmMain::mappedAccounts() const { return FConversion->Mapping().MappedAccounts(); }
+std::vector<TParsedAccount*> TfmMain::mappedAccounts() const {
+    return FConversion->Mapping().MappedAccounts();
+}
 
 // Shows the mapping rows the conversion made while loading (merging accounts by label and
 // naming them is the core's): widgets for every row that has none yet. The handlers are
@@ -888,10 +934,16 @@ void TfmMain::CreateMappingControls() {
 
 // ---------------------------------------------------------------- loading and the grid
 
-const TTransactionList& TfmMain::transactions() const { return FConversion->Transactions(); }
-int TfmMain::GridRowCount() const { return grTransactionsModel->rowCount(); }
+const TTransactionList& TfmMain::transactions() const {
+    return FConversion->Transactions();
+}
+int TfmMain::GridRowCount() const {
+    return grTransactionsModel->rowCount();
+}
 
-void TfmMain::MenuItem5Click() { btBrowseClick(); }
+void TfmMain::MenuItem5Click() {
+    btBrowseClick();
+}
 
 bool TfmMain::ExecuteOpenDialog() {
     OpenFileRequest request;
@@ -924,7 +976,9 @@ void TfmMain::LoadFiles(const std::vector<std::string>& files) {
     grTransactions->horizontalScrollBar()->setValue(0);
 }
 
-void TfmMain::LoadSelectedFile(const std::string& aFileName) { LoadFile(aFileName); }
+void TfmMain::LoadSelectedFile(const std::string& aFileName) {
+    LoadFile(aFileName);
+}
 
 void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("Loading " + aFileName);
@@ -933,8 +987,8 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     TLoadResult result;
     {
         const TBusyCursor busy;
-        result = FConversion->LoadFile(aFileName,
-                                       [this](const std::vector<std::string_view>& lines) { ShowSource(lines); });
+        result = FConversion->LoadFile(
+            aFileName, [this](const std::vector<std::string_view>& lines) { ShowSource(lines); });
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
@@ -988,7 +1042,9 @@ void TfmMain::ChangeDateFormat() {
     ClearListView();
 }
 
-void TfmMain::PopulateMoreTransactionDetails() { FConversion->PopulateMoreTransactionDetails(); }
+void TfmMain::PopulateMoreTransactionDetails() {
+    FConversion->PopulateMoreTransactionDetails();
+}
 
 // Reads the last load again under the new encoding: every file of it, in its order. A name
 // typed into edFileName since then comes back alone.
@@ -1002,7 +1058,8 @@ void TfmMain::cbEncodingChange() {
 }
 
 void TfmMain::cbInputDateFormatChange() {
-    if (cbInputDateFormat->currentIndex() >= 0) TDateHelper::SetPreferredDateFormat(S(cbInputDateFormat->currentText()));
+    if (cbInputDateFormat->currentIndex() >= 0)
+        TDateHelper::SetPreferredDateFormat(S(cbInputDateFormat->currentText()));
 }
 
 // Swaps money in and money out of every transaction and negates every split amount, so
@@ -1033,7 +1090,9 @@ std::string TfmMain::grTransactionsGetValue(int Col, int Row) {
 
 // ---------------------------------------------------------------- saving
 
-void TfmMain::MenuItem6Click() { btSaveClick(); }
+void TfmMain::MenuItem6Click() {
+    btSaveClick();
+}
 
 void TfmMain::btSaveClick() {
     const TQIFFileProposal proposal = ProposeQIFFileName(S(edFileName->text()));
@@ -1073,7 +1132,8 @@ bool TfmMain::SaveQIFFile(const std::string& aFileName) {
 
 void TfmMain::cbQIFTargetChange() {
     const int index = cbQIFTarget->currentIndex();
-    const std::string pattern = index < 0 ? std::string() : TQIFParser::OutputDateFormatForTarget(static_cast<uint8_t>(index));
+    const std::string pattern =
+        index < 0 ? std::string() : TQIFParser::OutputDateFormatForTarget(static_cast<uint8_t>(index));
     laQIFOutputDateFormat->setText(Q(pattern));
     laQIFOutputDateFormat->setVisible(!pattern.empty());
     cbQIFOutputDateFormat->setVisible(pattern.empty());
@@ -1086,7 +1146,8 @@ std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {
     return list;
 }
 
-void TfmMain::PrepareTransactionView(TParsedTransaction* T, std::vector<std::string>& list, bool IncludeRowNumber) {
+void TfmMain::PrepareTransactionView(TParsedTransaction* T, std::vector<std::string>& list,
+                                     bool IncludeRowNumber) {
     list.clear();
     for (size_t i = IncludeRowNumber ? 0 : 1; i < FColumnNames.size(); ++i)
         list.push_back(GetTransactionValue(static_cast<int>(i), T, ""));
@@ -1105,7 +1166,8 @@ void TfmMain::TransactionColumnValues(int ARow, std::vector<std::string>& list) 
     const std::string pattern = cbInputDateFormat->currentIndex() >= 0
                                     ? TDateHelper::NormalizeDateFormat(S(cbInputDateFormat->currentText()))
                                     : std::string("YYYY\"-\"MMM\"-\"DD");
-    for (int c = 0; c < grTransactionsModel->columnCount(); ++c) list.push_back(GetTransactionValue(c, T, pattern));
+    for (int c = 0; c < grTransactionsModel->columnCount(); ++c)
+        list.push_back(GetTransactionValue(c, T, pattern));
 }
 
 std::string TfmMain::PopulateTransactionLine(const std::string& c, TParsedTransaction* T,
@@ -1116,7 +1178,9 @@ std::string TfmMain::PopulateTransactionLine(const std::string& c, TParsedTransa
 }
 
 // Lets the window handle its pending events while a long file is read.
-void TfmMain::ParseCallback(int, const std::string&) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void TfmMain::ParseCallback(int, const std::string&) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void TfmMain::grTransactions2GetCellData(int ACol, int ARow, std::string& CellString) {
     CellString = grTransactionsGetValue(ACol, ARow);

@@ -4,7 +4,6 @@
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,14 +41,14 @@ struct TFileDialogState {
     std::string Title;
     std::string Filter;
     std::string InitialDir;
-    std::string FileName;               // the current (last chosen or proposed) file name
-    std::vector<std::string> Files;     // the files chosen last (open dialog)
+    std::string FileName;            // the current (last chosen or proposed) file name
+    std::vector<std::string> Files;  // the files chosen last (open dialog)
 };
 
 // The grid in virtual mode: every cell text is asked of the window when it is drawn.
 class TTransactionGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit TTransactionGridModel(TfmMain* owner);
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,7 +61,7 @@ public:
     bool ColumnNumeric(int col) const;
     void Refresh();  // every visible cell is asked again
 
-private:
+  private:
     struct Column {
         QString Header;
         bool Numeric = false;
@@ -75,17 +74,17 @@ private:
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
     // ---- controls (names as the window's design names them)
-    QMenu* MenuItem4 = nullptr;     // "File"
-    QAction* MenuItem5 = nullptr;   // "Browse"
-    QAction* MenuItem6 = nullptr;   // "Save"
+    QMenu* MenuItem4 = nullptr;    // "File"
+    QAction* MenuItem5 = nullptr;  // "Browse"
+    QAction* MenuItem6 = nullptr;  // "Save"
     QAction* miExcelToIIF = nullptr;
-    QMenu* MenuItem1 = nullptr;     // "Help"
-    QAction* MenuItem2 = nullptr;   // "Online Help"
+    QMenu* MenuItem1 = nullptr;    // "Help"
+    QAction* MenuItem2 = nullptr;  // "Online Help"
 
     QWidget* Panel1 = nullptr;
     QLineEdit* edFileName = nullptr;
@@ -195,8 +194,8 @@ public:
     void AccountTypeMappingChange(QObject* Sender);
     void edQIFAccountMappingChange(QObject* Sender);
     void CreateMappingControls();
-    QScrollArea* ScrollboxMap = nullptr;    // made with the first mapping row
-    QLabel* AccountMappingLabel = nullptr;  // "Map Account Names:", made with the first row
+    QScrollArea* ScrollboxMap = nullptr;          // made with the first mapping row
+    QLabel* AccountMappingLabel = nullptr;        // "Map Account Names:", made with the first row
     std::vector<QWidget*> accountMappingLayouts;  // one panel per mapping row
     std::vector<TParsedAccount*> mappedAccounts() const;
 
@@ -227,7 +226,8 @@ public:
     void PrepareTransactionView(TParsedTransaction* T, std::vector<std::string>& list, bool IncludeRowNumber);
     void TransactionColumns(std::vector<std::string>& list) const;
     void TransactionColumnValues(int ARow, std::vector<std::string>& list);
-    std::string PopulateTransactionLine(const std::string& c, TParsedTransaction* T, TPrepareFunction PrepareFunction);
+    std::string PopulateTransactionLine(const std::string& c, TParsedTransaction* T,
+                                        TPrepareFunction PrepareFunction);
     void ParseCallback(int stage, const std::string& stext);
     void grTransactions2GetCellData(int ACol, int ARow, std::string& CellString);
 
@@ -235,12 +235,12 @@ public:
     // The conversion behind the window: the transactions, the mapping, the reader's hooks.
     TConversion& Conversion() { return *FConversion; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // Runs an event handler; an error that escapes it is shown, never fatal.
     void Guarded(const std::function<void()>& handler);
     void BuildLayout();

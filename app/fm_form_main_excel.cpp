@@ -17,7 +17,7 @@ namespace {
 // The busy cursor while the workbook is read and written; off again for every question,
 // every message and whichever way the command ends.
 class BusyCursor {
-public:
+  public:
     ~BusyCursor() { Off(); }
     void On() {
         if (!on_) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -28,7 +28,7 @@ public:
         on_ = false;
     }
 
-private:
+  private:
     bool on_ = false;
 };
 
@@ -39,7 +39,8 @@ void TfmMain::miExcelToIIFClick() {
     if (!typed.empty()) {
         if (OpenDialog1.InitialDir.empty()) {
             const std::string dir = platform::ExtractFileDir(typed);
-            OpenDialog1.InitialDir = !dir.empty() && platform::DirectoryExists(dir) ? dir : GetDownloadsFolder();
+            OpenDialog1.InitialDir =
+                !dir.empty() && platform::DirectoryExists(dir) ? dir : GetDownloadsFolder();
         }
         OpenDialog1.FileName = platform::ExtractFileName(typed);
     } else if (OpenDialog1.InitialDir.empty()) {

@@ -9,8 +9,12 @@ int MesBox(const std::string& message, uint16_t flags, const std::string& captio
     return Dialogs().MessageBox(message, flags, caption);
 }
 
-bool MesBoxYN(const std::string& message) { return MesBox(message, 36, "") == mrYes; }
+bool MesBoxYN(const std::string& message) {
+    return MesBox(message, 36, "") == mrYes;
+}
 
-std::string GetDownloadsFolder() { return platform::DownloadsFolder(); }
+std::string GetDownloadsFolder() {
+    return platform::DownloadsFolder();
+}
 
 }  // namespace tessaline

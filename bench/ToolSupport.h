@@ -27,7 +27,8 @@ inline double SecondsSince(ToolClock::time_point start) {
 
 // Loads `path` into `conversion` and sets `seconds` to the time it took; false, with the
 // reason on stderr after `tool`'s name, when nothing could be read.
-inline bool LoadStatement(TConversion& conversion, const std::string& path, const char* tool, double& seconds) {
+inline bool LoadStatement(TConversion& conversion, const std::string& path, const char* tool,
+                          double& seconds) {
     const auto start = ToolClock::now();
     const TLoadResult load = conversion.LoadFile(path);
     seconds = SecondsSince(start);

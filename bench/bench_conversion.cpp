@@ -21,13 +21,14 @@ size_t BytesFor(size_t transactions, OfxStyle style) {
     const size_t sampleBytes = 1 << 20;
     const std::string sample = GenerateOfxStatement(sampleBytes, style);
     size_t count = 0;
-    for (size_t p = sample.find("<STMTTRN>"); p != std::string::npos; p = sample.find("<STMTTRN>", p + 1)) ++count;
+    for (size_t p = sample.find("<STMTTRN>"); p != std::string::npos; p = sample.find("<STMTTRN>", p + 1))
+        ++count;
     return count == 0 ? sampleBytes : sample.size() / count * transactions;
 }
 
 const std::vector<std::string>& MillionTransactionLines() {
-    static const std::vector<std::string> lines =
-        platform::SplitLines(GenerateOfxStatement(BytesFor(kMillion, OfxStyle::SgmlBank), OfxStyle::SgmlBank));
+    static const std::vector<std::string> lines = platform::SplitLines(
+        GenerateOfxStatement(BytesFor(kMillion, OfxStyle::SgmlBank), OfxStyle::SgmlBank));
     return lines;
 }
 
@@ -46,7 +47,8 @@ void BM_LoadMergeClear(benchmark::State& state) {
         conversion.Clear();
     }
     state.counters["transactions"] = static_cast<double>(transactions);
-    state.counters["tx/s"] = benchmark::Counter(static_cast<double>(transactions), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tx/s"] =
+        benchmark::Counter(static_cast<double>(transactions), benchmark::Counter::kIsIterationInvariantRate);
     EngineStop();
 }
 BENCHMARK(BM_LoadMergeClear)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -74,7 +74,7 @@ void BM_SwitchAccount(benchmark::State& state) {
         auto* B = new TParsedAccount("b.ofx");
         auto ts = Fill(A, state.range(0));
         state.ResumeTiming();
-        for (TParsedTransaction* T : ts) T->SwitchAccount(B);     // in list order
+        for (TParsedTransaction* T : ts) T->SwitchAccount(B);                        // in list order
         for (auto it = ts.rbegin(); it != ts.rend(); ++it) (*it)->SwitchAccount(A);  // reversed
         benchmark::DoNotOptimize(A->Transactions().size());
         benchmark::DoNotOptimize(A->MaxDate());

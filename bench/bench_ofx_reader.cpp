@@ -36,7 +36,8 @@ const std::vector<std::string>& Lines(size_t mb, OfxStyle style) {
 }
 
 int ReadOnce(const std::vector<std::string>& lines) {
-    return TOFXParser::ParseStrings(lines, "bench.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {});
+    return TOFXParser::ParseStrings(
+        lines, "bench.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {});
 }
 
 void ReadStatement(benchmark::State& state, OfxStyle style) {
@@ -59,10 +60,18 @@ void ReadStatement(benchmark::State& state, OfxStyle style) {
     state.counters["transactions"] = kept;
 }
 
-void BM_SgmlBank(benchmark::State& s) { ReadStatement(s, OfxStyle::SgmlBank); }
-void BM_XmlBankOneLine(benchmark::State& s) { ReadStatement(s, OfxStyle::XmlBank); }
-void BM_SgmlInvestment(benchmark::State& s) { ReadStatement(s, OfxStyle::SgmlInvestment); }
-void BM_XmlInvestmentOneLine(benchmark::State& s) { ReadStatement(s, OfxStyle::XmlInvestment); }
+void BM_SgmlBank(benchmark::State& s) {
+    ReadStatement(s, OfxStyle::SgmlBank);
+}
+void BM_XmlBankOneLine(benchmark::State& s) {
+    ReadStatement(s, OfxStyle::XmlBank);
+}
+void BM_SgmlInvestment(benchmark::State& s) {
+    ReadStatement(s, OfxStyle::SgmlInvestment);
+}
+void BM_XmlInvestmentOneLine(benchmark::State& s) {
+    ReadStatement(s, OfxStyle::XmlInvestment);
+}
 
 #define SIZES ->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_SgmlBank) SIZES;

@@ -27,9 +27,9 @@ const std::string& QifFile(size_t megabytes) {
     static std::map<size_t, std::string> files;
     auto it = files.find(megabytes);
     if (it != files.end()) return it->second;
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tessaline_bench_" + std::to_string(megabytes) + "mb.qif"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tessaline_bench_" + std::to_string(megabytes) + "mb.qif"))
+            .string();
     platform::WriteFileAtomic(path, benchgen::GenerateQif(megabytes << 20));
     return files.emplace(megabytes, path).first->second;
 }
@@ -44,7 +44,8 @@ int64_t ReadOnce(const std::string& path) {
     ParsedTransactionStart();  // frees what the previous pass read
     DateHelperReset();
     return TQIFParser::ParseFile(
-        path, [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y", "");
+        path, [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y",
+        "");
 }
 
 // state.range(1): 1 = read once untimed first, so the heap already holds the pages a
@@ -91,7 +92,11 @@ void BM_QifCaretRun(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_QifCaretRun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_QifCaretRun)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Ascending sizes: the process peak after each size is that size's peak.
 BENCHMARK(BM_QifReader)

@@ -14,24 +14,23 @@ using namespace tessaline;
 namespace {
 
 const std::vector<std::string> kDigitDates = {
-    "12/25/2020", "01/15/2021", "2020-01-15", "20200115", "05.06.2020",
-    "3/7/21",     "11-30-2019", "01152020",   "2021-12-31T10:30:00", "7/4",
+    "12/25/2020", "01/15/2021", "2020-01-15",          "20200115", "05.06.2020", "3/7/21",
+    "11-30-2019", "01152020",   "2021-12-31T10:30:00", "7/4",
 };
 
 const std::vector<std::string> kWordDates = {
-    "15 JAN 2020", "December 25, 2020", "Thu 15 Oct 2020", "15-Oct-2020", "Jan 5",
-    "15 mars 2020", "AUGUST 1, 2020",   "DEC12/DEC15",     "5 dic 2020",  "15JAN2020",
+    "15 JAN 2020",  "December 25, 2020", "Thu 15 Oct 2020", "15-Oct-2020", "Jan 5",
+    "15 mars 2020", "AUGUST 1, 2020",    "DEC12/DEC15",     "5 dic 2020",  "15JAN2020",
 };
 
 const std::vector<std::string> kAmounts = {
-    "1234.56", "-45.00",   "1,234.56",  "(45.00)", "100.00 DR", "USD 12.50",
-    "12,50",   "0.99",     "1 234,56",  "45.00-",  "$3,000.00", "250",
+    "1234.56", "-45.00", "1,234.56", "(45.00)", "100.00 DR", "USD 12.50",
+    "12,50",   "0.99",   "1 234,56", "45.00-",  "$3,000.00", "250",
 };
 
 const std::vector<std::string> kPayees = {
-    "POS Purchase - ACME #12", "Debit Card Purchase",  "STARBUCKS STORE 0042",
-    "ACME Debit Purchase",     "Bill Payment 55",      "Payment Sent to John",
-    "SHELL OIL 12/03",         "INCOMING WIRE TRANSFER",
+    "POS Purchase - ACME #12", "Debit Card Purchase",  "STARBUCKS STORE 0042", "ACME Debit Purchase",
+    "Bill Payment 55",         "Payment Sent to John", "SHELL OIL 12/03",      "INCOMING WIRE TRANSFER",
 };
 
 const std::string kGenericPayees =
@@ -54,8 +53,12 @@ void ConvertDates(benchmark::State& state, const std::vector<std::string>& texts
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }
 
-void BM_ConvertDateDigits(benchmark::State& state) { ConvertDates(state, kDigitDates); }
-void BM_ConvertDateMonthWords(benchmark::State& state) { ConvertDates(state, kWordDates); }
+void BM_ConvertDateDigits(benchmark::State& state) {
+    ConvertDates(state, kDigitDates);
+}
+void BM_ConvertDateMonthWords(benchmark::State& state) {
+    ConvertDates(state, kWordDates);
+}
 
 void BM_TryConvertAmount(benchmark::State& state) {
     platform::SetLocale(platform::EnglishLocale());

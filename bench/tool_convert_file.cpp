@@ -25,8 +25,10 @@ constexpr const char* DefaultDatePattern = "MM/DD'YYYY";  // the window's first 
 constexpr int TargetCount = 14;
 
 int Usage() {
-    std::fprintf(stderr, "usage: convert_file STATEMENT TARGET_INDEX OUTPUT [DATE_PATTERN]\n"
-                         "  TARGET_INDEX 0..%d:\n", TargetCount - 1);
+    std::fprintf(stderr,
+                 "usage: convert_file STATEMENT TARGET_INDEX OUTPUT [DATE_PATTERN]\n"
+                 "  TARGET_INDEX 0..%d:\n",
+                 TargetCount - 1);
     std::vector<std::string> names;
     AddQIFTargets(&names);
     for (size_t i = 0; i < names.size(); ++i) std::fprintf(stderr, "    %2zu %s\n", i, names[i].c_str());
@@ -78,4 +80,6 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithEngine(Run, argc, argv); }
+int main(int argc, char** argv) {
+    return RunWithEngine(Run, argc, argv);
+}

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
     const std::string style = argc > 3 ? argv[3] : "";
     const bool qif = style == "qif";
     if (argc != (qif ? 4 : 5)) {
-        std::fprintf(stderr, "usage: gen_statement OUTPUT MB sgml|xml bank|invest\n"
-                             "       gen_statement OUTPUT MB qif\n");
+        std::fprintf(stderr,
+                     "usage: gen_statement OUTPUT MB sgml|xml bank|invest\n"
+                     "       gen_statement OUTPUT MB qif\n");
         return 2;
     }
     const double mb = std::atof(argv[2]);
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
     if (qif) {
         ok = WriteQif(argv[1], bytes);
     } else {
-        const OfxStyle s = style == "xml" ? (kind == "invest" ? OfxStyle::XmlInvestment : OfxStyle::XmlBank)
-                                          : (kind == "invest" ? OfxStyle::SgmlInvestment : OfxStyle::SgmlBank);
+        const OfxStyle s = style == "xml"
+                               ? (kind == "invest" ? OfxStyle::XmlInvestment : OfxStyle::XmlBank)
+                               : (kind == "invest" ? OfxStyle::SgmlInvestment : OfxStyle::SgmlBank);
         ok = WriteOfxStatement(argv[1], bytes, s);
     }
     if (!ok) {

@@ -41,7 +41,8 @@ int Generated(double mb, const std::string& style, const std::string& kind, bool
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         ParsedTransactionStart();
-        TOFXParser::ParseStrings(lines, "generated.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {});
+        TOFXParser::ParseStrings(
+            lines, "generated.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {});
         ParsedTransactionStop();
     }
     ParsedTransactionStart();
@@ -51,9 +52,11 @@ int Generated(double mb, const std::string& style, const std::string& kind, bool
         lines, "generated.ofx", [](int, int) { return true; }, [&](TParsedTransaction*) { ++delivered; });
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ParsedTransactionStop();
-    std::printf("%s%s %s %.0f MB: %d transactions, %zu lines, %.3f s, %.1f MB/s, peak RSS %.1f MB (input held: %.1f MB)\n",
-                warm ? "warm " : "", style.c_str(), kind.c_str(), mb, kept, lines.size(), secs, bytes / 1048576.0 / secs,
-                PeakRssKiB() / 1024.0, before / 1024.0);
+    std::printf(
+        "%s%s %s %.0f MB: %d transactions, %zu lines, %.3f s, %.1f MB/s, peak RSS %.1f MB (input held: %.1f "
+        "MB)\n",
+        warm ? "warm " : "", style.c_str(), kind.c_str(), mb, kept, lines.size(), secs,
+        bytes / 1048576.0 / secs, PeakRssKiB() / 1024.0, before / 1024.0);
     return delivered == static_cast<size_t>(kept) ? 0 : 1;
 }
 
@@ -72,13 +75,14 @@ int ReadFiles(const std::vector<std::string>& files, bool verbose) {
         std::printf("%s: %d kept, %zu delivered\n", file.c_str(), kept, items.size());
         if (!verbose) continue;
         for (const TParsedTransaction* t : items)
-            std::printf("  #%d [%s|%s|%s|%s|t%d] date=%.4f in=%.2f out=%.2f payee='%s' memo='%s' ref='%s' act='%s' "
-                        "sec='%s/%s/%s/%s' qty=%g price=%g bal=%.2f\n",
-                        t->Row(), t->GetAccountName().c_str(), t->GetAccountID().c_str(), t->GetBankID().c_str(),
-                        t->GetAccountRawType().c_str(), t->GetAccountType(), t->Date(), t->AmountIn(), t->AmountOut(),
-                        t->Payee().c_str(), t->Memo().c_str(), t->Reference().c_str(), t->InvestmentAction().c_str(),
-                        t->SecurityID().c_str(), t->SecurityType().c_str(), t->SecurityName().c_str(),
-                        t->Ticker().c_str(), t->Quantity(), t->Price(), t->Balance());
+            std::printf(
+                "  #%d [%s|%s|%s|%s|t%d] date=%.4f in=%.2f out=%.2f payee='%s' memo='%s' ref='%s' act='%s' "
+                "sec='%s/%s/%s/%s' qty=%g price=%g bal=%.2f\n",
+                t->Row(), t->GetAccountName().c_str(), t->GetAccountID().c_str(), t->GetBankID().c_str(),
+                t->GetAccountRawType().c_str(), t->GetAccountType(), t->Date(), t->AmountIn(), t->AmountOut(),
+                t->Payee().c_str(), t->Memo().c_str(), t->Reference().c_str(), t->InvestmentAction().c_str(),
+                t->SecurityID().c_str(), t->SecurityType().c_str(), t->SecurityName().c_str(),
+                t->Ticker().c_str(), t->Quantity(), t->Price(), t->Balance());
     }
     ParsedTransactionStop();
     return 0;

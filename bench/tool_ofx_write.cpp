@@ -35,8 +35,8 @@ int Usage() {
 bool ParseMoment(const std::string& s, double& value) {
     if (s.size() != 14 || s.find_first_not_of("0123456789") != std::string::npos) return false;
     auto field = [&](size_t at, size_t len) { return platform::StrToIntDef(s.substr(at, len), -1); };
-    return platform::TryEncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2), field(12, 2),
-                                       0, value);
+    return platform::TryEncodeDateTime(field(0, 4), field(4, 2), field(6, 2), field(8, 2), field(10, 2),
+                                       field(12, 2), 0, value);
 }
 
 struct Options {
@@ -121,11 +121,12 @@ int Run(int argc, char** argv) {
         return 1;
     }
     if (withoutAccount > 0)
-        std::fprintf(stderr, "ofx_write: %zu transactions without an account were left out\n", withoutAccount);
+        std::fprintf(stderr, "ofx_write: %zu transactions without an account were left out\n",
+                     withoutAccount);
     size_t written = 0;
     for (const TOFXAccountBlock& block : blocks) written += block.Transactions.size();
-    std::printf("accounts: %zu\ntransactions: %zu\nwrite: %.3f s\noutput: %.1f MB\n", blocks.size(), written, seconds,
-                static_cast<double>(bytes.size()) / 1e6);
+    std::printf("accounts: %zu\ntransactions: %zu\nwrite: %.3f s\noutput: %.1f MB\n", blocks.size(), written,
+                seconds, static_cast<double>(bytes.size()) / 1e6);
     return 0;
 }
 

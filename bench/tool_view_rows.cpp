@@ -29,7 +29,8 @@ struct TLayout {
 };
 
 const TLayout kLayouts[] = {
-    {"default", [] { return View::Header(); }, [](TParsedTransaction* T, TStrings& row) { View::Row(T, true, row); }},
+    {"default", [] { return View::Header(); },
+     [](TParsedTransaction* T, TStrings& row) { View::Row(T, true, row); }},
     {"mint", View::MintHeader, [](TParsedTransaction* T, TStrings& row) { row = View::MintRow(T); }},
     {"posh", View::POSHHeader, [](TParsedTransaction* T, TStrings& row) { row = View::POSHRow(T); }},
     {"qb", View::QBHeader, [](TParsedTransaction* T, TStrings& row) { row = View::QBRow(T); }},
@@ -64,7 +65,8 @@ void AppendLine(std::string& out, const TStrings& cells) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: view_rows STATEMENT LAYOUT OUTPUT\n  LAYOUT: default, mint, posh, qb, xero\n");
+    std::fprintf(stderr,
+                 "usage: view_rows STATEMENT LAYOUT OUTPUT\n  LAYOUT: default, mint, posh, qb, xero\n");
     return 2;
 }
 
@@ -96,11 +98,13 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "view_rows: cannot write %s\n", output.c_str());
         return 1;
     }
-    std::printf("transactions: %zu\nload: %.3f s\nrows: %.3f s\noutput: %.1f MB\n",
-                transactions.Count(), loadSeconds, rowsSeconds, static_cast<double>(text.size()) / 1e6);
+    std::printf("transactions: %zu\nload: %.3f s\nrows: %.3f s\noutput: %.1f MB\n", transactions.Count(),
+                loadSeconds, rowsSeconds, static_cast<double>(text.size()) / 1e6);
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithEngine(Run, argc, argv); }
+int main(int argc, char** argv) {
+    return RunWithEngine(Run, argc, argv);
+}

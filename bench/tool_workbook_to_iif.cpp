@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    const auto result = workbook::SaveWorkbookAsIIF(argv[1], argv[2], [](const std::string&) { return true; }, &error);
+    const auto result = workbook::SaveWorkbookAsIIF(
+        argv[1], argv[2], [](const std::string&) { return true; }, &error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result != workbook::TIIFResult::Created) {
         std::fprintf(stderr, "workbook_to_iif: %s: %s\n", argv[1], error.c_str());
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
     // CPU time as well: on a shared machine the wall time is noisy.
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("rows %zu  seconds %.3f  cpu seconds %.3f  rows/s %.0f  rows/cpu-s %.0f  peak MiB %.1f\n", rows,
-                seconds, cpu, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0,
-                cpu > 0 ? static_cast<double>(rows) / cpu : 0.0, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("rows %zu  seconds %.3f  cpu seconds %.3f  rows/s %.0f  rows/cpu-s %.0f  peak MiB %.1f\n",
+                rows, seconds, cpu, seconds > 0 ? static_cast<double>(rows) / seconds : 0.0,
+                cpu > 0 ? static_cast<double>(rows) / cpu : 0.0,
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

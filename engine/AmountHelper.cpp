@@ -14,7 +14,7 @@ namespace pt = platform;
 using U32 = std::u32string;
 using U32View = std::u32string_view;
 
-constexpr size_t kMaxLength = 120;             // characters
+constexpr size_t kMaxLength = 120;              // characters
 constexpr double kMaxAmount = 999999999999.99;  // larger texts are not amounts
 
 // The steps below count and move characters, so they work on code points.
@@ -69,7 +69,9 @@ void TrimControls(U32& s) {
     s = s.substr(b, e - b);
 }
 
-bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool IsDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 // Marker rules that depend on how the text ends, in the order they apply.
 void ApplyMarkers(U32& s) {
@@ -89,9 +91,19 @@ void ApplyMarkers(U32& s) {
 
 // Currency codes and signs, removed wherever they stand, in this order.
 constexpr U32View kCurrencyMarks[] = {
-    U"US$", U"USD", U"GBP", U"EUR",
+    U"US$",
+    U"USD",
+    U"GBP",
+    U"EUR",
     U"\u00E2\u201A\u00AC",  // the euro sign read in the wrong code page
-    U"$", U"\u20AC", U"\u00A3", U"\u00A5", U"\u00C2", U"\u00A8", U"\u00A4", U"POS",
+    U"$",
+    U"\u20AC",
+    U"\u00A3",
+    U"\u00A5",
+    U"\u00C2",
+    U"\u00A8",
+    U"\u00A4",
+    U"POS",
 };
 
 // Comma as the decimal separator of a two-decimal amount: '1.234,56' -> '1234.56'.
@@ -105,7 +117,7 @@ void SettleTwoDecimalComma(U32& s) {
 // '1.234.56': a dot before the decimal dot with no comma after it is no amount.
 bool HasMisplacedDots(const U32& s) {
     if (s.size() < 3 || s[s.size() - 3] != U'.') return false;
-    const size_t decimal = s.size() - 2;  // 1-based
+    const size_t decimal = s.size() - 2;                      // 1-based
     return Pos(s, U'.') < decimal && Pos(s, U',') < decimal;  // absent counts as 0
 }
 
@@ -190,8 +202,8 @@ bool Recognise(const std::string& text, double& value, bool strict) {
     }
     if (!strict) {
         size_t b = 0;
-        while (b < s.size() && !(IsDigit(s[b]) || s[b] == U'+' || s[b] == U',' ||
-                                 s[b] == U'-' || s[b] == U'.'))
+        while (b < s.size() &&
+               !(IsDigit(s[b]) || s[b] == U'+' || s[b] == U',' || s[b] == U'-' || s[b] == U'.'))
             ++b;
         s.erase(0, b);
     }

@@ -70,11 +70,11 @@ DateState& State() {
 // ---------------------------------------------------------------------------------------
 // Fixed tables.
 
-constexpr std::array<std::string_view, 12> kEnglishMonths = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 12> kEnglishShortMonths = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kEnglishMonths = {"January",   "February", "March",    "April",
+                                                             "May",       "June",     "July",     "August",
+                                                             "September", "October",  "November", "December"};
+constexpr std::array<std::string_view, 12> kEnglishShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct MonthWord {
     std::string_view word;
@@ -85,33 +85,73 @@ struct MonthWord {
 // Month words of other languages, replaced one occurrence each, in this order.
 constexpr MonthWord kMonthWords[] = {
     // Afrikaans
-    {"Januarie", "January", {}}, {"Februarie", "February", {}}, {"Maart", "March", {}},
-    {"Mei", "May", {}}, {"Junie", "June", {}}, {"Julie", "July", {}},
-    {"Augustus", "August", {}}, {"Desember", "December", {}},
+    {"Januarie", "January", {}},
+    {"Februarie", "February", {}},
+    {"Maart", "March", {}},
+    {"Mei", "May", {}},
+    {"Junie", "June", {}},
+    {"Julie", "July", {}},
+    {"Augustus", "August", {}},
+    {"Desember", "December", {}},
     // Portuguese
-    {"janeiro", "January", {}}, {"fevereiro", "February", {}}, {"mar\u00e7o", "March", {}},
-    {"abril", "April", {}}, {"maio", "May", {}}, {"junho", "June", {}}, {"julho", "July", {}},
-    {"agosto", "August", {}}, {"setembro", "September", {}}, {"outubro", "October", {}},
-    {"novembro", "November", {}}, {"dezembro", "December", {}},
+    {"janeiro", "January", {}},
+    {"fevereiro", "February", {}},
+    {"mar\u00e7o", "March", {}},
+    {"abril", "April", {}},
+    {"maio", "May", {}},
+    {"junho", "June", {}},
+    {"julho", "July", {}},
+    {"agosto", "August", {}},
+    {"setembro", "September", {}},
+    {"outubro", "October", {}},
+    {"novembro", "November", {}},
+    {"dezembro", "December", {}},
     // Spanish
-    {"enero", "January", {}}, {"febrero", "February", {}}, {"marzo", "March", {}},
-    {"abril", "April", {}}, {"mayo", "May", {}}, {"junio", "June", {}}, {"julio", "July", {}},
-    {"agosto", "August", {}}, {"septiembre", "September", {}}, {"octubre", "October", {}},
-    {"noviembre", "November", {}}, {"diciembre", "December", {}},
+    {"enero", "January", {}},
+    {"febrero", "February", {}},
+    {"marzo", "March", {}},
+    {"abril", "April", {}},
+    {"mayo", "May", {}},
+    {"junio", "June", {}},
+    {"julio", "July", {}},
+    {"agosto", "August", {}},
+    {"septiembre", "September", {}},
+    {"octubre", "October", {}},
+    {"noviembre", "November", {}},
+    {"diciembre", "December", {}},
     // French
-    {"janvier", "January", {}}, {"f\u00e9vrier", "February", {}}, {"mars", "March", {}},
-    {"avril", "April", {}}, {"mai", "May", {}}, {"juin", "June", {}},
-    {"juillet", "July", {}}, {"ao\u00fbt", "August", {}}, {"septembre", "September", {}},
-    {"octobre", "October", {}}, {"novembre", "November", {}},
+    {"janvier", "January", {}},
+    {"f\u00e9vrier", "February", {}},
+    {"mars", "March", {}},
+    {"avril", "April", {}},
+    {"mai", "May", {}},
+    {"juin", "June", {}},
+    {"juillet", "July", {}},
+    {"ao\u00fbt", "August", {}},
+    {"septembre", "September", {}},
+    {"octobre", "October", {}},
+    {"novembre", "November", {}},
     {"d\u00e9cembre", "December", {}},
     // short forms
-    {"f\u00e9v", "Feb", {}}, {"fev", "Feb", {}}, {"avr", "Apr", {}}, {"ao\u00fb", "Aug", {}},
-    {"aou", "Aug", {}}, {"ago", "Aug", {}}, {"d\u00e9c", "Dec", {}}, {"dic", "Dec", {}},
-    {"juin", "Jun", {}}, {"juil", "Jul", {}},
+    {"f\u00e9v", "Feb", {}},
+    {"fev", "Feb", {}},
+    {"avr", "Apr", {}},
+    {"ao\u00fb", "Aug", {}},
+    {"aou", "Aug", {}},
+    {"ago", "Aug", {}},
+    {"d\u00e9c", "Dec", {}},
+    {"dic", "Dec", {}},
+    {"juin", "Jun", {}},
+    {"juil", "Jul", {}},
     // German
-    {"Januar", "January", "JANUARY"}, {"Februar", "February", "FEBRUARY"},
-    {"M\u00e4rz", "March", {}}, {"MYE", "May", {}}, {"Juni", "June", {}}, {"Juli", "July", {}},
-    {"Oktober", "October", {}}, {"Dezember", "December", {}},
+    {"Januar", "January", "JANUARY"},
+    {"Februar", "February", "FEBRUARY"},
+    {"M\u00e4rz", "March", {}},
+    {"MYE", "May", {}},
+    {"Juni", "June", {}},
+    {"Juli", "July", {}},
+    {"Oktober", "October", {}},
+    {"Dezember", "December", {}},
 };
 static_assert(std::size(kMonthWords) == 62);
 
@@ -127,11 +167,11 @@ struct Cleaning {
 
 // Noise and ordinal suffixes removed before the fields are read, in this order.
 constexpr Cleaning kCleanings[] = {
-    {"#", "", true},         {" - ", "/", false},   {"-", "/", false},    {"/ ", "/", false},
-    {"ST", "", false},       {"DE C", "DEC", true}, {"DE ", "", false},   {"ND", "", false},
-    {"RD", "", false},       {"THURSDAY", "", false}, {"THUR", "", false}, {"THU", "", false},
-    {"TH", "", false},       {"' ", "/", false},    {"'", "/", false},    {"'", "/", false},
-    {"\u00C2", "", true},    {"\u00A0", "", true},  {"*", "", true},      {", ", ",", true},
+    {"#", "", true},      {" - ", "/", false},     {"-", "/", false},   {"/ ", "/", false},
+    {"ST", "", false},    {"DE C", "DEC", true},   {"DE ", "", false},  {"ND", "", false},
+    {"RD", "", false},    {"THURSDAY", "", false}, {"THUR", "", false}, {"THU", "", false},
+    {"TH", "", false},    {"' ", "/", false},      {"'", "/", false},   {"'", "/", false},
+    {"\u00C2", "", true}, {"\u00A0", "", true},    {"*", "", true},     {", ", ",", true},
 };
 
 const std::string kShortMonthList =
@@ -265,8 +305,8 @@ const std::vector<FoldedMonthWord>& FoldedMonthWords() {
         for (const MonthWord& row : kMonthWords) {
             FoldedText word = FoldText(row.word);
             FoldedText english = FoldText(row.english);
-            out.push_back({word.keys, word.letters, row.english, row.unlessPresent, english.keys,
-                           english.letters});
+            out.push_back(
+                {word.keys, word.letters, row.english, row.unlessPresent, english.keys, english.letters});
         }
         return out;
     }();
@@ -313,11 +353,19 @@ bool IsShortMonthWord(const std::string& s) {
     return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), kShortMonthList, true, true, "");
 }
 
-bool IsMonthLike(const std::string& s) { return IsShortMonthWord(s) || NumberOf(s, 99) < 13; }
+bool IsMonthLike(const std::string& s) {
+    return IsShortMonthWord(s) || NumberOf(s, 99) < 13;
+}
 
-bool IsSignificantDigit(char c) { return c >= '1' && c <= '9'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNeutral(char c) { return c == ' ' || c == ',' || c == '-' || c == '.' || c == '/'; }
+bool IsSignificantDigit(char c) {
+    return c >= '1' && c <= '9';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsNeutral(char c) {
+    return c == ' ' || c == ',' || c == '-' || c == '.' || c == '/';
+}
 
 // ---------------------------------------------------------------------------------------
 // Steps of the recogniser.
@@ -472,15 +520,21 @@ struct ReadDate {
 };
 
 // One date order over the three fields; false when the fields do not fit it.
-bool ReadInOrder(const std::string& order, const std::vector<std::string>& fields,
-                 int currentYear, ReadDate& out) {
+bool ReadInOrder(const std::string& order, const std::vector<std::string>& fields, int currentYear,
+                 ReadDate& out) {
     std::string dayField, monthField, yearField;
     for (size_t part = 0; part < 3; ++part) {
         const std::string field = pt::Trim(fields[part]);
         switch (order[part * 2]) {
-            case 'd': dayField = field; break;
-            case 'm': monthField = field; break;
-            default: yearField = field; break;
+            case 'd':
+                dayField = field;
+                break;
+            case 'm':
+                monthField = field;
+                break;
+            default:
+                yearField = field;
+                break;
         }
     }
 
@@ -512,7 +566,7 @@ bool ReadInOrder(const std::string& order, const std::vector<std::string>& field
 bool ProvesOrder(const ReadDate& d, const std::string& given, const std::string& work) {
     if (d.day < 13 || d.day > 31) return false;
     if (NumberOf(work, 0) != 0) return false;  // a bare run of digits proves nothing
-    const int thisYear = pt::CurrentYear();  // the clock's year, not the module's
+    const int thisYear = pt::CurrentYear();    // the clock's year, not the module's
     const int y = d.yearAsWritten;
     const bool separated = given.find_first_of("/.-") != std::string::npos;
     if (!separated && !(y > 2000 && y < thisYear + 100)) return false;
@@ -556,8 +610,7 @@ const std::vector<std::string>& TDateHelper::GetDateSeparators() {
 }
 
 int TDateHelper::GetDateFormatIndex(const std::string& aShortDateFormat) {
-    const std::string text = aShortDateFormat.empty() ? pt::Trim(State().preferred)
-                                                      : aShortDateFormat;
+    const std::string text = aShortDateFormat.empty() ? pt::Trim(State().preferred) : aShortDateFormat;
     if (text.empty()) return -1;
     char first = text[0];
     if (first >= 'A' && first <= 'Z') first = static_cast<char>(first + 32);
@@ -577,8 +630,12 @@ std::string TDateHelper::GetCurrentDateFormat() {
     return GetDateFormatByIndex(GetDateFormatIndex(""), nullptr);
 }
 
-std::string TDateHelper::PreferredDateFormat() { return State().preferred; }
-std::string TDateHelper::ConfirmedDateFormat() { return State().confirmed; }
+std::string TDateHelper::PreferredDateFormat() {
+    return State().preferred;
+}
+std::string TDateHelper::ConfirmedDateFormat() {
+    return State().confirmed;
+}
 
 void TDateHelper::SetPreferredDateFormat(const std::string& s) {
     std::string order = GetDateFormatByIndex(GetDateFormatIndex(s), nullptr);
@@ -587,7 +644,9 @@ void TDateHelper::SetPreferredDateFormat(const std::string& s) {
     st.confirmed = std::move(order);
 }
 
-void TDateHelper::SetConfirmedDateFormat(const std::string& s) { State().confirmed = s; }
+void TDateHelper::SetConfirmedDateFormat(const std::string& s) {
+    State().confirmed = s;
+}
 
 void TDateHelper::SetConfirmedAsPreferredDateFormat() {
     DateState& st = State();
@@ -599,9 +658,15 @@ bool TDateHelper::RescanNeeded() {
     return GetDateFormatIndex(st.preferred) != GetDateFormatIndex(st.confirmed);
 }
 
-int TDateHelper::CurrentYear() { return State().currentYear; }
-void TDateHelper::SetCurrentYear(int y) { State().currentYear = y; }
-void TDateHelper::InitCurrentYear() { RawState().currentYear = pt::CurrentYear(); }
+int TDateHelper::CurrentYear() {
+    return State().currentYear;
+}
+void TDateHelper::SetCurrentYear(int y) {
+    State().currentYear = y;
+}
+void TDateHelper::InitCurrentYear() {
+    RawState().currentYear = pt::CurrentYear();
+}
 
 void TDateHelper::ConsiderDotAsSeparator(bool value) {
     DateState& st = State();
@@ -610,13 +675,14 @@ void TDateHelper::ConsiderDotAsSeparator(bool value) {
     st.separatorsMade = false;
 }
 
-bool TDateHelper::IsDotConsideredAsSeparator() { return State().dotIsSeparator; }
+bool TDateHelper::IsDotConsideredAsSeparator() {
+    return State().dotIsSeparator;
+}
 
 std::string TDateHelper::NormalizeDateFormat(const std::string& s) {
     std::string out;
     for (char32_t c : pt::ToU32(pt::ReplaceAll(s, "\"", ""))) {
-        const bool field = c == U'D' || c == U'd' || c == U'M' || c == U'm' || c == U'Y' ||
-                           c == U'y';
+        const bool field = c == U'D' || c == U'd' || c == U'M' || c == U'm' || c == U'Y' || c == U'y';
         if (field) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -639,8 +705,7 @@ std::string TDateHelper::MonthToEnglish(const std::string& s) {
         if ((row.letters & folded.letters) != row.letters) continue;
         const size_t at = folded.keys.find(row.word);
         if (at == std::u32string::npos) continue;
-        if (!row.unlessPresent.empty() && ContainsIgnoreAsciiCase(text, row.unlessPresent))
-            continue;
+        if (!row.unlessPresent.empty() && ContainsIgnoreAsciiCase(text, row.unlessPresent)) continue;
         const size_t from = folded.offsets[at];
         const size_t to = folded.offsets[at + row.word.size()];
         text.replace(from, to - from, row.english);
@@ -681,8 +746,8 @@ bool TDateHelper::HasMonth(const std::string& s) {
 namespace {
 
 // One reading of s with the given zone cut; zoneFound tells whether the zone shape was cut.
-bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
-                  int YearToUse, ZoneCut zone, bool& zoneFound) {
+bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse,
+                  ZoneCut zone, bool& zoneFound) {
     aDate = 0;
     DateState& st = State();
     // Most date lines are digits and separators only: no case mapping, weekday or month
@@ -756,15 +821,13 @@ bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDa
 
 }  // namespace
 
-bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate,
-                              const std::string& aDateFormat, int YearToUse) {
+bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
+                              int YearToUse) {
     bool zoneFound = false;
-    if (ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtBracket, zoneFound))
-        return true;
+    if (ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtBracket, zoneFound)) return true;
     // A word between the date and the bracketed zone ("CET (UTC+01:00)") spoils the cut at
     // the bracket; the date then stands before the first blank.
-    return zoneFound &&
-           ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtFirstBlank, zoneFound);
+    return zoneFound && ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtFirstBlank, zoneFound);
 }
 
 bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, int YearToUse) {
@@ -776,7 +839,9 @@ bool TDateHelper::IsDate(const std::string& s, bool /*ignorealphas*/) {
     return ConvertDate(s, date, 0);
 }
 
-void DateHelperStart() { StartModule(RawState(), true); }
+void DateHelperStart() {
+    StartModule(RawState(), true);
+}
 
 void DateHelperReset() {
     DateState& st = RawState();

@@ -15,7 +15,7 @@ namespace tessaline {
 extern int DefaultYear;
 
 class TDateHelper {
-public:
+  public:
     static const std::vector<std::string>& GetDefaultDateFormats();
     static const std::vector<std::string>& GetDateSeparators();
     static int GetDateFormatIndex(const std::string& aShortDateFormat);

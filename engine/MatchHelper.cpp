@@ -27,8 +27,8 @@ std::string UpperLocale(std::string_view s) {
 // "™", "®", "*", "&", the backslash, "|", ".", "=", "#". Only the capital "Â" is among them.
 constexpr std::string_view kIgnoredAscii = "():/$*&\\|.=#";
 constexpr std::string_view kIgnoredWide[] = {
-    "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */, "\u00C2" /* Â */,
-    "\u2122" /* ™ */, "\u00AE" /* ® */,
+    "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */,
+    "\u00C2" /* Â */, "\u2122" /* ™ */, "\u00AE" /* ® */,
 };
 
 // Length of the ignored character starting at s[i], 0 when none starts there.
@@ -175,8 +175,8 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
 
 }  // namespace
 
-bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsString,
-                         bool HasToBeExact, bool HastoStartWith, const std::string& ExtraValue) {
+bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsString, bool HasToBeExact,
+                         bool HastoStartWith, const std::string& ExtraValue) {
     const PhraseList& list = CachedPhrases(MatchesAsString);
     // A match at the start needs the text's first kept letter to start some phrase: most
     // texts are turned away here without being normalised.
@@ -197,11 +197,10 @@ bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsStrin
     return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
 }
 
-int TMatchHelper::MatchList(const std::vector<std::string>& list,
-                            const std::string& MatchesAsString, bool HasToBeExact,
-                            bool HastoStartWith, const std::string& ExtraValue,
-                            std::vector<std::string>* ExcludeList,
-                            const std::string& NegativeMatch, bool NegativeMatchStart, bool dry) {
+int TMatchHelper::MatchList(const std::vector<std::string>& list, const std::string& MatchesAsString,
+                            bool HasToBeExact, bool HastoStartWith, const std::string& ExtraValue,
+                            std::vector<std::string>* ExcludeList, const std::string& NegativeMatch,
+                            bool NegativeMatchStart, bool dry) {
     int winner = -1;
     std::string winnerText;
     size_t winnerLength = 0;
@@ -218,16 +217,14 @@ int TMatchHelper::MatchList(const std::vector<std::string>& list,
         }
         const size_t length = pt::CharCount(item);
         if (winner >= 0 && length <= winnerLength) continue;  // the earliest of equals wins
-        if (!NegativeMatch.empty() && Match(item, NegativeMatch, false, NegativeMatchStart, ""))
-            continue;
+        if (!NegativeMatch.empty() && Match(item, NegativeMatch, false, NegativeMatchStart, "")) continue;
         if (Match(item, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
             winner = static_cast<int>(i);
             winnerText = std::move(item);
             winnerLength = length;
         }
     }
-    if (winner >= 0 && ExcludeList && !winnerText.empty() && !dry)
-        ExcludeList->push_back(winnerText);
+    if (winner >= 0 && ExcludeList && !winnerText.empty() && !dry) ExcludeList->push_back(winnerText);
     return winner;
 }
 

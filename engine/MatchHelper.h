@@ -8,7 +8,7 @@
 namespace tessaline {
 
 class TMatchHelper {
-public:
+  public:
     static bool Match(const std::string& s, const std::string& MatchesAsString, bool HasToBeExact,
                       bool HastoStartWith, const std::string& ExtraValue);
     // ExcludeList may be null. Returns the index of the longest matching item, -1 when none.

@@ -1,7 +1,7 @@
 #include "engine/ModelArena.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -51,7 +51,9 @@ char* TakeBlock(size_t bytes) {
 
 FixedPool::FixedPool(size_t slotSize) : slot_((slotSize + kAlign - 1) / kAlign * kAlign) {}
 
-FixedPool::~FixedPool() { DropChunks(0); }
+FixedPool::~FixedPool() {
+    DropChunks(0);
+}
 
 void FixedPool::AddChunk() {
     const size_t bytes = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().bytes * 2, kLargestChunk);

@@ -18,7 +18,7 @@
 namespace tessaline::model_detail {
 
 class FixedPool {
-public:
+  public:
     explicit FixedPool(size_t slotSize);
     FixedPool(const FixedPool&) = delete;
     FixedPool& operator=(const FixedPool&) = delete;
@@ -30,7 +30,7 @@ public:
     // Frees every chunk; only while no slot is live.
     void Trim();
 
-private:
+  private:
     struct Chunk {
         char* base;
         size_t bytes;

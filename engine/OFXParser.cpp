@@ -27,14 +27,48 @@ namespace {
 enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
 enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
 enum class AcctTag : uint8_t {
-    None, AcctId, CardDest, CardDestEnd, BankDest, BankDestEnd, InvestSource, InvestSourceEnd, BankId,
-    BranchId, IntuBid, Org, Fid, AcctType, CurDef, LedgerBal, LedgerBalEnd, BalAmt
+    None,
+    AcctId,
+    CardDest,
+    CardDestEnd,
+    BankDest,
+    BankDestEnd,
+    InvestSource,
+    InvestSourceEnd,
+    BankId,
+    BranchId,
+    IntuBid,
+    Org,
+    Fid,
+    AcctType,
+    CurDef,
+    LedgerBal,
+    LedgerBalEnd,
+    BalAmt
 };
 
 // The field texts of an open transaction.
 enum Field : int8_t {
-    fNone = -1, fType, fPosted, fSettle, fUser, fTrade, fAmount, fReference, fPayee, fMemo, fCheckNum,
-    fSecId, fSecIdType, fUnits, fUnitPrice, fMarkup, fCommission, fOptSellType, fOptBuyType, fFees,
+    fNone = -1,
+    fType,
+    fPosted,
+    fSettle,
+    fUser,
+    fTrade,
+    fAmount,
+    fReference,
+    fPayee,
+    fMemo,
+    fCheckNum,
+    fSecId,
+    fSecIdType,
+    fUnits,
+    fUnitPrice,
+    fMarkup,
+    fCommission,
+    fOptSellType,
+    fOptBuyType,
+    fFees,
     kFieldCount
 };
 
@@ -62,8 +96,8 @@ bool InInvestmentList(std::string_view name) {
 void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
     info.stmtTrn = tag == "<STMTTRN>";
     info.opens = info.stmtTrn || (tag.size() >= 2 && InInvestmentList(tag.substr(1, tag.size() - 2)));
-    info.closes = !info.opens &&
-                  (tag == "</STMTTRN>" || (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
+    info.closes = !info.opens && (tag == "</STMTTRN>" ||
+                                  (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
 }
 
 using TagTable = std::unordered_map<std::string, TagInfo>;
@@ -142,7 +176,7 @@ const TagTable& KnownTags() {
 // Tags not in the table are classified once per reading; the cache is bounded so a
 // hostile file full of distinct tags cannot make it grow without end.
 class TagClassifier {
-public:
+  public:
     const TagInfo& Classify(const std::string& tag) {
         const TagTable& known = KnownTags();
         if (auto it = known.find(tag); it != known.end()) return it->second;
@@ -156,7 +190,7 @@ public:
         return FOthers.emplace(tag, info).first->second;
     }
 
-private:
+  private:
     static constexpr size_t kMaxCachedTag = 64, kMaxCached = 4096;
     TagTable FOthers;
     TagInfo FScratch;
@@ -169,9 +203,9 @@ constexpr const char* kCardKind = "Credit Card";
 constexpr const char* kInvestmentKind = "Investment";
 
 class TOFXReading {
-public:
-    TOFXReading(std::span<const std::string_view> lines, const std::string& filename, const TLoadCallback& load,
-                const TImportItemCallback& view)
+  public:
+    TOFXReading(std::span<const std::string_view> lines, const std::string& filename,
+                const TLoadCallback& load, const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
     int Run() {
@@ -195,7 +229,7 @@ public:
         return FKept;
     }
 
-private:
+  private:
     void Dispatch(const std::string& tag, const std::string& value) {
         const TagInfo& info = FTags.Classify(tag);
         SecurityList(info, value);
@@ -215,7 +249,9 @@ private:
                 FInSecInfo = false;
                 ClearSecurity();
                 break;
-            case SecTag::Info: FInSecInfo = true; break;
+            case SecTag::Info:
+                FInSecInfo = true;
+                break;
             case SecTag::InfoEnd:
                 FInSecInfo = false;
                 FSecComplete = true;
@@ -226,11 +262,20 @@ private:
                 break;
             // Only inside <SECINFO>: an option's underlying <SECID> stands outside it and
             // must not be taken for the security being defined.
-            case SecTag::UniqueId: if (FInSecList && FInSecInfo) FSecId = value; break;
-            case SecTag::UniqueIdType: if (FInSecList && FInSecInfo) FSecIdType = value; break;
-            case SecTag::Name: if (FInSecList && FInSecInfo) FSecName = value; break;
-            case SecTag::Ticker: if (FInSecList && FInSecInfo) FSecTicker = value; break;
-            case SecTag::None: break;
+            case SecTag::UniqueId:
+                if (FInSecList && FInSecInfo) FSecId = value;
+                break;
+            case SecTag::UniqueIdType:
+                if (FInSecList && FInSecInfo) FSecIdType = value;
+                break;
+            case SecTag::Name:
+                if (FInSecList && FInSecInfo) FSecName = value;
+                break;
+            case SecTag::Ticker:
+                if (FInSecList && FInSecInfo) FSecTicker = value;
+                break;
+            case SecTag::None:
+                break;
         }
         if (FSecComplete) {
             if (!FSecId.empty()) RegisterSecurityLookup(FSecId, FSecIdType, FSecName, FSecTicker);
@@ -274,7 +319,8 @@ private:
                 }
                 FInLedgerBal = false;
                 break;
-            case StmtTag::None: break;
+            case StmtTag::None:
+                break;
         }
     }
 
@@ -329,17 +375,35 @@ private:
     // ---------------------------------------------------------------- account fields
     void AccountTag(const TagInfo& info, const std::string& value) {
         switch (info.acct) {
-            case AcctTag::None: return;
-            case AcctTag::CardDest: FInCardDest = true; return;
-            case AcctTag::CardDestEnd: FInCardDest = false; return;
-            case AcctTag::BankDest: FInBankDest = true; return;
-            case AcctTag::BankDestEnd: FInBankDest = false; return;
+            case AcctTag::None:
+                return;
+            case AcctTag::CardDest:
+                FInCardDest = true;
+                return;
+            case AcctTag::CardDestEnd:
+                FInCardDest = false;
+                return;
+            case AcctTag::BankDest:
+                FInBankDest = true;
+                return;
+            case AcctTag::BankDestEnd:
+                FInBankDest = false;
+                return;
             // Outside a transaction this block names the statement's own account.
-            case AcctTag::InvestSource: FInBankDest = FInTransaction; return;
-            case AcctTag::InvestSourceEnd: FInBankDest = false; return;
-            case AcctTag::LedgerBal: FInLedgerBal = true; return;
-            case AcctTag::LedgerBalEnd: FInLedgerBal = false; return;
-            default: break;
+            case AcctTag::InvestSource:
+                FInBankDest = FInTransaction;
+                return;
+            case AcctTag::InvestSourceEnd:
+                FInBankDest = false;
+                return;
+            case AcctTag::LedgerBal:
+                FInLedgerBal = true;
+                return;
+            case AcctTag::LedgerBalEnd:
+                FInLedgerBal = false;
+                return;
+            default:
+                break;
         }
         // A transfer's other account (its destination, or where an investment transfer's
         // shares came from) is not the statement's account.
@@ -358,17 +422,29 @@ private:
                 else if (a->SubAccountID() != value)
                     SplitAccount(value);
                 break;
-            case AcctTag::BankId: a->SetBankID(value); break;
-            case AcctTag::BranchId: a->SetBranchID(value); break;
-            case AcctTag::IntuBid: a->SetIntuBID(value); break;
-            case AcctTag::Org: a->SetFinancialOrganization(value); break;
-            case AcctTag::Fid: a->SetFinancialOrganizationID(value); break;
+            case AcctTag::BankId:
+                a->SetBankID(value);
+                break;
+            case AcctTag::BranchId:
+                a->SetBranchID(value);
+                break;
+            case AcctTag::IntuBid:
+                a->SetIntuBID(value);
+                break;
+            case AcctTag::Org:
+                a->SetFinancialOrganization(value);
+                break;
+            case AcctTag::Fid:
+                a->SetFinancialOrganizationID(value);
+                break;
             case AcctTag::AcctType:
                 a->SetAccountName(value);
                 a->SetAccountRawType(value);
                 a->SetAccountType(TParsedAccount::GetAccountType(value));
                 break;
-            case AcctTag::CurDef: a->SetCurrency(value); break;
+            case AcctTag::CurDef:
+                a->SetCurrency(value);
+                break;
             case AcctTag::BalAmt: {
                 // Stored for the locale's decimal separator: the balance is read later.
                 std::string raw = value;
@@ -378,7 +454,8 @@ private:
                 a->SetRawBalance(raw);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -411,8 +488,8 @@ private:
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            FFields[info.field] = (info.field == fPayee || info.field == fMemo) ? ConvertSpecialCharacters(value)
-                                                                               : value;
+            FFields[info.field] =
+                (info.field == fPayee || info.field == fMemo) ? ConvertSpecialCharacters(value) : value;
         }
     }
 
@@ -570,11 +647,12 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
     auto part = [&](int index, int count) {
         if (!ascii) return DigitsValue(platform::CopyChars(text, index, count));
         const size_t at = static_cast<size_t>(index - 1);
-        return DigitsValue(at < text.size() ? text.substr(at, static_cast<size_t>(count)) : std::string_view());
+        return DigitsValue(at < text.size() ? text.substr(at, static_cast<size_t>(count))
+                                            : std::string_view());
     };
     double value = 0;
-    if (!platform::TryEncodeDateTime(part(1, 4), part(5, 2), part(7, 2), part(9, 2), part(11, 2), part(13, 2), ms,
-                                     value))
+    if (!platform::TryEncodeDateTime(part(1, 4), part(5, 2), part(7, 2), part(9, 2), part(11, 2), part(13, 2),
+                                     ms, value))
         return 0;
     return value;
 }

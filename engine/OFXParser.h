@@ -18,7 +18,7 @@ namespace tessaline {
 
 // The writer half (settings, document, records) is TOFXParserWriter.
 class TOFXParser : public TOFXParserWriter {
-public:
+  public:
     TOFXParser() = delete;
 
     // Reads `list` (the file's lines). Accounts get the file name part of `filename`.

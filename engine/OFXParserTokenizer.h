@@ -21,7 +21,7 @@
 namespace tessaline {
 
 class TOFXTokenizer {
-public:
+  public:
     // `lines` (views over the file's text) must outlive the tokenizer; they are only read.
     explicit TOFXTokenizer(std::span<const std::string_view> lines);
 
@@ -41,7 +41,7 @@ public:
 
     bool StartFound() const { return FStartFound; }
 
-private:
+  private:
     std::string_view Data() const { return FInBuffer ? std::string_view(FBuffer) : FLine; }
     void TakeLines();
     void Append(std::string_view line);

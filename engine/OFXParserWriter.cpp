@@ -14,8 +14,9 @@
 namespace tessaline {
 
 int32_t OFXVersionRegular = 0, OFXVersionQBOnline = -2, OFXVersionYNAB = -2, OFXVersionIBank = -2,
-        OFXVersionAriett = -2, OFXVersionMSMoney99 = -2, OFXVersionGoDaddyOutright = -2, OFXVersionPeachTree = -2,
-        OFXVersionDominio = -2, OFXVersionXero = -2, OFXVersionSimplyAccounting = -2;
+        OFXVersionAriett = -2, OFXVersionMSMoney99 = -2, OFXVersionGoDaddyOutright = -2,
+        OFXVersionPeachTree = -2, OFXVersionDominio = -2, OFXVersionXero = -2,
+        OFXVersionSimplyAccounting = -2;
 int32_t QFXVersionQuicken2018 = -2, QFXVersionQuicken2017 = -2, QFXVersionQuicken2016 = -2,
         QFXVersionQuicken2015 = -2, QFXVersionYNAB = -2, QFXVersionRegular = -2;
 
@@ -41,9 +42,12 @@ const VersionEntry kOFXVersions[] = {
 };
 
 const VersionEntry kQFXVersions[] = {
-    {"Quicken 2018", &QFXVersionQuicken2018}, {"Quicken 2017", &QFXVersionQuicken2017},
-    {"Quicken 2016", &QFXVersionQuicken2016}, {"Quicken 2015", &QFXVersionQuicken2015},
-    {"YNAB", &QFXVersionYNAB},                {"As regular QFX", &QFXVersionRegular},
+    {"Quicken 2018", &QFXVersionQuicken2018},
+    {"Quicken 2017", &QFXVersionQuicken2017},
+    {"Quicken 2016", &QFXVersionQuicken2016},
+    {"Quicken 2015", &QFXVersionQuicken2015},
+    {"YNAB", &QFXVersionYNAB},
+    {"As regular QFX", &QFXVersionRegular},
 };
 
 constexpr const char* kEncodings[] = {"Western", "UTF8", "Polish", "Hebrew", "Japanese"};
@@ -83,7 +87,8 @@ struct KindNames {
 };
 
 constexpr KindNames kBankNames = {"BANKMSGSRSV1", "STMTTRNRS", "STMTRS", "BANKACCTFROM", "BANKTRANLIST"};
-constexpr KindNames kCardNames = {"CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS", "CCACCTFROM", "BANKTRANLIST"};
+constexpr KindNames kCardNames = {"CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS", "CCACCTFROM",
+                                  "BANKTRANLIST"};
 constexpr KindNames kInvestmentNames = {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVSTMTRS", "INVACCTFROM",
                                         "INVTRANLIST"};
 
@@ -101,8 +106,12 @@ const KindNames& NamesOf(uint8_t kind) {
     return kBankNames;
 }
 
-void Open(TOFXLines& L, const char* name) { L.AddParts({"<", name, ">"}); }
-void Close(TOFXLines& L, const char* name) { L.AddParts({"</", name, ">"}); }
+void Open(TOFXLines& L, const char* name) {
+    L.AddParts({"<", name, ">"});
+}
+void Close(TOFXLines& L, const char* name) {
+    L.AddParts({"</", name, ">"});
+}
 
 void AddStatus(TOFXLines& L) {
     const TOFXWriterSettings& S = ofxwriter_detail::Settings();
@@ -147,12 +156,21 @@ void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles) {
     for (char c : v) {
         if (dropAngles && (c == '<' || c == '>')) continue;
         switch (c) {
-        case '\r':
-        case '\n': out += ' '; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+            case '\r':
+            case '\n':
+                out += ' ';
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -212,7 +230,9 @@ void TOFXLines::Clear() {
 
 // ------------------------------------------------------------------ settings and lists
 
-const TOFXWriterSettings& TOFXParserWriter::WriterSettings() { return Settings(); }
+const TOFXWriterSettings& TOFXParserWriter::WriterSettings() {
+    return Settings();
+}
 
 void TOFXParserWriter::FillOFXVersions(std::vector<std::string>& list) {
     FillVersions(list, kOFXVersions, std::size(kOFXVersions));
@@ -234,10 +254,18 @@ void TOFXParserWriter::FillCurrencies(std::vector<std::string>& list) {
     list.emplace_back(rest);
 }
 
-void TOFXParserWriter::SetOFXVersion(int32_t OFXVersion) { Settings().OFXVersion = OFXVersion; }
-void TOFXParserWriter::SetQFXVersion(int32_t QFXVersion) { Settings().QFXVersion = QFXVersion; }
-void TOFXParserWriter::SetEncoding(const std::string& encoding) { Settings().Encoding = encoding; }
-void TOFXParserWriter::SetCloseAllTags(bool value) { Settings().CloseAllTags = value; }
+void TOFXParserWriter::SetOFXVersion(int32_t OFXVersion) {
+    Settings().OFXVersion = OFXVersion;
+}
+void TOFXParserWriter::SetQFXVersion(int32_t QFXVersion) {
+    Settings().QFXVersion = QFXVersion;
+}
+void TOFXParserWriter::SetEncoding(const std::string& encoding) {
+    Settings().Encoding = encoding;
+}
+void TOFXParserWriter::SetCloseAllTags(bool value) {
+    Settings().CloseAllTags = value;
+}
 
 void TOFXParserWriter::SetDefaultAccountID(const std::string& s) {
     const std::string t = platform::Trim(s);
@@ -249,34 +277,64 @@ void TOFXParserWriter::SetDefaultBankID(const std::string& s) {
     Settings().DefaultBankID = t.empty() ? TOFXWriterSettings{}.DefaultBankID : t;
 }
 
-void TOFXParserWriter::SetDefaultCurrency(const std::string& s) { Settings().DefaultCurrency = s; }
+void TOFXParserWriter::SetDefaultCurrency(const std::string& s) {
+    Settings().DefaultCurrency = s;
+}
 
 void TOFXParserWriter::SetForceCurrency(bool Force, const std::string& Currency) {
     Settings().ForceCurrency = Force;
     Settings().DefaultCurrency = Currency;
 }
 
-void TOFXParserWriter::SetDefaultAccountType(const std::string& s) { Settings().DefaultAccountType = s; }
-void TOFXParserWriter::SetBranchID(const std::string& value) { Settings().BranchID = platform::Trim(value); }
-void TOFXParserWriter::SetKeepAsInSource(bool value) { Settings().KeepAsInSource = value; }
+void TOFXParserWriter::SetDefaultAccountType(const std::string& s) {
+    Settings().DefaultAccountType = s;
+}
+void TOFXParserWriter::SetBranchID(const std::string& value) {
+    Settings().BranchID = platform::Trim(value);
+}
+void TOFXParserWriter::SetKeepAsInSource(bool value) {
+    Settings().KeepAsInSource = value;
+}
 
 void TOFXParserWriter::SetLimitMemo(bool value, int32_t limit) {
     Settings().LimitMemo = value;
     Settings().MemoLimit = limit;
 }
 
-void TOFXParserWriter::SetNonNumericChecks(bool value) { Settings().NonNumericChecks = value; }
-void TOFXParserWriter::SetPayeeMemoDuplicate(bool Value) { Settings().PayeeMemoDuplicate = Value; }
-void TOFXParserWriter::SetSwitchPayeeDescription(bool value) { Settings().SwitchPayeeDescription = value; }
-void TOFXParserWriter::SetAddDescriptionToPayee(bool value) { Settings().AddDescriptionToPayee = value; }
-void TOFXParserWriter::SetGenerateUniqueReference(bool value) { Settings().GenerateUniqueReference = value; }
-void TOFXParserWriter::SetDeterministicReference(bool value) { Settings().DeterministicReference = value; }
-void TOFXParserWriter::MakeSplitTransactionsSeparate(bool value) { Settings().SplitTransactionsSeparate = value; }
+void TOFXParserWriter::SetNonNumericChecks(bool value) {
+    Settings().NonNumericChecks = value;
+}
+void TOFXParserWriter::SetPayeeMemoDuplicate(bool Value) {
+    Settings().PayeeMemoDuplicate = Value;
+}
+void TOFXParserWriter::SetSwitchPayeeDescription(bool value) {
+    Settings().SwitchPayeeDescription = value;
+}
+void TOFXParserWriter::SetAddDescriptionToPayee(bool value) {
+    Settings().AddDescriptionToPayee = value;
+}
+void TOFXParserWriter::SetGenerateUniqueReference(bool value) {
+    Settings().GenerateUniqueReference = value;
+}
+void TOFXParserWriter::SetDeterministicReference(bool value) {
+    Settings().DeterministicReference = value;
+}
+void TOFXParserWriter::MakeSplitTransactionsSeparate(bool value) {
+    Settings().SplitTransactionsSeparate = value;
+}
 
-std::string TOFXParserWriter::GetDefaultAccountID() { return Settings().DefaultAccountID; }
-std::string TOFXParserWriter::GetDefaultBankID() { return Settings().DefaultBankID; }
-std::string TOFXParserWriter::GetDefaultCurrency() { return Settings().DefaultCurrency; }
-std::string TOFXParserWriter::GetDefaultAccountType() { return Settings().DefaultAccountType; }
+std::string TOFXParserWriter::GetDefaultAccountID() {
+    return Settings().DefaultAccountID;
+}
+std::string TOFXParserWriter::GetDefaultBankID() {
+    return Settings().DefaultBankID;
+}
+std::string TOFXParserWriter::GetDefaultCurrency() {
+    return Settings().DefaultCurrency;
+}
+std::string TOFXParserWriter::GetDefaultAccountType() {
+    return Settings().DefaultAccountType;
+}
 
 // ------------------------------------------------------------------ tags, text, dates
 
@@ -290,10 +348,17 @@ std::string EscapeOFXString(const std::string& s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -343,7 +408,9 @@ std::string TOFXParserWriter::OFXDateToStr(TDateTime d, const std::string& ADate
     return platform::FormatDateTime(pattern, d) + suffix;
 }
 
-std::string TOFXParserWriter::OFXDateToStrShort(TDateTime d) { return OFXDateToStr(d, "YYYYMMDD"); }
+std::string TOFXParserWriter::OFXDateToStrShort(TDateTime d) {
+    return OFXDateToStr(d, "YYYYMMDD");
+}
 
 // ------------------------------------------------------------------ document and accounts
 
@@ -401,15 +468,17 @@ void TOFXParserWriter::AddAccountHeader(TOFXLines& OFXLines, const TParsedAccoun
     AddStatus(L);
     Open(L, names.statement);
     if (kind == kInvestmentKind) AddOFXTag(L, "<DTASOF>", OFXDateToStr(A->MaxDate(), ""), false);
-    AddOFXTag(L, "<CURDEF>",
-              platform::UpperAscii(!A->Currency().empty() && !S.ForceCurrency ? A->Currency() : S.DefaultCurrency),
-              false);
+    AddOFXTag(
+        L, "<CURDEF>",
+        platform::UpperAscii(!A->Currency().empty() && !S.ForceCurrency ? A->Currency() : S.DefaultCurrency),
+        false);
     Open(L, names.account);
     if (kind == kInvestmentKind) {
         AddOFXTag(L, "<BROKERID>", "1", false);
     } else if (kind != kCardKind) {
         AddOFXTag(L, "<BANKID>",
-                  platform::Trim(S.KeepAsInSource && !A->BankID().empty() ? A->BankID() : S.DefaultBankID), false);
+                  platform::Trim(S.KeepAsInSource && !A->BankID().empty() ? A->BankID() : S.DefaultBankID),
+                  false);
         if (!S.BranchID.empty()) AddOFXTag(L, "<BRANCHID>", S.BranchID, false);
     }
     std::string number = platform::Trim(A->TargetAccountID());
@@ -443,7 +512,9 @@ void TOFXParserWriter::AddAccountFooter(TOFXLines& OFXLines, const TParsedAccoun
     Close(L, names.response);
 }
 
-void TOFXParserWriter::AddOFXFooter(TOFXLines& OFXLines) { OFXLines.Add("</OFX>"); }
+void TOFXParserWriter::AddOFXFooter(TOFXLines& OFXLines) {
+    OFXLines.Add("</OFX>");
+}
 
 void AddOFXDocument(TOFXLines& OFXLines, const std::vector<TOFXAccountBlock>& accounts,
                     const TSecurityRegistry* securities) {
@@ -461,7 +532,9 @@ void AddOFXDocument(TOFXLines& OFXLines, const std::vector<TOFXAccountBlock>& ac
 
 // ------------------------------------------------------------------ module
 
-int32_t RowCounter() { return ++g_rowCounter; }
+int32_t RowCounter() {
+    return ++g_rowCounter;
+}
 
 std::string EncodeOFXDocument(const TOFXLines& OFXLines) {
     const std::string& e = Settings().Encoding;

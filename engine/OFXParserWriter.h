@@ -32,7 +32,7 @@ namespace tessaline {
 // The document's lines in one text buffer, each line followed by "\n" (the writer never puts
 // a line break inside a value, so the buffer splits back into exactly the lines added).
 class TOFXLines {
-public:
+  public:
     void Add(std::string_view line);
     // One line made of several pieces, without building it first.
     void AddParts(std::initializer_list<std::string_view> parts);
@@ -44,7 +44,7 @@ public:
     void Clear();
     void Reserve(size_t bytes) { FText.reserve(bytes); }
 
-private:
+  private:
     friend class TOFXParserWriter;
     friend struct TOFXLinesAccess;
     // Writing in place: append the line's text to the buffer, then end it.
@@ -92,7 +92,7 @@ extern int32_t QFXVersionQuicken2018, QFXVersionQuicken2017, QFXVersionQuicken20
 
 // The writer half of TOFXParser (which derives from this class).
 class TOFXParserWriter {
-public:
+  public:
     TOFXParserWriter() = delete;
 
     static const TOFXWriterSettings& WriterSettings();
@@ -152,7 +152,8 @@ public:
     // cleaned check number, and date, payee and memo of split parts.
     static void AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T);
     // One record leaf: trimmed, "<" and ">" removed, then AddOFXTag.
-    static void TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType, const std::string& OFXValue);
+    static void TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType,
+                                     const std::string& OFXValue);
     // The SECLIST message set: every security of the registry as a mutual fund of type OTHER.
     static void OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistry& LSecurities);
     // "BUY..." gives "BUY", "SELL..." gives "SELL", else the text upper-cased and trimmed.

@@ -65,7 +65,8 @@ std::string DeterministicReference(const TParsedTransaction* T, const std::strin
 }
 
 std::string TimeStampReference() {
-    return "R" + platform::FormatDateTime("YYYYMMDDHHNNSSZZZ", platform::Now()) + platform::IntToStr(RowCounter());
+    return "R" + platform::FormatDateTime("YYYYMMDDHHNNSSZZZ", platform::Now()) +
+           platform::IntToStr(RowCounter());
 }
 
 void AddRecord(TOFXLines& L, TParsedTransaction* T) {
@@ -114,14 +115,14 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
 
     std::string reference;
     if (T->Reference().empty() || S.GenerateUniqueReference)
-        reference = S.DeterministicReference ? DeterministicReference(T, amountText, payee) : TimeStampReference();
+        reference =
+            S.DeterministicReference ? DeterministicReference(T, amountText, payee) : TimeStampReference();
     else
         reference = T->Reference();
     Leaf(L, "<FITID>", reference);
 
     if (S.OFXVersion == OFXVersionDominio)
-        Leaf(
-            L, "<CHECKNUM>", platform::FormatDateTime("yyyyMMDD", T->Date()) + platform::IntToStr(T->Row()));
+        Leaf(L, "<CHECKNUM>", platform::FormatDateTime("yyyyMMDD", T->Date()) + platform::IntToStr(T->Row()));
     else if (isCheck)
         Leaf(L, "<CHECKNUM>", platform::LeftChars(T->CheckNum(), kCheckNumLength));
 

@@ -43,7 +43,9 @@ void TParsedTransaction::operator delete(void* p, std::size_t size) {
         model_detail::TransactionPool().Release(p);
 }
 
-std::size_t TParsedTransaction::ExtraSize() { return sizeof(Extra); }
+std::size_t TParsedTransaction::ExtraSize() {
+    return sizeof(Extra);
+}
 
 const std::string& TParsedTransaction::NoText() {
     static const std::string empty;
@@ -64,22 +66,22 @@ void TParsedTransaction::DestroyButKeepAccount() {
 
 // ---------------------------------------------------------------- plain setters
 
-#define TESSALINE_PLAIN_SETTER(Name, Type) \
+#define TESSALINE_PLAIN_SETTER(Name, Type)       \
     void TParsedTransaction::Set##Name(Type v) { \
-        F##Name = v; \
-        FTouched = true; \
+        F##Name = v;                             \
+        FTouched = true;                         \
     }
 
 // Side-block values: an empty text or a plain 0 needs no block when there is none yet.
-#define TESSALINE_EXTRA_TEXT_SETTER(Name) \
+#define TESSALINE_EXTRA_TEXT_SETTER(Name)                      \
     void TParsedTransaction::Set##Name(const std::string& v) { \
-        if (FExtra || !v.empty()) MakeExtra().Name = v; \
-        FTouched = true; \
+        if (FExtra || !v.empty()) MakeExtra().Name = v;        \
+        FTouched = true;                                       \
     }
-#define TESSALINE_EXTRA_NUMBER_SETTER(Name) \
-    void TParsedTransaction::Set##Name(double v) { \
+#define TESSALINE_EXTRA_NUMBER_SETTER(Name)                            \
+    void TParsedTransaction::Set##Name(double v) {                     \
         if (FExtra || v != 0 || std::signbit(v)) MakeExtra().Name = v; \
-        FTouched = true; \
+        FTouched = true;                                               \
     }
 
 TESSALINE_PLAIN_SETTER(Row, int32_t)
@@ -196,12 +198,18 @@ void TParsedTransaction::SetRawInvestmentAction(const std::string& v) {
     if (FExtra || !v.empty()) MakeExtra().RawInvestmentAction = v;
 }
 
-void TParsedTransaction::SetTouched() { FTouched = true; }
-void TParsedTransaction::SetNotTouched() { FTouched = false; }
+void TParsedTransaction::SetTouched() {
+    FTouched = true;
+}
+void TParsedTransaction::SetNotTouched() {
+    FTouched = false;
+}
 
 // ---------------------------------------------------------------- derived values
 
-double TParsedTransaction::GetAmount() const { return FAmountIn - FAmountOut; }
+double TParsedTransaction::GetAmount() const {
+    return FAmountIn - FAmountOut;
+}
 
 double TParsedTransaction::GetPrice() const {
     if (!FExtra) return 0;  // no quantity either
@@ -219,13 +227,21 @@ double TParsedTransaction::GetSplitAmount() const {
     return GetAmount();
 }
 
-std::string TParsedTransaction::GetClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
+std::string TParsedTransaction::GetClassTag() const {
+    return RawClass().empty() ? RawTag() : RawClass();
+}
 
-std::string TParsedTransaction::GetNotes() const { return platform::Trim(FMemo + " " + Reference2()); }
+std::string TParsedTransaction::GetNotes() const {
+    return platform::Trim(FMemo + " " + Reference2());
+}
 
-std::string TParsedTransaction::GetDescription() const { return FPayee.empty() ? FMemo : FPayee; }
+std::string TParsedTransaction::GetDescription() const {
+    return FPayee.empty() ? FMemo : FPayee;
+}
 
-std::string TParsedTransaction::GetDescriptionOriginal() const { return GetDescription(); }
+std::string TParsedTransaction::GetDescriptionOriginal() const {
+    return GetDescription();
+}
 
 std::string TParsedTransaction::GetNotesWithoutCategory() const {
     if (!FPayee.empty() && !FMemo.empty()) return FPayee + ": " + FMemo;
@@ -234,24 +250,42 @@ std::string TParsedTransaction::GetNotesWithoutCategory() const {
 
 // ---------------------------------------------------------------- values of the account
 
-std::string TParsedTransaction::GetAccountName() const { return FAccount ? FAccount->FAccountName : std::string(); }
-std::string TParsedTransaction::GetAccountID() const { return FAccount ? FAccount->GetAccountID() : std::string(); }
-std::string TParsedTransaction::GetBankID() const { return FAccount ? FAccount->FBankID : std::string(); }
-std::string TParsedTransaction::GetBranchID() const { return FAccount ? FAccount->FBranchID : std::string(); }
+std::string TParsedTransaction::GetAccountName() const {
+    return FAccount ? FAccount->FAccountName : std::string();
+}
+std::string TParsedTransaction::GetAccountID() const {
+    return FAccount ? FAccount->GetAccountID() : std::string();
+}
+std::string TParsedTransaction::GetBankID() const {
+    return FAccount ? FAccount->FBankID : std::string();
+}
+std::string TParsedTransaction::GetBranchID() const {
+    return FAccount ? FAccount->FBranchID : std::string();
+}
 std::string TParsedTransaction::GetAccountRawType() const {
     return FAccount ? FAccount->FAccountRawType : std::string();
 }
-uint8_t TParsedTransaction::GetAccountType() const { return FAccount ? FAccount->FAccountType : 0; }
-std::string TParsedTransaction::GetCurrency() const { return FAccount ? FAccount->FCurrency : std::string(); }
-std::string TParsedTransaction::GetIntuBID() const { return FAccount ? FAccount->FIntuBID : std::string(); }
+uint8_t TParsedTransaction::GetAccountType() const {
+    return FAccount ? FAccount->FAccountType : 0;
+}
+std::string TParsedTransaction::GetCurrency() const {
+    return FAccount ? FAccount->FCurrency : std::string();
+}
+std::string TParsedTransaction::GetIntuBID() const {
+    return FAccount ? FAccount->FIntuBID : std::string();
+}
 std::string TParsedTransaction::GetFinancialOrganization() const {
     return FAccount ? FAccount->FFinancialOrganization : std::string();
 }
 std::string TParsedTransaction::GetFinancialOrganizationID() const {
     return FAccount ? FAccount->FFinancialOrganizationID : std::string();
 }
-std::string TParsedTransaction::GetFileName() const { return FAccount ? FAccount->FFileName : std::string(); }
-double TParsedTransaction::GetAccountBalance() const { return FAccount ? FAccount->FBalance : 0; }
+std::string TParsedTransaction::GetFileName() const {
+    return FAccount ? FAccount->FFileName : std::string();
+}
+double TParsedTransaction::GetAccountBalance() const {
+    return FAccount ? FAccount->FBalance : 0;
+}
 
 std::string TParsedTransaction::GetParentAccountName() const {
     return FAccount && FAccount->FParentAccount ? FAccount->FParentAccount->FAccountName : std::string();
@@ -265,7 +299,8 @@ std::string TParsedTransaction::GetParentAccountType() const {
 
 // ---------------------------------------------------------------- membership
 
-TParsedAccount* TParsedTransaction::AssignAccount(const std::string& anAccountLabel, const std::string& AFileName) {
+TParsedAccount* TParsedTransaction::AssignAccount(const std::string& anAccountLabel,
+                                                  const std::string& AFileName) {
     TParsedAccount* A = model_detail::FindOrCreateAccount(anAccountLabel, AFileName);
     SwitchAccount(A);
     return A;
@@ -283,7 +318,9 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 
 // ---------------------------------------------------------------- splits
 
-std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() { return FSplit; }
+std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() {
+    return FSplit;
+}
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;

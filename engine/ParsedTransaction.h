@@ -32,7 +32,7 @@ using TNotifyEvent = std::function<void(void* Sender)>;
 
 // ---------------------------------------------------------------- transaction
 class TParsedTransaction {
-public:
+  public:
     TParsedTransaction();
     explicit TParsedTransaction(TParsedAccount* anAccount);
     TParsedTransaction(const std::string& anAccountLabel, const std::string& AFileName);
@@ -176,9 +176,9 @@ public:
     void SetNotTouched();
 
     // Derived values.
-    double GetAmount() const;       // AmountIn - AmountOut
+    double GetAmount() const;  // AmountIn - AmountOut
     double Amount() const { return GetAmount(); }
-    double GetPrice() const;        // stored, else derived, 4 decimals (ties to even)
+    double GetPrice() const;  // stored, else derived, 4 decimals (ties to even)
     double Price() const { return GetPrice(); }
     double GetSplitAmount() const;  // 0 for a parent, stored for a part, else Amount
     double SplitAmount() const { return GetSplitAmount(); }
@@ -238,7 +238,7 @@ public:
     static void operator delete(void* p, std::size_t size);
     static std::size_t ExtraSize();
 
-private:
+  private:
     friend class TParsedAccount;
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
@@ -251,8 +251,8 @@ private:
     Extra& MakeExtra();
 
     Extra* FExtra = nullptr;
-    bool FMappedIsPayee = false;   // MappedPayee() reads FPayee
-    bool FJustIsCategory = false;  // RawJustCategory() reads FRawCategory
+    bool FMappedIsPayee = false;              // MappedPayee() reads FPayee
+    bool FJustIsCategory = false;             // RawJustCategory() reads FRawCategory
     std::vector<TParsedTransaction*> FSplit;  // not owned; empty for most
     // Bookkeeping of TParsedAccount: the account whose list holds this transaction (null
     // when none; FAccount may still name an account after RemoveTransaction) and the
@@ -263,7 +263,7 @@ private:
 
 // ---------------------------------------------------------------- account
 class TParsedAccount {
-public:
+  public:
     explicit TParsedAccount(const std::string& AFileName);
     virtual ~TParsedAccount();
     TParsedAccount(const TParsedAccount&) = delete;
@@ -348,10 +348,10 @@ public:
     void RefreshMinMaxDate();
     void AddViewNotify(TNotifyEvent NotifyProc);  // called with this account as sender
 
-private:
+  private:
     friend class TParsedTransaction;
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
-    void DropSlot(TParsedTransaction* T);    // unlists T without touching the dates
+    void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
 };
@@ -361,13 +361,13 @@ const std::vector<TParsedAccount*>& Accounts();
 
 // ---------------------------------------------------------------- securities
 class TSecurity {
-public:
+  public:
     std::string ID, TypeID, Name, Ticker;
 };
 
 // Ordered, owning; lookups ignore letter case through a hash index on the folded key.
 class TSecurityRegistry {
-public:
+  public:
     TSecurityRegistry();
     TSecurity* Find(const std::string& key) const;  // nullptr when absent
     TSecurity* Add(const std::string& key);         // appends a new empty entry
@@ -376,13 +376,13 @@ public:
     TSecurity* At(size_t i) const;
     ~TSecurityRegistry();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
 };
 
-TSecurityRegistry& Securities();    // created on first call
-bool SecuritiesExist();             // the registry has been created
+TSecurityRegistry& Securities();  // created on first call
+bool SecuritiesExist();           // the registry has been created
 void RegisterSecurityLookup(const std::string& AId, const std::string& AIdType, const std::string& AName,
                             const std::string& ATicker);
 // Second form (by name). Named differently because C++ cannot overload on argument names.
@@ -391,7 +391,7 @@ void RegisterSecurityLookupByName(const std::string& AName, const std::string& A
 
 // ---------------------------------------------------------------- categories
 class TParsedCategory {
-public:
+  public:
     std::string FName, FDescription, FCategoryType = "E";
     bool FTax = false;
     double FBudget = 0;

@@ -26,10 +26,10 @@ struct TypeKeyword {
 
 // Searched in this order in the upper-cased raw type; the first one found decides.
 constexpr TypeKeyword kTypeKeywords[] = {
-    {"DEBIT", 1},      {"BANK", 1},        {"CREDITUNION", 1}, {"CHECKING", 1},
-    {"CHEQUING", 1},   {"CASH", 3},        {"CREDITLINE", 7},  {"SAVING", 8},
-    {"INVESTMENT", 4}, {"INVST", 4},       {"VISA", 2},        {"MASTER", 2},
-    {"AMERICAN EXPRESS", 2}, {"CREDITCARD", 2}, {"CREDIT CARD", 2}, {"CCARD", 2},
+    {"DEBIT", 1}, {"BANK", 1},       {"CREDITUNION", 1},      {"CHECKING", 1},   {"CHEQUING", 1},
+    {"CASH", 3},  {"CREDITLINE", 7}, {"SAVING", 8},           {"INVESTMENT", 4}, {"INVST", 4},
+    {"VISA", 2},  {"MASTER", 2},     {"AMERICAN EXPRESS", 2}, {"CREDITCARD", 2}, {"CREDIT CARD", 2},
+    {"CCARD", 2},
 };
 
 }  // namespace
@@ -149,9 +149,13 @@ const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
     return FImpl->slots;
 }
 
-size_t TParsedAccount::TransactionCount() const { return FImpl->live; }
+size_t TParsedAccount::TransactionCount() const {
+    return FImpl->live;
+}
 
-bool TParsedAccount::HasTransactions() const { return FImpl->live > 0; }
+bool TParsedAccount::HasTransactions() const {
+    return FImpl->live > 0;
+}
 
 void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     if (!T || T->FListedIn == this) return;
@@ -193,9 +197,13 @@ void TParsedAccount::DateChanging(const TParsedTransaction* T, TDateTime newDate
     FImpl->CountDate(newDate);
 }
 
-TDateTime TParsedAccount::MinDate() const { return FMinDate; }
+TDateTime TParsedAccount::MinDate() const {
+    return FMinDate;
+}
 
-TDateTime TParsedAccount::MaxDate() const { return FMaxDate; }
+TDateTime TParsedAccount::MaxDate() const {
+    return FMaxDate;
+}
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
     if (!T) return;

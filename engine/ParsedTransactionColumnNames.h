@@ -130,13 +130,13 @@ inline constexpr const char* qifColAmortOriginalAmount = "Amortization: Original
 // ---- column-index variables (54); 255 = no column
 inline constexpr uint8_t NoColumn = 255;
 extern uint8_t idxRowNumber, idxAccountType, idxAccountName, idxAccountNumber, idxParentAccountName,
-    idxParentAccountNumber, idxDate, idxSettleDate, idxTradeDate, idxInitiated, idxName, idxNameType,
-    idxMemo, idxDescription, idxEntryNo, idxIsAdjustment, idxBillable, idxAmount, idxWithdrawal, idxDeposit,
-    idxNotes, idxBalance, idxCurrency, idxDocNumber, idxUniqueTransID, idxReference, idxDebitCredit,
-    idxBankID, idxCleared, idxAddress, idxCategory, idxClass, idxParentClass, idxReimburse,
-    idxInvestmentAction, idxSecurityName, idxPrice, idxQuantity, idxCommission, idxInvItem, idxTicker,
-    idxSecurityID, idxSplit1, idxSplit2, idxSplit3, idxSplit4, idxSplit5, idxSplit6, idxSplitCategory1,
-    idxSplitCategory2, idxSplitCategory3, idxSplitCategory4, idxSplitCategory5, idxSplitCategory6;
+    idxParentAccountNumber, idxDate, idxSettleDate, idxTradeDate, idxInitiated, idxName, idxNameType, idxMemo,
+    idxDescription, idxEntryNo, idxIsAdjustment, idxBillable, idxAmount, idxWithdrawal, idxDeposit, idxNotes,
+    idxBalance, idxCurrency, idxDocNumber, idxUniqueTransID, idxReference, idxDebitCredit, idxBankID,
+    idxCleared, idxAddress, idxCategory, idxClass, idxParentClass, idxReimburse, idxInvestmentAction,
+    idxSecurityName, idxPrice, idxQuantity, idxCommission, idxInvItem, idxTicker, idxSecurityID, idxSplit1,
+    idxSplit2, idxSplit3, idxSplit4, idxSplit5, idxSplit6, idxSplitCategory1, idxSplitCategory2,
+    idxSplitCategory3, idxSplitCategory4, idxSplitCategory5, idxSplitCategory6;
 
 // Sets every column-index variable back to 255 (the state at program start).
 void ResetColumnIndexes();

@@ -44,7 +44,8 @@ void TParsedTransaction::EnhanceMemo() {
     if (!FMemo.empty() && TMatchHelper::Match(FPayee, kGenericPayees, true, true, kNoExtra)) {
         // Only a memo can replace the payee: an empty one would erase it.
         FPayee = FMemo;
-    } else if (!FMemo.empty() && FPayee != FMemo && TMatchHelper::Match(FPayee, kGenericPayees, false, true, kNoExtra)) {
+    } else if (!FMemo.empty() && FPayee != FMemo &&
+               TMatchHelper::Match(FPayee, kGenericPayees, false, true, kNoExtra)) {
         std::string generic = std::move(FPayee);
         FPayee = FMemo;
         FMemo.append(" ").append(generic);
@@ -61,7 +62,8 @@ int TParsedTransaction::NeedReverse() const {
     const std::string text = platform::UpperAscii(FMemo + FPayee);
     const double amount = GetAmount();
     int result = 0;
-    if (amount != 0 && std::fabs(amount) < 200 && TMatchHelper::Match(text, kSpendingMerchants, false, false, kNoExtra))
+    if (amount != 0 && std::fabs(amount) < 200 &&
+        TMatchHelper::Match(text, kSpendingMerchants, false, false, kNoExtra))
         result = amount > 0 ? 1 : -1;
     if (TMatchHelper::Match(text, kCardPayment, false, false, kNoExtra)) {
         if (amount < 0)

@@ -13,7 +13,9 @@ namespace {
 TSecurityRegistry* gSecurities = nullptr;
 
 // Name keys: the name upper-cased (ASCII) and trimmed.
-std::string NameKey(const std::string& name) { return platform::Trim(platform::UpperAscii(name)); }
+std::string NameKey(const std::string& name) {
+    return platform::Trim(platform::UpperAscii(name));
+}
 
 }  // namespace
 
@@ -38,16 +40,24 @@ TSecurity* TSecurityRegistry::Add(const std::string& key) {
     return FImpl->entries.back().second.get();
 }
 
-size_t TSecurityRegistry::Count() const { return FImpl->entries.size(); }
-const std::string& TSecurityRegistry::KeyAt(size_t i) const { return FImpl->entries.at(i).first; }
-TSecurity* TSecurityRegistry::At(size_t i) const { return FImpl->entries.at(i).second.get(); }
+size_t TSecurityRegistry::Count() const {
+    return FImpl->entries.size();
+}
+const std::string& TSecurityRegistry::KeyAt(size_t i) const {
+    return FImpl->entries.at(i).first;
+}
+TSecurity* TSecurityRegistry::At(size_t i) const {
+    return FImpl->entries.at(i).second.get();
+}
 
 TSecurityRegistry& Securities() {
     if (!gSecurities) gSecurities = new TSecurityRegistry();
     return *gSecurities;
 }
 
-bool SecuritiesExist() { return gSecurities != nullptr; }
+bool SecuritiesExist() {
+    return gSecurities != nullptr;
+}
 
 void RegisterSecurityLookup(const std::string& AId, const std::string& AIdType, const std::string& AName,
                             const std::string& ATicker) {
@@ -65,7 +75,8 @@ void RegisterSecurityLookup(const std::string& AId, const std::string& AIdType, 
     s->Ticker = ATicker;
 }
 
-void RegisterSecurityLookupByName(const std::string& AName, const std::string& ATicker, const std::string& AType) {
+void RegisterSecurityLookupByName(const std::string& AName, const std::string& ATicker,
+                                  const std::string& AType) {
     TSecurityRegistry& reg = Securities();
     const std::string key = NameKey(AName);
     TSecurity* s = reg.Find(key);

@@ -14,7 +14,7 @@ namespace {
 
 // ---------------------------------------------------------------- settings and lists
 
-constexpr const char* kViewDateFormat = "YYYY\"-\"MMM\"-\"DD";  // 2018-Mar-07
+constexpr const char* kViewDateFormat = "YYYY\"-\"MMM\"-\"DD";   // 2018-Mar-07
 constexpr const char* kOutputDateFormat = "MM\"/\"DD\"/\"YYYY";  // 03/07/2018, slashes as written
 constexpr const char* kViewAmountFormat = ",0.00;-,0.00";
 constexpr const char* kViewSixDecimalsFormat = ",0.000000;-,0.000000";
@@ -84,10 +84,18 @@ const std::array<const char*, 16> kRightColumns{
 
 using Tx = TParsedTransaction&;
 
-std::string Date(TDateTime d) { return platform::FormatDateTime(gCurrent.Date, d); }
-std::string Money(double v) { return platform::FormatFloat(gCurrent.Amount, v); }
-std::string MoneyOrEmpty(double v) { return v == 0 ? std::string() : Money(v); }
-std::string YesIf(bool b) { return b ? "yes" : ""; }
+std::string Date(TDateTime d) {
+    return platform::FormatDateTime(gCurrent.Date, d);
+}
+std::string Money(double v) {
+    return platform::FormatFloat(gCurrent.Amount, v);
+}
+std::string MoneyOrEmpty(double v) {
+    return v == 0 ? std::string() : Money(v);
+}
+std::string YesIf(bool b) {
+    return b ? "yes" : "";
+}
 
 struct TColumnText {
     const uint8_t* Index;
@@ -160,8 +168,12 @@ std::string MintPayee(const TParsedTransaction& t) {
     return payee;
 }
 
-std::string OutputDate(TDateTime d) { return platform::FormatDateTime(gOutput.Date, d); }
-std::string OutputMoney(double v) { return platform::FormatFloat(gOutput.Amount, v); }
+std::string OutputDate(TDateTime d) {
+    return platform::FormatDateTime(gOutput.Date, d);
+}
+std::string OutputMoney(double v) {
+    return platform::FormatFloat(gOutput.Amount, v);
+}
 
 }  // namespace
 
@@ -179,7 +191,9 @@ const TStrings& TParsedTransactionView::Header() {
     return *gHeaderList;
 }
 
-int TParsedTransactionView::ColumnCount() { return static_cast<int>(Header().size()); }
+int TParsedTransactionView::ColumnCount() {
+    return static_cast<int>(Header().size());
+}
 
 std::string TParsedTransactionView::ColumnValue(TParsedTransaction* T, int N) {
     if (!T) return {};
@@ -205,15 +219,17 @@ TStrings& TParsedTransactionView::Row(TParsedTransaction* T, bool output, TStrin
 }
 
 const TStrings& TParsedTransactionView::RightColumns() {
-    if (!gRightColumnsList) gRightColumnsList = std::make_unique<TStrings>(kRightColumns.begin(), kRightColumns.end());
+    if (!gRightColumnsList)
+        gRightColumnsList = std::make_unique<TStrings>(kRightColumns.begin(), kRightColumns.end());
     return *gRightColumnsList;
 }
 
 // ---------------------------------------------------------------- layouts
 
 TStrings TParsedTransactionView::MintHeader() {
-    return {"Date", "Description", "Original Description", "Amount", "Transaction Type",
-            "Category", "Account Name", "Labels", "Notes"};
+    return {"Date",         "Description",      "Original Description",
+            "Amount",       "Transaction Type", "Category",
+            "Account Name", "Labels",           "Notes"};
 }
 
 TStrings TParsedTransactionView::MintRow(TParsedTransaction* T) {
@@ -231,7 +247,9 @@ TStrings TParsedTransactionView::MintRow(TParsedTransaction* T) {
             T->GetNotes()};
 }
 
-TStrings TParsedTransactionView::POSHHeader() { return {"tran_date", "tran_amount", "description"}; }
+TStrings TParsedTransactionView::POSHHeader() {
+    return {"tran_date", "tran_amount", "description"};
+}
 
 TStrings TParsedTransactionView::POSHRow(TParsedTransaction* T) {
     if (!T) return {};
@@ -239,7 +257,9 @@ TStrings TParsedTransactionView::POSHRow(TParsedTransaction* T) {
             platform::FormatFloat(kPOSHAmountFormat, T->GetAmount()), T->GetNotes()};
 }
 
-TStrings TParsedTransactionView::QBHeader() { return {"Date", "Description", "Amount"}; }
+TStrings TParsedTransactionView::QBHeader() {
+    return {"Date", "Description", "Amount"};
+}
 
 TStrings TParsedTransactionView::QBRow(TParsedTransaction* T) {
     if (!T) return {};
@@ -252,35 +272,77 @@ TStrings TParsedTransactionView::XeroHeader() {
 
 TStrings TParsedTransactionView::XeroRow(TParsedTransaction* T) {
     if (!T) return {};
-    return {OutputDate(T->Date()), OutputMoney(T->GetAmount()), T->MappedPayee(),
-            T->Memo(),             T->Reference2(),             T->CheckNum()};
+    return {OutputDate(T->Date()), OutputMoney(T->GetAmount()), T->MappedPayee(), T->Memo(), T->Reference2(),
+            T->CheckNum()};
 }
 
 // ---------------------------------------------------------------- settings
 
-void TParsedTransactionView::SetViewDateFormat(const std::string& s) { gView.Date = s; }
-void TParsedTransactionView::SetViewAmountFormat(const std::string& s) { gView.Amount = s; }
-void TParsedTransactionView::SetViewPriceFormat(const std::string& s) { gView.Price = s; }
-void TParsedTransactionView::SetViewQuantityFormat(const std::string& s) { gView.Quantity = s; }
-void TParsedTransactionView::SetOutputDateFormat(const std::string& s) { gOutput.Date = s; }
-void TParsedTransactionView::SetOutputAmountFormat(const std::string& s) { gOutput.Amount = s; }
-void TParsedTransactionView::SetOutputPriceFormat(const std::string& s) { gOutput.Price = s; }
-void TParsedTransactionView::SetOutputQuantityFormat(const std::string& s) { gOutput.Quantity = s; }
+void TParsedTransactionView::SetViewDateFormat(const std::string& s) {
+    gView.Date = s;
+}
+void TParsedTransactionView::SetViewAmountFormat(const std::string& s) {
+    gView.Amount = s;
+}
+void TParsedTransactionView::SetViewPriceFormat(const std::string& s) {
+    gView.Price = s;
+}
+void TParsedTransactionView::SetViewQuantityFormat(const std::string& s) {
+    gView.Quantity = s;
+}
+void TParsedTransactionView::SetOutputDateFormat(const std::string& s) {
+    gOutput.Date = s;
+}
+void TParsedTransactionView::SetOutputAmountFormat(const std::string& s) {
+    gOutput.Amount = s;
+}
+void TParsedTransactionView::SetOutputPriceFormat(const std::string& s) {
+    gOutput.Price = s;
+}
+void TParsedTransactionView::SetOutputQuantityFormat(const std::string& s) {
+    gOutput.Quantity = s;
+}
 
-void TParsedTransactionView::SetFormats(bool output) { gCurrent = output ? gOutput : gView; }
+void TParsedTransactionView::SetFormats(bool output) {
+    gCurrent = output ? gOutput : gView;
+}
 
-const std::string& TParsedTransactionView::CurrentDateFormat() { return gCurrent.Date; }
-const std::string& TParsedTransactionView::ViewDateFormat() { return gView.Date; }
-const std::string& TParsedTransactionView::OutputDateFormat() { return gOutput.Date; }
-const std::string& TParsedTransactionView::CurrentAmountFormat() { return gCurrent.Amount; }
-const std::string& TParsedTransactionView::ViewAmountFormat() { return gView.Amount; }
-const std::string& TParsedTransactionView::CurrentPriceFormat() { return gCurrent.Price; }
-const std::string& TParsedTransactionView::ViewPriceFormat() { return gView.Price; }
-const std::string& TParsedTransactionView::CurrentQuantityFormat() { return gCurrent.Quantity; }
-const std::string& TParsedTransactionView::ViewQuantityFormat() { return gView.Quantity; }
-const std::string& TParsedTransactionView::OutputAmountFormat() { return gOutput.Amount; }
-const std::string& TParsedTransactionView::OutputPriceFormat() { return gOutput.Price; }
-const std::string& TParsedTransactionView::OutputQuantityFormat() { return gOutput.Quantity; }
+const std::string& TParsedTransactionView::CurrentDateFormat() {
+    return gCurrent.Date;
+}
+const std::string& TParsedTransactionView::ViewDateFormat() {
+    return gView.Date;
+}
+const std::string& TParsedTransactionView::OutputDateFormat() {
+    return gOutput.Date;
+}
+const std::string& TParsedTransactionView::CurrentAmountFormat() {
+    return gCurrent.Amount;
+}
+const std::string& TParsedTransactionView::ViewAmountFormat() {
+    return gView.Amount;
+}
+const std::string& TParsedTransactionView::CurrentPriceFormat() {
+    return gCurrent.Price;
+}
+const std::string& TParsedTransactionView::ViewPriceFormat() {
+    return gView.Price;
+}
+const std::string& TParsedTransactionView::CurrentQuantityFormat() {
+    return gCurrent.Quantity;
+}
+const std::string& TParsedTransactionView::ViewQuantityFormat() {
+    return gView.Quantity;
+}
+const std::string& TParsedTransactionView::OutputAmountFormat() {
+    return gOutput.Amount;
+}
+const std::string& TParsedTransactionView::OutputPriceFormat() {
+    return gOutput.Price;
+}
+const std::string& TParsedTransactionView::OutputQuantityFormat() {
+    return gOutput.Quantity;
+}
 
 // ---------------------------------------------------------------- start and stop
 

@@ -29,7 +29,7 @@ namespace tessaline {
 using TStrings = std::vector<std::string>;
 
 class TParsedTransactionView {
-public:
+  public:
     TParsedTransactionView() = delete;
 
     // The default column list, made (and its positions stored in the column-index

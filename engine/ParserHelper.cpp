@@ -27,14 +27,15 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
                                          const TImportItemCallback& ViewCallback,
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                         const TImportResetCallback& ResetCallback, const std::string& aCurrency) {
+                                         const TImportResetCallback& ResetCallback,
+                                         const std::string& aCurrency) {
     // The QIF reader writes its split of "^text" lines back into the strings.
     if (ReaderForFile(filename) == TImportReader::QIF)
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                                         ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
     std::vector<std::string_view> lines(list.begin(), list.end());
-    return GetImportTransactions(lines, filename, aDateFormat, LoadCallback, ViewCallback, ViewCategoryCallback,
-                                 ViewMemorizedCallback, ResetCallback, aCurrency);
+    return GetImportTransactions(lines, filename, aDateFormat, LoadCallback, ViewCallback,
+                                 ViewCategoryCallback, ViewMemorizedCallback, ResetCallback, aCurrency);
 }
 
 int TParserHelper::GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
@@ -42,7 +43,8 @@ int TParserHelper::GetImportTransactions(std::vector<std::string_view>& lines, c
                                          const TImportItemCallback& ViewCallback,
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                         const TImportResetCallback& ResetCallback, const std::string& aCurrency) {
+                                         const TImportResetCallback& ResetCallback,
+                                         const std::string& aCurrency) {
     switch (ReaderForFile(filename)) {
         case TImportReader::OFX:
             return TOFXParser::ParseLines(lines, filename, LoadCallback, ViewCallback);

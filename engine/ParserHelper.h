@@ -13,7 +13,7 @@ namespace tessaline {
 enum class TImportReader { None, OFX, QIF };
 
 class TParserHelper {
-public:
+  public:
     // The reader for a file name. The extension is the text after the last "." of the name
     // part (after the last "/"), ASCII upper-cased; the OFX-family reader takes it when
     // extension + "," occurs in "OFX,QFX,OFC,QBO,ASO," (so also a name without extension),

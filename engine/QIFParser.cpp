@@ -29,8 +29,9 @@ bool TQIFParser::LimitMemo = false, TQIFParser::LimitCategory = false, TQIFParse
      TQIFParser::DuplicatePayeeMemo = false, TQIFParser::UseMemoForPayee = false,
      TQIFParser::BuyChangeToReinvDiv = false;
 uint8_t TQIFParser::PayeeAs = 0, TQIFParser::MemoAs = 0, TQIFParser::CheckAs = 0, TQIFParser::CategoryAs = 0;
-std::string TQIFParser::MemorizedTypeCheck, TQIFParser::MemorizedTypeDeposit, TQIFParser::MemorizedTypePayment,
-    TQIFParser::MemorizedTypeInvestment, TQIFParser::MemorizedTypeElectronicPayee;
+std::string TQIFParser::MemorizedTypeCheck, TQIFParser::MemorizedTypeDeposit,
+    TQIFParser::MemorizedTypePayment, TQIFParser::MemorizedTypeInvestment,
+    TQIFParser::MemorizedTypeElectronicPayee;
 
 namespace {
 
@@ -62,7 +63,7 @@ bool gTableMade = false;
 std::vector<std::string> gTargetList;
 
 // QIF account type by account type code (0..8); any other code is "Bank".
-constexpr std::array<const char*, 9> kQIFAccountTypes{"Bank", "Bank",  "CCard", "Cash", "Invst",
+constexpr std::array<const char*, 9> kQIFAccountTypes{"Bank",  "Bank",  "CCard", "Cash", "Invst",
                                                       "Oth A", "Oth L", "Bank",  "Bank"};
 
 constexpr const char* kInvestmentType = "Invst";
@@ -87,7 +88,9 @@ std::string Line(std::string_view letter, const std::string& text) {
     return line;
 }
 
-uint8_t ClampDecimals(int decimals) { return static_cast<uint8_t>(std::clamp(decimals, 0, 255)); }
+uint8_t ClampDecimals(int decimals) {
+    return static_cast<uint8_t>(std::clamp(decimals, 0, 255));
+}
 
 // Date separators written literally whatever the locale's date separator is.
 std::string LiteralSeparators(std::string pattern) {
@@ -147,13 +150,27 @@ std::string TQIFParser::OutputDateFormatForTarget(uint8_t QIFTarget) {
 
 // ------------------------------------------------------------------ settings
 
-void TQIFParser::SetDateFormat(const std::string& s) { DateFormat = s; }
-void TQIFParser::SetLimitMemo(bool value) { LimitMemo = value; }
-void TQIFParser::SetLimitCategory(bool value) { LimitCategory = value; }
-void TQIFParser::SetPassTransactionID(bool value) { PassTransactionID = value; }
-void TQIFParser::SetDuplicatePayeeMemo(bool value) { DuplicatePayeeMemo = value; }
-void TQIFParser::SetUseMemoForPayee(bool value) { UseMemoForPayee = value; }
-void TQIFParser::SetBuyChangeToReinvDiv(bool value) { BuyChangeToReinvDiv = value; }
+void TQIFParser::SetDateFormat(const std::string& s) {
+    DateFormat = s;
+}
+void TQIFParser::SetLimitMemo(bool value) {
+    LimitMemo = value;
+}
+void TQIFParser::SetLimitCategory(bool value) {
+    LimitCategory = value;
+}
+void TQIFParser::SetPassTransactionID(bool value) {
+    PassTransactionID = value;
+}
+void TQIFParser::SetDuplicatePayeeMemo(bool value) {
+    DuplicatePayeeMemo = value;
+}
+void TQIFParser::SetUseMemoForPayee(bool value) {
+    UseMemoForPayee = value;
+}
+void TQIFParser::SetBuyChangeToReinvDiv(bool value) {
+    BuyChangeToReinvDiv = value;
+}
 
 void TQIFParser::SetRemap(uint8_t aPayeeAs, uint8_t aMemoAs, uint8_t aCheckAs, uint8_t aCategoryAs) {
     PayeeAs = aPayeeAs;
@@ -164,17 +181,17 @@ void TQIFParser::SetRemap(uint8_t aPayeeAs, uint8_t aMemoAs, uint8_t aCheckAs, u
 
 // ------------------------------------------------------------------ account headers
 
-std::string TQIFParser::QIFAccountType(const std::string& RawAccountType, const std::string& DefaultAccountType) {
+std::string TQIFParser::QIFAccountType(const std::string& RawAccountType,
+                                       const std::string& DefaultAccountType) {
     const std::string& raw = RawAccountType.empty() ? DefaultAccountType : RawAccountType;
     const uint8_t code = TParsedAccount::GetAccountType(raw);
     return code < kQIFAccountTypes.size() ? kQIFAccountTypes[code] : "Bank";
 }
 
 // A null account is written like an account without name or type.
-std::vector<std::string>& TQIFParser::QIFAccountInfo(const TParsedAccount* A, std::vector<std::string>& QIFLines,
-                                                     std::vector<std::string>& AccountLines,
-                                                     const std::string& DefaultAccountType,
-                                                     const std::string& DefaultAccountLabel, uint8_t QIFTarget) {
+std::vector<std::string>& TQIFParser::QIFAccountInfo(
+    const TParsedAccount* A, std::vector<std::string>& QIFLines, std::vector<std::string>& AccountLines,
+    const std::string& DefaultAccountType, const std::string& DefaultAccountLabel, uint8_t QIFTarget) {
     QIFLines.clear();
     const std::string name = OutputAccountName(A, DefaultAccountLabel);
     const std::string type = OutputAccountType(A, DefaultAccountType);
@@ -257,14 +274,15 @@ void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
     auto shares = [&](double v) { return platform::FormatFloat(f.sharesFmt, v, f.fs); };
 
     std::vector<TParsedTransaction*>& parts = T->GetSplit();
-    const auto splitCount =
-        std::count_if(parts.begin(), parts.end(), [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
+    const auto splitCount = std::count_if(parts.begin(), parts.end(),
+                                          [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
     put("D", platform::FormatDateTime(f.datePattern, T->Date()));
 
     std::string checkNum = T->CheckNum();
     T->SetReference(ReplaceAll(T->Reference(), "+", ""));
-    if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty()) checkNum = T->Reference();
+    if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty())
+        checkNum = T->Reference();
 
     std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
@@ -319,7 +337,8 @@ void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
 
 }  // namespace
 
-std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
+std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
+                                                       std::vector<std::string>& QIFLines,
                                                        bool QIFDecimalComma, int AmountDecimals,
                                                        int SharesDecimals, bool AlwaysMarkCleared,
                                                        uint8_t QIFTarget) {
@@ -335,8 +354,8 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T, st
 
 TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
                                    bool AlwaysMarkCleared, uint8_t QIFTarget)
-    : FFormat(std::make_unique<TQIFRecordFormat>(
-          PrepareRecordFormat(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget))) {}
+    : FFormat(std::make_unique<TQIFRecordFormat>(PrepareRecordFormat(
+          QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget))) {}
 
 TQIFRecordWriter::~TQIFRecordWriter() = default;
 

@@ -15,9 +15,9 @@ namespace tessaline {
 
 // Target ids: the index of the target in the fixed list of fourteen names.
 extern uint8_t QIFTargetQuicken2018PC, QIFTargetQuicken2017PC, QIFTargetQuicken2015_16PC,
-    QIFTargetQuicken2014OrEarlier, QIFTargetMSMoneyOrOther, QIFTargetNetSuite, QIFTargetMYOB,
-    QIFTargetReckon, QIFTargetYNAB, QIFTargetQuickenMac2007, QIFTargetAccountEdge,
-    QIFTargetOldMSMoneyNonUS, QIFTargetQuickenFrench2015_16, QIFTargetQuickenFrenchBefore2015_16;
+    QIFTargetQuicken2014OrEarlier, QIFTargetMSMoneyOrOther, QIFTargetNetSuite, QIFTargetMYOB, QIFTargetReckon,
+    QIFTargetYNAB, QIFTargetQuickenMac2007, QIFTargetAccountEdge, QIFTargetOldMSMoneyNonUS,
+    QIFTargetQuickenFrench2015_16, QIFTargetQuickenFrenchBefore2015_16;
 
 // Makes the target table on first use; when `list` is given its content is replaced by
 // the fourteen names in table order.
@@ -34,7 +34,7 @@ struct TQIFTargetInfo {
     uint8_t* Id;              // the target-id variable of this row
     const char* DatePattern;  // fixed "D" line pattern; "" = the DateFormat setting
     TQIFAccountListKind AccountList;
-    bool WritesCleared;       // the "C" line is written
+    bool WritesCleared;  // the "C" line is written
 };
 // The row of a target id; nullptr for a byte that is no target id (or before the table is made).
 const TQIFTargetInfo* QIFTargetInfo(uint8_t QIFTarget);
@@ -46,7 +46,7 @@ struct TAccountListItem {
 };
 
 class TQIFParser {
-public:
+  public:
     // ---- writer settings (class-level)
     static std::string DateFormat;
     static bool LimitMemo, LimitCategory, PassTransactionID, DuplicatePayeeMemo, UseMemoForPayee,
@@ -66,18 +66,19 @@ public:
 
     // ---- target table and account headers
     static std::string OutputDateFormatForTarget(uint8_t QIFTarget);
-    static std::string QIFAccountType(const std::string& RawAccountType, const std::string& DefaultAccountType);
-    static std::vector<std::string>& QIFAccountInfo(const TParsedAccount* A, std::vector<std::string>& QIFLines,
-                                                    std::vector<std::string>& AccountLines,
-                                                    const std::string& DefaultAccountType,
-                                                    const std::string& DefaultAccountLabel, uint8_t QIFTarget);
+    static std::string QIFAccountType(const std::string& RawAccountType,
+                                      const std::string& DefaultAccountType);
+    static std::vector<std::string>& QIFAccountInfo(
+        const TParsedAccount* A, std::vector<std::string>& QIFLines, std::vector<std::string>& AccountLines,
+        const std::string& DefaultAccountType, const std::string& DefaultAccountLabel, uint8_t QIFTarget);
     static std::vector<std::string>& QIFAccountListInfo(const std::vector<TAccountListItem>& AccList,
                                                         std::vector<std::string>& QIFLines,
                                                         const std::string& DefaultAccountType,
                                                         const std::string& DefaultAccountLabel);
 
     // ---- transaction records
-    static std::vector<std::string>& TransactionToQIF(TParsedTransaction* T, std::vector<std::string>& QIFLines,
+    static std::vector<std::string>& TransactionToQIF(TParsedTransaction* T,
+                                                      std::vector<std::string>& QIFLines,
                                                       bool QIFDecimalComma, int AmountDecimals,
                                                       int SharesDecimals, bool AlwaysMarkCleared,
                                                       uint8_t QIFTarget);
@@ -114,7 +115,7 @@ public:
 // pattern, limits) as they stand when it is made.
 struct TQIFRecordFormat;
 class TQIFRecordWriter {
-public:
+  public:
     TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                      uint8_t QIFTarget);
     ~TQIFRecordWriter();
@@ -123,7 +124,7 @@ public:
     // Appends T's record, each line ended by a line feed.
     void Append(TParsedTransaction* T, std::string& out) const;
 
-private:
+  private:
     std::unique_ptr<TQIFRecordFormat> FFormat;
 };
 

@@ -20,7 +20,9 @@ namespace tessaline {
 
 namespace {
 
-constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+constexpr bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -76,7 +78,7 @@ void ParseQIFLine(std::string_view line, TagValue& tv) {
 // once, so reading stays linear (a run of "^" costs one step each, nothing is copied) and
 // nothing points into the list while it changes.
 class LineFeed {
-public:
+  public:
     explicit LineFeed(std::vector<std::string_view>& list) : list_(list) {}
 
     bool HasNext() const { return hasPending_ || index_ < list_.size(); }
@@ -129,7 +131,7 @@ public:
         splits_.clear();
     }
 
-private:
+  private:
     static constexpr std::string_view kCaret = "^";
     struct SplitLine {
         size_t index;                         // entry of the caller's list
@@ -167,16 +169,11 @@ struct HeaderRule {
     Section section;
 };
 constexpr HeaderRule kHeaders[] = {
-    {"OPTION", "AUTOSWITCH", Section::AutoSwitch},
-    {"CLEAR", "AUTOSWITCH", Section::None},
-    {"TYPE", "CAT", Section::Categories},
-    {"TYPE", "MEMORIZED", Section::Memorized},
-    {"TYPE", "CLASS", Section::ClassList},
-    {"TYPE", "TAG", Section::TagList},
-    {"TYPE", "PRICES", Section::Prices},
-    {"TYPE", "BUDGET", Section::Budget},
-    {"TYPE", "INVITEM", Section::InvItems},
-    {"TYPE", "TEMPLATE", Section::Templates},
+    {"OPTION", "AUTOSWITCH", Section::AutoSwitch}, {"CLEAR", "AUTOSWITCH", Section::None},
+    {"TYPE", "CAT", Section::Categories},          {"TYPE", "MEMORIZED", Section::Memorized},
+    {"TYPE", "CLASS", Section::ClassList},         {"TYPE", "TAG", Section::TagList},
+    {"TYPE", "PRICES", Section::Prices},           {"TYPE", "BUDGET", Section::Budget},
+    {"TYPE", "INVITEM", Section::InvItems},        {"TYPE", "TEMPLATE", Section::Templates},
     {"TYPE", "SECURITY", Section::Securities},
 };
 
@@ -205,10 +202,8 @@ struct MemorizedTypeRule {
     const std::string* text;
 };
 const MemorizedTypeRule kMemorizedTypes[] = {
-    {"KC", &TQIFParser::MemorizedTypeCheck},
-    {"KD", &TQIFParser::MemorizedTypeDeposit},
-    {"KP", &TQIFParser::MemorizedTypePayment},
-    {"KI", &TQIFParser::MemorizedTypeInvestment},
+    {"KC", &TQIFParser::MemorizedTypeCheck},           {"KD", &TQIFParser::MemorizedTypeDeposit},
+    {"KP", &TQIFParser::MemorizedTypePayment},         {"KI", &TQIFParser::MemorizedTypeInvestment},
     {"KE", &TQIFParser::MemorizedTypeElectronicPayee},
 };
 
@@ -217,7 +212,7 @@ constexpr std::string_view kMemorizedAccountFile = "Memorized(Internal)";
 // ---------------------------------------------------------------- the walker
 
 class QifReader {
-public:
+  public:
     QifReader(const std::string& filename, const TLoadCallback& load, const TImportItemCallback& view,
               const TImportCategoryItemCallback& viewCategory,
               const TImportMemorizedItemCallback& viewMemorized, const std::string& dateFormat,
@@ -238,7 +233,7 @@ public:
         FieldHandler handle;
     };
 
-private:
+  private:
     bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
 
     void Walk(std::vector<std::string_view>& list);
@@ -344,8 +339,8 @@ const QifReader::FieldRule QifReader::kTransactionFields[] = {
     {"$", &QifReader::FieldSplitAmount},
 };
 const QifReader::FieldRule QifReader::kCategoryFields[] = {
-    {"N", &QifReader::CatName},   {"D", &QifReader::CatDescription}, {"I", &QifReader::CatIncome},
-    {"E", &QifReader::CatExpense}, {"B", &QifReader::CatBudget},     {"T", &QifReader::CatTax},
+    {"N", &QifReader::CatName},        {"D", &QifReader::CatDescription}, {"I", &QifReader::CatIncome},
+    {"E", &QifReader::CatExpense},     {"B", &QifReader::CatBudget},      {"T", &QifReader::CatTax},
     {"R", &QifReader::CatTaxSchedule},
 };
 const QifReader::FieldRule QifReader::kSecurityFields[] = {
@@ -608,8 +603,7 @@ void QifReader::FinishRecord() {
         T->SetBalance(A->Balance());
     }
 
-    RemapTransaction(T, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs,
-                     TQIFParser::CategoryAs);
+    RemapTransaction(T, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs, TQIFParser::CategoryAs);
 
     if (curMemorized_) {
         if (viewMemorized_) viewMemorized_(T);
@@ -674,8 +668,8 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
     };
     int count;
     try {
-        count = ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                           ResetCallback, aDateFormat, aCurrency);
+        count = ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                           ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
     } catch (...) {
         writeBack();
         throw;

@@ -11,7 +11,9 @@ std::string FNV1aHash(const std::string& s) {
     return std::to_string(h);
 }
 
-int32_t mymaxint(int32_t a, int32_t b) { return b > a ? b : a; }
+int32_t mymaxint(int32_t a, int32_t b) {
+    return b > a ? b : a;
+}
 
 std::string iif(bool condition, const std::string& ifTrue, const std::string& ifFalse) {
     return condition ? ifTrue : ifFalse;

@@ -36,12 +36,14 @@ double Now() {
     std::tm local{};
     localtime_r(&secs, &local);
     double value = 0;
-    TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, ms < 0 ? 0 : ms, value);
+    TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec > 59 ? 59 : local.tm_sec, ms < 0 ? 0 : ms, value);
     return value;
 }
 
-int CurrentYear() { return YearOf(Now()); }
+int CurrentYear() {
+    return YearOf(Now());
+}
 
 uint32_t TickCount() {
     {

@@ -7,9 +7,9 @@
 
 namespace tessaline::platform {
 
-double Now();          // day count with time fraction, local time
-int CurrentYear();     // year of Now()
-uint32_t TickCount();  // milliseconds, wraps at 2^32
+double Now();            // day count with time fraction, local time
+int CurrentYear();       // year of Now()
+uint32_t TickCount();    // milliseconds, wraps at 2^32
 int UtcOffsetMinutes();  // the local time zone's current offset from UTC (east positive)
 
 // Tests: fix the clock (nullopt restores the real one).

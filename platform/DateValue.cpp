@@ -30,7 +30,9 @@ bool SplitValue(double value, long long& day, long long& msec) {
 }  // namespace
 
 // Plain arithmetic, valid for any int (chrono's year holds only 16 bits).
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -50,18 +52,16 @@ bool TryEncodeDate(int y, int m, int d, double& value) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, double& value) {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        msec < 0 || msec > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+        msec > 999)
         return false;
     value = static_cast<double>(((hour * 60LL + minute) * 60 + second) * 1000 + msec) / kMsPerDay;
     return true;
 }
 
-bool TryEncodeDateTime(int y, int m, int d, int hour, int minute, int second, int msec,
-                       double& value) {
+bool TryEncodeDateTime(int y, int m, int d, int hour, int minute, int second, int msec, double& value) {
     double date, time;
-    if (!TryEncodeDate(y, m, d, date) || !TryEncodeTime(hour, minute, second, msec, time))
-        return false;
+    if (!TryEncodeDate(y, m, d, date) || !TryEncodeTime(hour, minute, second, msec, time)) return false;
     value = date < 0 ? date - time : date + time;
     return true;
 }

@@ -8,7 +8,7 @@ namespace tessaline::platform {
 constexpr double kMinutesPerDay = 1440.0;
 
 bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
+int DaysInMonth(int year, int month);            // 0 for a month outside 1..12
 bool IsValidDate(int year, int month, int day);  // year 1..9999
 
 bool TryEncodeDate(int year, int month, int day, double& value);

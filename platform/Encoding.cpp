@@ -23,10 +23,9 @@ constexpr int kUtf8CodePage = 65001;
 // Code page 1252, bytes 0x80..0x9F. The five bytes the code page leaves undefined map to
 // the C1 control of the same value, so every byte decodes and round-trips.
 constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 std::string DecodeCp1252(std::string_view bytes) {
@@ -62,8 +61,7 @@ Converter OpenConverter(const std::string& name) {
 }
 
 Converter OpenCodePage(int codePage) {
-    for (const std::string& name : {"windows-" + std::to_string(codePage),
-                                    "cp" + std::to_string(codePage)}) {
+    for (const std::string& name : {"windows-" + std::to_string(codePage), "cp" + std::to_string(codePage)}) {
         if (Converter c = OpenConverter(name)) return c;
     }
     return nullptr;
@@ -74,9 +72,9 @@ std::optional<std::string> DecodeWith(UConverter* conv, std::string_view bytes) 
     ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     if (U_FAILURE(err)) return std::nullopt;
     std::u16string units(bytes.size() * 2 + 2, u'\0');  // a byte never gives more than 2 units
-    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()),
-                              static_cast<int32_t>(units.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &err);
+    int32_t n =
+        ucnv_toUChars(conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                      bytes.data(), static_cast<int32_t>(bytes.size()), &err);
     if (U_FAILURE(err)) return std::nullopt;
     units.resize(static_cast<size_t>(n));
     std::string le;
@@ -161,10 +159,13 @@ Bom DetectUnmarkedUtf16(std::string_view bytes) {
 
 size_t BomLength(Bom bom) {
     switch (bom) {
-        case Bom::Utf8: return 3;
+        case Bom::Utf8:
+            return 3;
         case Bom::Utf16LE:
-        case Bom::Utf16BE: return 2;
-        case Bom::None: break;
+        case Bom::Utf16BE:
+            return 2;
+        case Bom::None:
+            break;
     }
     return 0;
 }
@@ -199,7 +200,9 @@ int AnsiCodePage() {
     return forced != 0 ? forced : CurrentLocale().AnsiCodePage;
 }
 
-void SetAnsiCodePage(int codePage) { g_codePageOverride.store(codePage); }
+void SetAnsiCodePage(int codePage) {
+    g_codePageOverride.store(codePage);
+}
 
 std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage) {
     if (codePage == 1252) return DecodeCp1252(bytes);

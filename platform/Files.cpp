@@ -20,7 +20,7 @@ namespace {
 
 // Closes a descriptor on every path out.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { Close(); }
     Fd(const Fd&) = delete;
@@ -33,7 +33,7 @@ public:
         return rc == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -145,14 +145,12 @@ ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std
 }
 
 ReadStatus ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
-    return ReadAndDecode(path, lines,
-                         [&](std::string_view bytes) { return DecodeTextLines(bytes, lines); });
+    return ReadAndDecode(path, lines, [&](std::string_view bytes) { return DecodeTextLines(bytes, lines); });
 }
 
 ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std::string>& lines) {
-    return ReadAndDecode(path, lines, [&](std::string_view bytes) {
-        return DecodeAnsiLines(bytes, codePage, lines);
-    });
+    return ReadAndDecode(path, lines,
+                         [&](std::string_view bytes) { return DecodeAnsiLines(bytes, codePage, lines); });
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
@@ -164,7 +162,9 @@ namespace {
 constexpr size_t kWriteChunk = size_t{1} << 20;
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    Abandon();
+}
 
 void AtomicFileWriter::Abandon() {
     if (FFd >= 0) {

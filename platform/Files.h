@@ -30,7 +30,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // chunks, Commit() makes the file take the place of `path`. Without a successful
 // Commit() the temporary file is removed and `path` stays as it was.
 class AtomicFileWriter {
-public:
+  public:
     AtomicFileWriter() = default;
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -44,7 +44,7 @@ public:
     bool Flush(bool whenFull = true);
     bool Commit();
 
-private:
+  private:
     void Abandon();
 
     int FFd = -1;
@@ -55,14 +55,14 @@ private:
     std::string FPending;
 };
 
-bool FileExists(const std::string& path);       // regular file, links followed
+bool FileExists(const std::string& path);  // regular file, links followed
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // with parents
 bool DeleteFile(const std::string& path);
 
 // Name parts; "/" separates folders. ExtractFilePath keeps the trailing "/".
 std::string ExtractFilePath(std::string_view path);
-std::string ExtractFileDir(std::string_view path);   // without the trailing "/"
+std::string ExtractFileDir(std::string_view path);  // without the trailing "/"
 std::string ExtractFileName(std::string_view path);
 // From the last "." of the name part, the dot included; empty when there is none.
 // ".qif" has the extension ".qif".

@@ -55,7 +55,9 @@ Decimal RoundDecimal(double magnitude, int decimals) {
     return d;
 }
 
-bool IsZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
+bool IsZero(const Decimal& d) {
+    return d.digits.find_first_not_of('0') == std::string::npos;
+}
 
 // Digit at place `index` counted from the first digit (negative: leading zeros after the point).
 char DigitAt(const Decimal& d, long long index) {
@@ -148,8 +150,7 @@ std::string Render(const NumberSection& s, const Decimal& d, const NumberFormatS
 
     std::string fraction;
     for (int i = 0; i < s.maxDec; ++i) fraction += DigitAt(d, static_cast<long long>(d.point) + i);
-    while (fraction.size() > static_cast<size_t>(s.minDec) && fraction.back() == '0')
-        fraction.pop_back();
+    while (fraction.size() > static_cast<size_t>(s.minDec) && fraction.back() == '0') fraction.pop_back();
 
     std::string out = s.prefix + whole;
     if (!fraction.empty()) out += fs.DecimalSeparator + fraction;
@@ -171,8 +172,10 @@ std::string ShortestText(double value, const std::string& decimalSep) {
     std::string out;
     size_t e = text.find('e');
     for (char c : text.substr(0, e)) {
-        if (c == '.') out += decimalSep;
-        else out += c;
+        if (c == '.')
+            out += decimalSep;
+        else
+            out += c;
     }
     if (e != std::string_view::npos) {
         // 1e+20 -> 1E20, 1e-05 -> 1E-5
@@ -195,7 +198,9 @@ std::string Padded(long long v, int width) {
     return v < 0 ? "-" + digits : digits;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 struct DateParts {
     int year, month, day, hour, minute, second, msec;
@@ -217,15 +222,15 @@ size_t WriteDigits(int value, size_t run, size_t width, std::string& out) {
 }
 
 // Writes one run of a pattern letter; returns how many letters it used.
-size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo& locale,
-                  std::string& out) {
+size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo& locale, std::string& out) {
     switch (letter) {
-        case 'D': return WriteDigits(p.day, run, 2, out);
+        case 'D':
+            return WriteDigits(p.day, run, 2, out);
         case 'M':
             if (run >= 3) {
                 bool longName = run >= 4;
-                out += MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames,
-                                 longName, p.month);
+                out +=
+                    MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames, longName, p.month);
                 return longName ? 4 : 3;
             }
             return WriteDigits(p.month, run, 2, out);
@@ -236,10 +241,14 @@ size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo&
             }
             out += Padded(p.year % 100, 2);
             return run;
-        case 'H': return WriteDigits(p.hour, run, 2, out);
-        case 'N': return WriteDigits(p.minute, run, 2, out);
-        case 'S': return WriteDigits(p.second, run, 2, out);
-        case 'Z': return WriteDigits(p.msec, run, 3, out);
+        case 'H':
+            return WriteDigits(p.hour, run, 2, out);
+        case 'N':
+            return WriteDigits(p.minute, run, 2, out);
+        case 'S':
+            return WriteDigits(p.second, run, 2, out);
+        case 'Z':
+            return WriteDigits(p.msec, run, 3, out);
     }
     return 0;
 }
@@ -263,8 +272,7 @@ std::string FormatFloat(std::string_view pattern, double value, const NumberForm
     NumberSection positive = ParseSection(sections[0]);
     bool negative = std::signbit(value);
     bool hasNegativeSection = sections.size() > 1 && !sections[1].empty();
-    const NumberSection chosen = negative && hasNegativeSection ? ParseSection(sections[1])
-                                                                : positive;
+    const NumberSection chosen = negative && hasNegativeSection ? ParseSection(sections[1]) : positive;
     Decimal rounded = RoundDecimal(std::fabs(value), chosen.maxDec);
     if (IsZero(rounded)) {
         // Zero, and a negative value that rounds to zero: the zero section when there is

@@ -16,9 +16,9 @@ namespace {
 
 const std::array<const char*, 12> kEnglishShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const std::array<const char*, 12> kEnglishLong = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+const std::array<const char*, 12> kEnglishLong = {"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
 
 // strftime conversions of a date format and their pattern equivalents.
 struct StrftimeField {
@@ -26,9 +26,8 @@ struct StrftimeField {
     const char* pattern;
 };
 constexpr StrftimeField kStrftimeFields[] = {
-    {'d', "dd"},   {'e', "d"},    {'m', "MM"},         {'y', "yy"},       {'Y', "yyyy"},
-    {'b', "MMM"},  {'h', "MMM"},  {'B', "MMMM"},       {'F', "yyyy-MM-dd"}, {'D', "MM/dd/yy"},
-    {'%', "%"},
+    {'d', "dd"},  {'e', "d"},    {'m', "MM"},         {'y', "yy"},       {'Y', "yyyy"}, {'b', "MMM"},
+    {'h', "MMM"}, {'B', "MMMM"}, {'F', "yyyy-MM-dd"}, {'D', "MM/dd/yy"}, {'%', "%"},
 };
 // With glibc's "-" flag (no padding).
 constexpr StrftimeField kUnpaddedFields[] = {{'d', "d"}, {'e', "d"}, {'m', "M"}};
@@ -70,7 +69,7 @@ bool IsCLocale(const std::string& name) {
 
 // Reads locale strings of one category, converted from the locale's code set to UTF-8.
 class LocaleReader {
-public:
+  public:
     LocaleReader(int categoryMask, const std::string& name)
         : loc_(newlocale(categoryMask | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0))) {
         if (loc_ != static_cast<locale_t>(0)) codeset_ = nl_langinfo_l(CODESET, loc_);
@@ -93,7 +92,7 @@ public:
         return DecodeCharset(bytes, codeset_);
     }
 
-private:
+  private:
     locale_t loc_;
     std::string codeset_;
 };
@@ -152,7 +151,9 @@ LocaleInfo EnglishLocale() {
     return info;
 }
 
-const LocaleInfo& CurrentLocale() { return State().info; }
+const LocaleInfo& CurrentLocale() {
+    return State().info;
+}
 
 void SetLocale(const LocaleInfo& info) {
     LocaleState& state = State();
@@ -160,9 +161,13 @@ void SetLocale(const LocaleInfo& info) {
     ++state.generation;
 }
 
-void InitLocaleFromEnvironment() { SetLocale(LocaleFromEnvironment()); }
+void InitLocaleFromEnvironment() {
+    SetLocale(LocaleFromEnvironment());
+}
 
-uint64_t LocaleGeneration() { return State().generation; }
+uint64_t LocaleGeneration() {
+    return State().generation;
+}
 
 std::string ShortDateFormatFromStrftime(std::string_view fmt) {
     std::string out;
@@ -173,8 +178,7 @@ std::string ShortDateFormatFromStrftime(std::string_view fmt) {
         }
         bool unpadded = false;
         // Flags, width and the E/O modifiers carry no date field of their own.
-        while (i + 1 < fmt.size() && std::string_view("-_0^#EO").find(fmt[i + 1]) !=
-                                         std::string_view::npos) {
+        while (i + 1 < fmt.size() && std::string_view("-_0^#EO").find(fmt[i + 1]) != std::string_view::npos) {
             unpadded = unpadded || fmt[i + 1] == '-';
             ++i;
         }
@@ -201,9 +205,8 @@ int AnsiCodePageForLocaleName(std::string_view localeName) {
     std::string territory;
     if (langEnd != std::string::npos && name[langEnd] == '_') {
         size_t terrEnd = name.find_first_of(".@", langEnd);
-        territory = name.substr(langEnd + 1, terrEnd == std::string::npos
-                                                 ? std::string::npos
-                                                 : terrEnd - langEnd - 1);
+        territory = name.substr(langEnd + 1,
+                                terrEnd == std::string::npos ? std::string::npos : terrEnd - langEnd - 1);
     }
     if (language == "zh") {
         for (const char* t : kTraditionalChineseTerritories)

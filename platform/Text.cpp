@@ -1,19 +1,23 @@
 #include "platform/Text.h"
 
-#include "platform/Locale.h"
-
 #include <unicode/uchar.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/Locale.h"
+
 namespace tessaline::platform {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Byte offset of the 1-based, clamped start `index`, or s.size() when past the end.
 size_t ClampedStart(size_t size, long long index) {
@@ -24,8 +28,7 @@ size_t ClampedStart(size_t size, long long index) {
 
 size_t ClampedCount(size_t available, long long count) {
     if (count <= 0) return 0;
-    return static_cast<unsigned long long>(count) < available ? static_cast<size_t>(count)
-                                                               : available;
+    return static_cast<unsigned long long>(count) < available ? static_cast<size_t>(count) : available;
 }
 
 // Byte offset after the first `n` characters starting at byte `from`.
@@ -57,7 +60,9 @@ std::string MapChars(std::string_view s, Map map) {
     return out;
 }
 
-UChar32 Fold(UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); }
+UChar32 Fold(UChar32 c) {
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
 
 // One character as a comparison key: the folded code point, or a value above U+10FFFF
 // for an invalid byte so that it only equals the same invalid byte.
@@ -121,8 +126,7 @@ std::vector<Match> FindMatchesIgnoreCase(std::string_view s, std::string_view su
     return matches;
 }
 
-std::string ReplaceMatches(std::string_view s, const std::vector<Match>& matches,
-                           std::string_view to) {
+std::string ReplaceMatches(std::string_view s, const std::vector<Match>& matches, std::string_view to) {
     std::string out;
     out.reserve(s.size());
     size_t last = 0;
@@ -135,8 +139,7 @@ std::string ReplaceMatches(std::string_view s, const std::vector<Match>& matches
     return out;
 }
 
-std::string ReplaceBytes(std::string_view s, std::string_view from, std::string_view to,
-                         bool all) {
+std::string ReplaceBytes(std::string_view s, std::string_view from, std::string_view to, bool all) {
     if (from.empty()) return std::string(s);
     std::string out;
     out.reserve(s.size());
@@ -234,8 +237,7 @@ std::string CopyChars(std::string_view s, long long index, long long count) {
     if (count <= 0) return {};
     size_t skip = index < 1 ? 0 : static_cast<size_t>(index - 1);
     size_t start = AdvanceChars(s, 0, skip);
-    size_t want = static_cast<unsigned long long>(count) < s.size() ? static_cast<size_t>(count)
-                                                                    : s.size();
+    size_t want = static_cast<unsigned long long>(count) < s.size() ? static_cast<size_t>(count) : s.size();
     return std::string(s.substr(start, AdvanceChars(s, start, want) - start));
 }
 
@@ -245,8 +247,10 @@ std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement)
     for (size_t i = 0; i < s.size();) {
         char32_t cp;
         size_t len = DecodeUtf8At(s, i, cp);
-        if (len == 0) out.append(replacement);
-        else out.append(s.substr(i, len));
+        if (len == 0)
+            out.append(replacement);
+        else
+            out.append(s.substr(i, len));
         i += len == 0 ? 1 : len;
     }
     return out;
@@ -292,7 +296,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 // ---------------------------------------------------------------- trims
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
 std::string TrimLeft(std::string_view s) {
     size_t i = 0;
@@ -322,10 +328,18 @@ std::string LowerAscii(std::string_view s) {
     return out;
 }
 
-std::string UpperUnicode(std::string_view s) { return MapChars(s, u_toupper); }
-std::string LowerUnicode(std::string_view s) { return MapChars(s, u_tolower); }
-std::string FoldCase(std::string_view s) { return MapChars(s, Fold); }
-char32_t FoldCodePoint(char32_t c) { return static_cast<char32_t>(Fold(static_cast<UChar32>(c))); }
+std::string UpperUnicode(std::string_view s) {
+    return MapChars(s, u_toupper);
+}
+std::string LowerUnicode(std::string_view s) {
+    return MapChars(s, u_tolower);
+}
+std::string FoldCase(std::string_view s) {
+    return MapChars(s, Fold);
+}
+char32_t FoldCodePoint(char32_t c) {
+    return static_cast<char32_t>(Fold(static_cast<UChar32>(c)));
+}
 
 bool SameTextUnicode(std::string_view a, std::string_view b) {
     return CompareTextUnicode(a, b) == 0;
@@ -348,7 +362,9 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
 
-bool IsLetter(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
+bool IsLetter(char32_t c) {
+    return u_isUAlphabetic(static_cast<UChar32>(c));
+}
 
 // ---------------------------------------------------------------- replace
 
@@ -361,12 +377,10 @@ std::string ReplaceFirst(std::string_view s, std::string_view from, std::string_
 }
 
 std::string ReplaceAllIgnoreCase(std::string_view s, std::string_view from, std::string_view to) {
-    return ReplaceMatches(s, FindMatchesIgnoreCase(s, from, std::numeric_limits<size_t>::max()),
-                          to);
+    return ReplaceMatches(s, FindMatchesIgnoreCase(s, from, std::numeric_limits<size_t>::max()), to);
 }
 
-std::string ReplaceFirstIgnoreCase(std::string_view s, std::string_view from,
-                                   std::string_view to) {
+std::string ReplaceFirstIgnoreCase(std::string_view s, std::string_view from, std::string_view to) {
     return ReplaceMatches(s, FindMatchesIgnoreCase(s, from, 1), to);
 }
 
@@ -458,8 +472,7 @@ bool TryStrToFloat(std::string_view s, double& value, std::string_view decimalSe
 
     double parsed = 0;
     auto [ptr, ec] = std::from_chars(norm.data(), norm.data() + norm.size(), parsed);
-    if (ec != std::errc{} || ptr != norm.data() + norm.size() || !std::isfinite(parsed))
-        return false;
+    if (ec != std::errc{} || ptr != norm.data() + norm.size() || !std::isfinite(parsed)) return false;
     value = negative ? -parsed : parsed;
     return true;
 }
@@ -468,6 +481,8 @@ bool TryStrToFloat(std::string_view s, double& value) {
     return TryStrToFloat(s, value, CurrentLocale().DecimalSeparator);
 }
 
-std::string IntToStr(long long v) { return std::to_string(v); }
+std::string IntToStr(long long v) {
+    return std::to_string(v);
+}
 
 }  // namespace tessaline::platform

@@ -30,7 +30,7 @@ void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) 
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -39,7 +39,7 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -121,18 +121,25 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
     switch (bom) {
         case Bom::Utf16LE:
         case Bom::Utf16BE:
-            if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE)) FDecoded = std::move(*text);
-            else decoded = false;
+            if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE))
+                FDecoded = std::move(*text);
+            else
+                decoded = false;
             break;
         case Bom::Utf8:
             // The mark decides: a damaged byte becomes U+FFFD rather than failing.
-            if (IsValidUtf8(bytes)) inPlace = true;
-            else FDecoded = ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD");
+            if (IsValidUtf8(bytes))
+                inPlace = true;
+            else
+                FDecoded = ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD");
             break;
         case Bom::None:
-            if (IsValidUtf8(bytes)) inPlace = true;
-            else if (auto text = DecodeAnsi(bytes, ansiCodePage)) FDecoded = std::move(*text);
-            else decoded = false;
+            if (IsValidUtf8(bytes))
+                inPlace = true;
+            else if (auto text = DecodeAnsi(bytes, ansiCodePage))
+                FDecoded = std::move(*text);
+            else
+                decoded = false;
             break;
     }
     if (!decoded) {

@@ -3,8 +3,9 @@
 //
 // The rule: a byte-order mark decides (UTF-16 must decode; after a UTF-8 mark a damaged
 // byte becomes U+FFFD); without one, text whose zero bytes show UTF-16 is read as such,
-// strict UTF-8 is taken as it is, and anything else is read in the given ANSI code page. Text that is already UTF-8 is never copied.
-// Lines end in CR LF, LF or CR; a last line without an end counts, an empty tail does not.
+// strict UTF-8 is taken as it is, and anything else is read in the given ANSI code page. Text that is already
+// UTF-8 is never copied. Lines end in CR LF, LF or CR; a last line without an end counts, an empty tail does
+// not.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace tessaline::platform {
 enum class TextLoad { Ok, NotFound, Unreadable, CouldNotDecode };
 
 class TextFile {
-public:
+  public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -35,13 +36,13 @@ public:
     std::vector<std::string_view>& Lines() { return FLines; }
     const std::vector<std::string_view>& Lines() const { return FLines; }
 
-private:
+  private:
     void Clear();
     TextLoad DecodeRead(int ansiCodePage);
 
     std::unique_ptr<char[]> FBytes;  // the file as read
     size_t FSize = 0;
-    std::string FDecoded;            // used when the file was not UTF-8 already
+    std::string FDecoded;  // used when the file was not UTF-8 already
     std::string_view FText;
     std::vector<std::string_view> FLines;
 };

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/packages.sh
 JOBS=$(nproc)
 
+# The code keeps the house style of .clang-format; a file that drifts fails here, before the build.
+find app engine platform bench tests -path tests/data -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
+
 # Configure once per build folder; later builds re-run CMake themselves when needed.
 [ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$JOBS"

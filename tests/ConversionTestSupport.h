@@ -12,15 +12,15 @@
 #include <string_view>
 
 #include "engine/Engine.h"
-#include "tests/EngineFixture.h"
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
+#include "tests/EngineFixture.h"
 
 namespace tessaline::testing_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -47,7 +47,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -55,12 +55,14 @@ private:
 // gets its own scratch folder.
 template <class Base = ::testing::Test>
 class ConversionTest : public Base {
-protected:
+  protected:
     void SetUp() override { StartFreshEngine(); }
     void TearDown() override { StopEngine(); }
     TempFolder folder_;
 };
 
-inline std::string TestData(std::string_view name) { return std::string(TESSALINE_TEST_DATA) + "/" + std::string(name); }
+inline std::string TestData(std::string_view name) {
+    return std::string(TESSALINE_TEST_DATA) + "/" + std::string(name);
+}
 
 }  // namespace tessaline::testing_support

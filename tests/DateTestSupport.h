@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "TestLocales.h"
 #include "engine/DateHelper.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
-#include "TestLocales.h"
 
 namespace tessaline::testing {
 
@@ -32,10 +32,12 @@ struct CaseName {
     }
 };
 
-inline void FixClockYear(int year) { platform::SetFixedNow(DateOf(year, 6, 15) + 0.5); }
+inline void FixClockYear(int year) {
+    platform::SetFixedNow(DateOf(year, 6, 15) + 0.5);
+}
 
 class DateHelperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetWith(platform::EnglishLocale()); }
     void TearDown() override {
         platform::SetFixedNow(std::nullopt);
@@ -52,8 +54,7 @@ protected:
     }
 
     // Windows' German short names; "Mär" has a letter outside ASCII.
-    static void ExpectRead(const std::string& text, const std::string& order, int year,
-                           int month, int day) {
+    static void ExpectRead(const std::string& text, const std::string& order, int year, int month, int day) {
         TDateTime date = 0;
         ASSERT_TRUE(TDateHelper::ConvertDate(text, date, order, 0)) << text;
         EXPECT_DOUBLE_EQ(date, RecognisedDate(year, month, day)) << text;

@@ -29,7 +29,7 @@ inline void StopEngine() {
 
 // The one engine fixture: every case starts from a fresh program and leaves none behind.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { StartFreshEngine(); }
     void TearDown() override { StopEngine(); }
 };

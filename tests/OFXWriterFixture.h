@@ -32,7 +32,7 @@ inline void ChooseOFXVersion(int index) {
 }
 
 class OFXWriterTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         OFXParserWriterStart();
@@ -55,7 +55,18 @@ protected:
 };
 
 // Positions in the filled lists.
-enum OFXIndex { kRegular = 0, kQBOnline, kYNAB, kIBank, kAriett, kMSMoney99, kGoDaddy, kPeachTree, kDominio, kXero };
+enum OFXIndex {
+    kRegular = 0,
+    kQBOnline,
+    kYNAB,
+    kIBank,
+    kAriett,
+    kMSMoney99,
+    kGoDaddy,
+    kPeachTree,
+    kDominio,
+    kXero
+};
 constexpr int kQFXYNAB = 4;
 
 }  // namespace tessaline::ofxwritertest

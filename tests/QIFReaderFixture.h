@@ -18,7 +18,7 @@ namespace tessaline {
 
 // A fresh engine with English locale settings and the clock in 2026.
 class ReaderEngineTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
@@ -34,7 +34,7 @@ protected:
 };
 
 class QIFReaderTest : public ReaderEngineTest {
-protected:
+  protected:
     // Delivered transactions stay listed in their accounts, which free them at engine stop.
     std::vector<TParsedTransaction*> items, memorized;
     std::vector<std::unique_ptr<TParsedCategory>> categories;

@@ -13,7 +13,7 @@ inline platform::LocaleInfo GermanLocale() {
     info.DateSeparator = ".";
     info.ShortDateFormat = "dd.MM.yyyy";
     info.ShortMonthNames = {"Jan", "Feb", "M\u00e4r", "Apr", "Mai", "Jun",
-                            "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+                            "Jul", "Aug", "Sep",      "Okt", "Nov", "Dez"};
     info.LongMonthNames = {"Januar", "Februar", "M\u00e4rz", "April",   "Mai",      "Juni",
                            "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     return info;

@@ -1,9 +1,8 @@
-#include "engine/AmountHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/AmountHelper.h"
 #include "platform/Locale.h"
 
 using namespace tessaline;
@@ -22,7 +21,7 @@ std::string PrintName(const ::testing::TestParamInfo<AmountCase>& info) {
 }
 
 class AmountTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::SetLocale(platform::EnglishLocale()); }
     void TearDown() override { platform::SetLocale(platform::EnglishLocale()); }
 
@@ -44,7 +43,9 @@ protected:
 };
 
 class DotLocaleAmounts : public AmountTest, public ::testing::WithParamInterface<AmountCase> {};
-TEST_P(DotLocaleAmounts, Converts) { Check(GetParam(), false); }
+TEST_P(DotLocaleAmounts, Converts) {
+    Check(GetParam(), false);
+}
 
 const AmountCase kDotLocale[] = {
     {"Plain", "1234.56", true, 1234.56},
@@ -112,7 +113,9 @@ const AmountCase kDotLocale[] = {
 INSTANTIATE_TEST_SUITE_P(Amounts, DotLocaleAmounts, ::testing::ValuesIn(kDotLocale), PrintName);
 
 class StrictAmounts : public AmountTest, public ::testing::WithParamInterface<AmountCase> {};
-TEST_P(StrictAmounts, Converts) { Check(GetParam(), true); }
+TEST_P(StrictAmounts, Converts) {
+    Check(GetParam(), true);
+}
 
 const AmountCase kStrict[] = {
     {"CodeAndBlankRemoved", "USD 12.50", true, 12.5},
@@ -129,10 +132,12 @@ TEST_F(AmountTest, StrictOffCutsTheSameTexts) {
 }
 
 class CommaLocaleAmounts : public AmountTest, public ::testing::WithParamInterface<AmountCase> {
-protected:
+  protected:
     void SetUp() override { UseCommaLocale(); }
 };
-TEST_P(CommaLocaleAmounts, Converts) { Check(GetParam(), false); }
+TEST_P(CommaLocaleAmounts, Converts) {
+    Check(GetParam(), false);
+}
 
 const AmountCase kCommaLocale[] = {
     {"DotBecomesLocaleSeparator", "1234.56", true, 1234.56},
@@ -145,8 +150,7 @@ const AmountCase kCommaLocale[] = {
     {"CommaAlone", ",", false, 0},
     {"Exponent", "1,5E3", false, 0},
 };
-INSTANTIATE_TEST_SUITE_P(Amounts, CommaLocaleAmounts, ::testing::ValuesIn(kCommaLocale),
-                         PrintName);
+INSTANTIATE_TEST_SUITE_P(Amounts, CommaLocaleAmounts, ::testing::ValuesIn(kCommaLocale), PrintName);
 
 TEST_F(AmountTest, LocaleSeparatorIsReadAtEveryCall) {
     EXPECT_DOUBLE_EQ(ConvertAmount("1,234"), 1234);
@@ -169,7 +173,11 @@ TEST_F(AmountTest, LengthLimitCountsCharacters) {
     std::string bags;
     for (int i = 0; i < 116; ++i) bags += "\U0001F4B0";
     Check({"FourByteCharactersAt120", bags + "12.5", true, 12.5}, false);
-    Check({"FourByteCharactersAt121", bags + "\U0001F4B0" "12.5", false, 0}, false);
+    Check({"FourByteCharactersAt121",
+           bags + "\U0001F4B0"
+                  "12.5",
+           false, 0},
+          false);
 }
 
 TEST_F(AmountTest, LongDigitRunsFailCleanly) {

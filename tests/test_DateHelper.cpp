@@ -1,9 +1,8 @@
 // Date orders, separators, years and month names.
-#include "engine/DateHelper.h"
-
 #include <gtest/gtest.h>
 
 #include "DateTestSupport.h"
+#include "engine/DateHelper.h"
 
 using namespace tessaline;
 using tessaline::testing::DateHelperTest;
@@ -135,8 +134,7 @@ struct TextCase {
     std::string out;
 };
 
-class MonthToEnglishTable : public DateHelperTest,
-                            public ::testing::WithParamInterface<TextCase> {};
+class MonthToEnglishTable : public DateHelperTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(MonthToEnglishTable, Translates) {
     EXPECT_EQ(TDateHelper::MonthToEnglish(GetParam().in), GetParam().out);
@@ -153,16 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FrenchAccentUpperCase", "3 F\u00c9VRIER 2021", "3 February 2021"},
         TextCase{"FrenchAccentLowerCase", "3 f\u00e9vrier 2021", "3 February 2021"},
         TextCase{"GermanUmlautUpperCase", "1 M\u00c4RZ 2021", "1 March 2021"},
-        TextCase{"PortugueseCedilla", "MAR\u00c7O", "March"},
-        TextCase{"FrenchAugust", "AO\u00dbT", "August"},
+        TextCase{"PortugueseCedilla", "MAR\u00c7O", "March"}, TextCase{"FrenchAugust", "AO\u00dbT", "August"},
         TextCase{"OneOccurrencePerRow", "juin juin", "June Jun"},
-        TextCase{"InsideLongerWord", "Meister", "Mayster"},
-        TextCase{"SpanishShort", "5 DIC", "5 Dec"},
+        TextCase{"InsideLongerWord", "Meister", "Mayster"}, TextCase{"SpanishShort", "5 DIC", "5 Dec"},
         TextCase{"SeveralWordsAmongAccents", "d\u00e9cembre, f\u00e9vrier et ao\u00fbt",
                  "December, February et August"},
         TextCase{"AccentsAfterAShorterWord", "juillet \u00e9t\u00e9 ao\u00fbt", "July \u00e9t\u00e9 August"},
-        TextCase{"NothingToDo", "12/05/2020", "12/05/2020"},
-        TextCase{"Empty", "", ""}),
+        TextCase{"NothingToDo", "12/05/2020", "12/05/2020"}, TextCase{"Empty", "", ""}),
     tessaline::testing::CaseName());
 
 struct MonthCase {
@@ -178,17 +173,16 @@ TEST_P(LocateMonthTable, English) {
     EXPECT_EQ(TDateHelper::HasMonth(GetParam().text), GetParam().month > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DateHelper, LocateMonthTable,
-    ::testing::Values(MonthCase{"TooShort", "se", 0}, MonthCase{"Sept", "SEPT", 9},
-                      MonthCase{"Maybe", "Maybe", 0}, MonthCase{"FrenchMars", "mars", 3},
-                      MonthCase{"Jun", "JUN", 6}, MonthCase{"LowerDec", "dec", 12},
-                      MonthCase{"FullName", "  november ", 11},
-                      MonthCase{"MoreAfterTheMonth", "JANUARY 5", 0},
-                      MonthCase{"FrenchAccent", "F\u00c9VRIER", 2},
-                      MonthCase{"Digits", "123", 0}, MonthCase{"Empty", "", 0},
-                      MonthCase{"InvalidUtf8", "\xff\xfe\xfd", 0}),
-    tessaline::testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(DateHelper, LocateMonthTable,
+                         ::testing::Values(MonthCase{"TooShort", "se", 0}, MonthCase{"Sept", "SEPT", 9},
+                                           MonthCase{"Maybe", "Maybe", 0}, MonthCase{"FrenchMars", "mars", 3},
+                                           MonthCase{"Jun", "JUN", 6}, MonthCase{"LowerDec", "dec", 12},
+                                           MonthCase{"FullName", "  november ", 11},
+                                           MonthCase{"MoreAfterTheMonth", "JANUARY 5", 0},
+                                           MonthCase{"FrenchAccent", "F\u00c9VRIER", 2},
+                                           MonthCase{"Digits", "123", 0}, MonthCase{"Empty", "", 0},
+                                           MonthCase{"InvalidUtf8", "\xff\xfe\xfd", 0}),
+                         tessaline::testing::CaseName());
 
 TEST_F(DateHelperTest, LocateMonthUsesTheLocaleNamesFoldedAlike) {
     ResetWith(GermanLocale());

@@ -16,7 +16,7 @@ namespace {
 struct DateCase {
     const char* name;
     std::string text;
-    std::string order;    // as passed to ConvertDate
+    std::string order;     // as passed to ConvertDate
     int year, month, day;  // year 0: rejected
     std::string confirms;  // the confirmed order afterwards ("" = unchanged, "m/d/y")
 };
@@ -34,8 +34,7 @@ TEST_P(ConvertDateTable, Reads) {
         ASSERT_TRUE(ok) << c.text;
         EXPECT_DOUBLE_EQ(date, RecognisedDate(c.year, c.month, c.day)) << c.text;
     }
-    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirms.empty() ? "m/d/y" : c.confirms)
-        << c.text;
+    EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), c.confirms.empty() ? "m/d/y" : c.confirms) << c.text;
 }
 
 const DateCase kDates[] = {
@@ -217,10 +216,11 @@ namespace {
 // through every step. Both roads must give the same result.
 TEST_F(DateHelperTest, DigitTextsReadAlikeWithAndWithoutLetters) {
     const std::string texts[] = {
-        "12/25/2020", "25/12/2020", "05.06.2020", "2020-01-15", "20200115", "01152020",
-        "150120",     "1.5",        "3/7",        "01/15/56",   "02/29/2021", "12 05 2020",
-        "5 6",        "1,5,2020",   "$12/05/2020", "00/00/00",  "1/2/3/4",   "9:30 1/2/2020",
-        "15'10'2020", "# 12 - 05 - 2020", "12.2020",  "31/04/2020", "7-4-21",  "1 12 2020",
+        "12/25/2020", "25/12/2020", "05.06.2020",    "2020-01-15", "20200115",
+        "01152020",   "150120",     "1.5",           "3/7",        "01/15/56",
+        "02/29/2021", "12 05 2020", "5 6",           "1,5,2020",   "$12/05/2020",
+        "00/00/00",   "1/2/3/4",    "9:30 1/2/2020", "15'10'2020", "# 12 - 05 - 2020",
+        "12.2020",    "31/04/2020", "7-4-21",        "1 12 2020",
     };
     for (const std::string& text : texts)
         for (const char* order : {"m/d/y", "d/m/y", "y/m/d", "Y/M/D"}) {

@@ -79,8 +79,7 @@ struct RangeCase {
     Day first, last;  // both kNone: no period
 };
 
-class FindDateRangeTable : public DateHelperTest,
-                           public ::testing::WithParamInterface<RangeCase> {};
+class FindDateRangeTable : public DateHelperTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(FindDateRangeTable, Reads) {
     const RangeCase& c = GetParam();
@@ -127,8 +126,7 @@ struct TogetherCase {
     std::string first, last;  // both empty: false, outputs untouched
 };
 
-class TwoDatesTogetherTable : public DateHelperTest,
-                              public ::testing::WithParamInterface<TogetherCase> {};
+class TwoDatesTogetherTable : public DateHelperTest, public ::testing::WithParamInterface<TogetherCase> {};
 
 TEST_P(TwoDatesTogetherTable, Splits) {
     const TogetherCase& c = GetParam();
@@ -152,7 +150,6 @@ const TogetherCase kTogether[] = {
     {"Empty", "", "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(DateHelper, TwoDatesTogetherTable, ::testing::ValuesIn(kTogether),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(DateHelper, TwoDatesTogetherTable, ::testing::ValuesIn(kTogether), RowName());
 
 }  // namespace

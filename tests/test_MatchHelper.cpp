@@ -1,10 +1,8 @@
-#include "engine/MatchHelper.h"
-
 #include <gtest/gtest.h>
 
-#include "tests/EngineFixture.h"
-
+#include "engine/MatchHelper.h"
 #include "platform/Locale.h"
+#include "tests/EngineFixture.h"
 
 using namespace tessaline;
 
@@ -28,14 +26,13 @@ struct MatchCase {
 };
 
 class MatchTable : public ::testing::TestWithParam<MatchCase> {
-protected:
+  protected:
     void SetUp() override { platform::SetLocale(platform::EnglishLocale()); }
 };
 
 TEST_P(MatchTable, Matches) {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(TMatchHelper::Match(c.s, c.list, c.mode == Exact, c.mode == StartsWith, c.extra),
-              c.expected);
+    EXPECT_EQ(TMatchHelper::Match(c.s, c.list, c.mode == Exact, c.mode == StartsWith, c.extra), c.expected);
 }
 
 const MatchCase kMatchCases[] = {
@@ -81,8 +78,7 @@ const MatchCase kMatchCases[] = {
     {"OtherFirstLetterNoMatch", "Xpos purchase", kGeneric, StartsWith, "", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Match, MatchTable, ::testing::ValuesIn(kMatchCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Match, MatchTable, ::testing::ValuesIn(kMatchCases), RowName());
 
 TEST(MatchHelper, RepeatedCallsWithManyListsStayCorrect) {
     // More distinct lists than the parsed-list cache keeps: results must not change.
@@ -96,69 +92,55 @@ TEST(MatchHelper, RepeatedCallsWithManyListsStayCorrect) {
 }
 
 TEST(MatchList, LongestMatchWinsEarliestOfEquals) {
-    EXPECT_EQ(TMatchHelper::MatchList({"SHELL", "SHELL OIL", "SHELL OIL CO"}, "\"SHELL\"", false,
-                                      false, "", nullptr, "", false, false),
-              2);
-    EXPECT_EQ(TMatchHelper::MatchList({"ABC", "XYZ"}, "\"ABC\",\"XYZ\"", false, false, "",
+    EXPECT_EQ(TMatchHelper::MatchList({"SHELL", "SHELL OIL", "SHELL OIL CO"}, "\"SHELL\"", false, false, "",
                                       nullptr, "", false, false),
-              0);
-    EXPECT_EQ(TMatchHelper::MatchList({"A", "B"}, "\"C\"", false, false, "", nullptr, "", false,
+              2);
+    EXPECT_EQ(TMatchHelper::MatchList({"ABC", "XYZ"}, "\"ABC\",\"XYZ\"", false, false, "", nullptr, "", false,
                                       false),
-              -1);
-    EXPECT_EQ(TMatchHelper::MatchList({}, "\"C\"", false, false, "", nullptr, "", false, false),
-              -1);
+              0);
+    EXPECT_EQ(TMatchHelper::MatchList({"A", "B"}, "\"C\"", false, false, "", nullptr, "", false, false), -1);
+    EXPECT_EQ(TMatchHelper::MatchList({}, "\"C\"", false, false, "", nullptr, "", false, false), -1);
 }
 
 TEST(MatchList, ExcludeListGrowsUnlessDry) {
     const std::vector<std::string> items = {"shell", "Shell Oil", "Shell Oil Co"};
     std::vector<std::string> exclude;
 
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false,
-                                      true),
-              2);
+    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false, true), 2);
     EXPECT_TRUE(exclude.empty());
 
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false,
-                                      false),
-              2);
+    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false, false), 2);
     ASSERT_EQ(exclude, std::vector<std::string>{"SHELL OIL CO"});
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false,
-                                      false),
-              1);
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false,
-                                      false),
-              0);
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false,
-                                      false),
-              -1);
+    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false, false), 1);
+    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false, false), 0);
+    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", &exclude, "", false, false), -1);
     EXPECT_EQ(exclude.size(), 3u);
 }
 
 TEST(MatchList, ExcludeListIgnoresCase) {
     std::vector<std::string> exclude = {"shell oil"};
-    EXPECT_EQ(TMatchHelper::MatchList({"SHELL", "SHELL OIL"}, "\"SHELL\"", false, false, "",
-                                      &exclude, "", false, false),
+    EXPECT_EQ(TMatchHelper::MatchList({"SHELL", "SHELL OIL"}, "\"SHELL\"", false, false, "", &exclude, "",
+                                      false, false),
               0);
 }
 
 TEST(MatchList, NegativeMatchDisqualifies) {
     const std::vector<std::string> items = {"SHELL", "SHELL REFUND"};
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", nullptr,
-                                      "\"REFUND\"", false, false),
-              0);
+    EXPECT_EQ(
+        TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", nullptr, "\"REFUND\"", false, false),
+        0);
     // In starts-with mode the negative list only looks at the beginning.
-    EXPECT_EQ(TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", nullptr,
-                                      "\"REFUND\"", true, false),
-              1);
+    EXPECT_EQ(
+        TMatchHelper::MatchList(items, "\"SHELL\"", false, false, "", nullptr, "\"REFUND\"", true, false), 1);
 }
 
 TEST(MatchList, LengthCountsCharactersNotBytes) {
     // An item with letters outside ASCII is shorter in characters than in bytes.
-    EXPECT_EQ(TMatchHelper::MatchList({"ABCX", "X\u00c9\u00c9"}, "\"X\"", false, false, "",
-                                      nullptr, "", false, false),
+    EXPECT_EQ(TMatchHelper::MatchList({"ABCX", "X\u00c9\u00c9"}, "\"X\"", false, false, "", nullptr, "",
+                                      false, false),
               0);
-    EXPECT_EQ(TMatchHelper::MatchList({"\u00c9\u00c9X", "ABCX"}, "\"X\"", false, false, "",
-                                      nullptr, "", false, false),
+    EXPECT_EQ(TMatchHelper::MatchList({"\u00c9\u00c9X", "ABCX"}, "\"X\"", false, false, "", nullptr, "",
+                                      false, false),
               1);
 }
 

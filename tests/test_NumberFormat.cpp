@@ -82,7 +82,7 @@ const NumberRow kNumberRows[] = {
 };
 
 class NumberFormatTest : public ::testing::TestWithParam<NumberRow> {
-protected:
+  protected:
     void SetUp() override { platform::SetLocale(platform::EnglishLocale()); }
 };
 

@@ -52,7 +52,9 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-std::string Data(const char* name) { return std::string(TESSALINE_TEST_DATA) + "/" + name; }
+std::string Data(const char* name) {
+    return std::string(TESSALINE_TEST_DATA) + "/" + name;
+}
 
 double Day(int y, int m, int d, int hh = 0) {
     double v = 0;
@@ -103,7 +105,9 @@ TEST_F(OFXCorpus, AnsiFileFallsBackToTheCodePage) {
     ASSERT_EQ(r.result, 1);
     const TParsedTransaction& t = *r.items[0];
     EXPECT_EQ(t.Payee(), "Caf\xC3\xA9 M\xC3\xA9tro \xE2\x82\xACuro");
-    EXPECT_EQ(t.Memo(), "Paiement 5\xE2\x82\xAC \xE2\x80\x94 d\xC3\xA9" "bit");
+    EXPECT_EQ(t.Memo(),
+              "Paiement 5\xE2\x82\xAC \xE2\x80\x94 d\xC3\xA9"
+              "bit");
     EXPECT_EQ(t.AmountOut(), 20.0);
     EXPECT_EQ(t.Date(), Day(2022, 10, 19, 12));
     EXPECT_EQ(t.GetAccountID(), "999-12345-0055666-EOP");

@@ -1,5 +1,3 @@
-#include "engine/OFXParser.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/OFXParser.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -52,19 +51,24 @@ double Day(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0) 
 
 // A bank statement in SGML, one tag per line, around `transactions`.
 std::string BankSgml(const std::string& transactions, const std::string& acctId = "222") {
-    return "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<SIGNONMSGSRSV1><SONRS><FI>\n<ORG>SignOnBank\n<FID>999\n</FI></SONRS>"
-           "</SIGNONMSGSRSV1>\n<BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>111\n<ACCTID>" +
-           acctId + "\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<DTSTART>20240101\n" + transactions +
+    return "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX>\n<SIGNONMSGSRSV1><SONRS><FI>\n<ORG>SignOnBank\n<FID>999\n</"
+           "FI></SONRS>"
+           "</"
+           "SIGNONMSGSRSV1>\n<BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>111\n<"
+           "ACCTID>" +
+           acctId + "\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<DTSTART>20240101\n" +
+           transactions +
            "\n</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>100.00\n<DTASOF>20240131\n</LEDGERBAL>\n"
            "<AVAILBAL>\n<BALAMT>55.00\n</AVAILBAL>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1>\n</OFX>\n";
 }
 
 std::string Trn(const std::string& date, const std::string& amount, const std::string& extra = "") {
-    return "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" + date + "\n<TRNAMT>" + amount + "\n" + extra + "</STMTTRN>\n";
+    return "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" + date + "\n<TRNAMT>" + amount + "\n" + extra +
+           "</STMTTRN>\n";
 }
 
 class LocaleGuard {
-public:
+  public:
     explicit LocaleGuard(const std::string& decimalSep) : FSaved(platform::CurrentLocale()) {
         platform::LocaleInfo l = FSaved;
         l.DecimalSeparator = decimalSep;
@@ -73,7 +77,7 @@ public:
     }
     ~LocaleGuard() { platform::SetLocale(FSaved); }
 
-private:
+  private:
     platform::LocaleInfo FSaved;
 };
 
@@ -102,22 +106,27 @@ TEST_F(OFXStatements, BankStatementAccountFields) {
 }
 
 TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
-    const std::string sgml = BankSgml(Trn("20240105", "-12.50", "<FITID>A1\n<NAME>Shop &amp; Co\n<MEMO>card\n") +
-                                      Trn("20240106120000", "200", "<FITID>A2\n<CHECKNUM>101\n"));
+    const std::string sgml =
+        BankSgml(Trn("20240105", "-12.50", "<FITID>A1\n<NAME>Shop &amp; Co\n<MEMO>card\n") +
+                 Trn("20240106120000", "200", "<FITID>A2\n<CHECKNUM>101\n"));
     const std::string xml =
-        "<?xml version=\"1.0\"?><?OFX OFXHEADER=\"200\"?><OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF>"
+        "<?xml version=\"1.0\"?><?OFX "
+        "OFXHEADER=\"200\"?><OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF>"
         "<BANKACCTFROM><BANKID>111</BANKID><ACCTID>222</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM>"
         "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240105</DTPOSTED><TRNAMT>-12.50</TRNAMT>"
-        "<FITID>A1</FITID><NAME>Shop &amp; Co</NAME><MEMO>card</MEMO></STMTTRN><STMTTRN><TRNTYPE>DEBIT</TRNTYPE>"
-        "<DTPOSTED>20240106120000</DTPOSTED><TRNAMT>200</TRNAMT><FITID>A2</FITID><CHECKNUM>101</CHECKNUM></STMTTRN>"
-        "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00</BALAMT></LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>";
+        "<FITID>A1</FITID><NAME>Shop &amp; "
+        "Co</NAME><MEMO>card</MEMO></STMTTRN><STMTTRN><TRNTYPE>DEBIT</TRNTYPE>"
+        "<DTPOSTED>20240106120000</DTPOSTED><TRNAMT>200</TRNAMT><FITID>A2</FITID><CHECKNUM>101</CHECKNUM></"
+        "STMTTRN>"
+        "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00</BALAMT></LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></"
+        "OFX>";
     auto describe = [](const Reading& r) {
         std::vector<std::string> out;
         for (const TParsedTransaction* t : r.items)
             out.push_back(t->GetAccountID() + "|" + t->GetBankID() + "|" + t->GetAccountRawType() + "|" +
-                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" + t->Payee() + "|" +
-                          t->Memo() + "|" + t->Reference() + "|" + t->CheckNum() + "|" + t->TransType() + "|" +
-                          std::to_string(t->Balance()));
+                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" + t->Payee() +
+                          "|" + t->Memo() + "|" + t->Reference() + "|" + t->CheckNum() + "|" +
+                          t->TransType() + "|" + std::to_string(t->Balance()));
         return out;
     };
     const auto fromSgml = describe(Read(sgml));
@@ -130,10 +139,11 @@ TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
 
 TEST_F(OFXStatements, TwoStatementsGiveTwoAccountsInFileOrder) {
     std::string text = BankSgml(Trn("20240105", "-1", "<NAME>first\n"), "A");
-    text.replace(text.find("</OFX>"), 6,
-                 "<CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>B</CCACCTFROM><BANKTRANLIST>" +
-                     Trn("20240107", "-2", "<NAME>second\n") + Trn("20240108", "-3", "<NAME>third\n") +
-                     "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>");
+    text.replace(
+        text.find("</OFX>"), 6,
+        "<CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CCACCTFROM><ACCTID>B</CCACCTFROM><BANKTRANLIST>" +
+            Trn("20240107", "-2", "<NAME>second\n") + Trn("20240108", "-3", "<NAME>third\n") +
+            "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>");
     Reading r = Read(text);
     EXPECT_EQ(r.result, 3);
     ASSERT_EQ(Accounts().size(), 2u);
@@ -169,34 +179,45 @@ TEST_P(OFXStructure, AccountsAndCount) {
 INSTANTIATE_TEST_SUITE_P(
     Ofx, OFXStructure,
     ::testing::Values(
-        StructureCase{"NoMarkerReadsNothing", "<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>", {}, 0},
-        StructureCase{"LowerCaseMarkerReadsNothing", "<ofx>\n<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>",
+        StructureCase{
+            "NoMarkerReadsNothing", "<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>", {}, 0},
+        StructureCase{"LowerCaseMarkerReadsNothing",
+                      "<ofx>\n<STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS>",
                       {},
                       0},
-        StructureCase{"LowerCaseTagsRead", "<OFX>\n<stmtrs><acctid>1<stmttrn><trnamt>1</stmttrn></stmtrs></ofx>", {"1"}, 1},
+        StructureCase{"LowerCaseTagsRead",
+                      "<OFX>\n<stmtrs><acctid>1<stmttrn><trnamt>1</stmttrn></stmtrs></ofx>",
+                      {"1"},
+                      1},
         StructureCase{"StatementWithoutTransactionsLeavesNoAccount",
                       "<OFX><STMTRS><ACCTID>1<LEDGERBAL><BALAMT>5</LEDGERBAL></STMTRS>"
                       "<STMTRS><ACCTID>2<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFX>",
                       {"2"},
                       1},
-        StructureCase{"EmptyStatementAtTheEndIsDropped", "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>1", {}, 0},
-        StructureCase{"BankTranListOpensAStatement", "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST></OFX>",
+        StructureCase{
+            "EmptyStatementAtTheEndIsDropped", "<OFX><STMTRS><ACCTID>1<BANKTRANLIST><DTSTART>1", {}, 0},
+        StructureCase{"BankTranListOpensAStatement",
+                      "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST></OFX>",
                       {""},
                       1},
-        StructureCase{"InvTranListOpensNothing",
-                      "<OFX><INVTRANLIST><BUYSTOCK><TOTAL>1</BUYSTOCK><STMTTRN><TRNAMT>1</STMTTRN></INVTRANLIST></OFX>",
-                      {},
-                      0},
+        StructureCase{
+            "InvTranListOpensNothing",
+            "<OFX><INVTRANLIST><BUYSTOCK><TOTAL>1</BUYSTOCK><STMTTRN><TRNAMT>1</STMTTRN></INVTRANLIST></OFX>",
+            {},
+            0},
         StructureCase{"SecondStatementStartClosesTheFirst",
-                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></STMTRS></OFX>",
+                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</"
+                      "STMTTRN></STMTRS></OFX>",
                       {"1", "2"},
                       2},
-        StructureCase{"TransactionOpenAtTheEndIsLost", "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN><STMTTRN>"
-                                                       "<TRNAMT>2<NAME>x",
+        StructureCase{"TransactionOpenAtTheEndIsLost",
+                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN><STMTTRN>"
+                      "<TRNAMT>2<NAME>x",
                       {"1"},
                       1},
         StructureCase{"StrayEndTagKeepsTheLastAccount",
-                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></STMTRS><STMTTRN><TRNAMT>2</STMTTRN></OFX>",
+                      "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1</STMTTRN></STMTRS></"
+                      "STMTRS><STMTTRN><TRNAMT>2</STMTTRN></OFX>",
                       {"1"},
                       2},
         StructureCase{"StrayEndTagWithoutAccountCreatesOneForItsFields",
@@ -214,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(OFXStatements, SecondStatementStartCompletesOpenTransactionIntoFirstAccount) {
-    Reading r = Read("<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<NAME>one<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></OFX>");
+    Reading r = Read(
+        "<OFX><STMTRS><ACCTID>1<STMTTRN><TRNAMT>1<NAME>one<STMTRS><ACCTID>2<STMTTRN><TRNAMT>2</STMTTRN></"
+        "OFX>");
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0]->Payee(), "one");
     EXPECT_EQ(r.items[0]->GetAccountID(), "1");
@@ -229,7 +252,8 @@ TEST_F(OFXStatements, LedgerBalanceFollowsTheLocaleSeparator) {
 }
 
 TEST_F(OFXStatements, BalanceWithoutAccountCreatesOne) {
-    Reading r = Read("<OFX></STMTRS><LEDGERBAL><BALAMT>1234.56</LEDGERBAL><STMTTRN><TRNAMT>1</STMTTRN></OFX>");
+    Reading r =
+        Read("<OFX></STMTRS><LEDGERBAL><BALAMT>1234.56</LEDGERBAL><STMTTRN><TRNAMT>1</STMTTRN></OFX>");
     ASSERT_EQ(Accounts().size(), 1u);
     EXPECT_EQ(Accounts()[0]->RawBalance(), "1234.56");
     EXPECT_EQ(Accounts()[0]->AccountType(), 0);
@@ -294,7 +318,8 @@ struct TxnCase {
 class OFXTransactionFields : public EngineTest, public ::testing::WithParamInterface<TxnCase> {};
 
 TEST_P(OFXTransactionFields, Read) {
-    Reading r = Read("<OFX><STMTRS><ACCTID>1<BANKTRANLIST><STMTTRN>" + GetParam().body + "</STMTTRN></STMTRS></OFX>");
+    Reading r =
+        Read("<OFX><STMTRS><ACCTID>1<BANKTRANLIST><STMTTRN>" + GetParam().body + "</STMTTRN></STMTRS></OFX>");
     ASSERT_EQ(r.items.size(), 1u);
     EXPECT_TRUE(r.items[0]->isTouched());
     GetParam().check(*r.items[0]);
@@ -302,62 +327,62 @@ TEST_P(OFXTransactionFields, Read) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ofx, OFXTransactionFields,
-    ::testing::Values(
-        TxnCase{"Empty", "",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.Date(), 0);
-                    EXPECT_FALSE(t.HasAmount());
-                    EXPECT_EQ(t.Payee(), "");
-                    EXPECT_EQ(t.Row(), 1);
-                }},
-        TxnCase{"PostedAndUserDates", "<DTPOSTED>20240105<DTUSER>20240103",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.Date(), Day(2024, 1, 5));
-                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
-                    EXPECT_EQ(t.SettleDate(), Day(2024, 1, 5));
-                    EXPECT_EQ(t.TradeDate(), Day(2024, 1, 5));
-                }},
-        TxnCase{"OnlyUserDate", "<DTUSER>20240103",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.Date(), Day(2024, 1, 3));
-                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
-                    EXPECT_EQ(t.SettleDate(), Day(2024, 1, 3));
-                    EXPECT_EQ(t.TradeDate(), Day(2024, 1, 3));
-                }},
-        TxnCase{"NegativeAmountIsMoneyOut", "<TRNAMT>-12.50",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.AmountOut(), 12.5);
-                    EXPECT_EQ(t.AmountIn(), 0);
-                }},
-        TxnCase{"PositiveAmountIsMoneyIn", "<TRNAMT>12.50", [](const TParsedTransaction& t) { EXPECT_EQ(t.AmountIn(), 12.5); }},
-        TxnCase{"ZeroAmountIsAPlainZeroOut", "<TRNAMT>-0.00",
-                [](const TParsedTransaction& t) {
-                    EXPECT_TRUE(t.HasAmount());
-                    EXPECT_EQ(t.AmountOut(), 0);
-                    EXPECT_FALSE(std::signbit(t.AmountOut()));
-                }},
-        TxnCase{"AmpersandInAnyCase", "<NAME>A &AMP; B<MEMO>1 &lt; 2 &amp; 3",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.Payee(), "A & B");
-                    EXPECT_EQ(t.Memo(), "1 &lt; 2 & 3");
-                }},
-        TxnCase{"LaterFieldWins", "<TRNAMT>5<TOTAL>-7<FITID>x<FITID>y",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.AmountOut(), 7);
-                    EXPECT_EQ(t.Reference(), "y");
-                }},
-        TxnCase{"TextFields", "<TRNTYPE>CHECK<CHECKNUM>1001<FITID>F1<NAME>Payee<MEMO>Memo",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.TransType(), "CHECK");
-                    EXPECT_EQ(t.CheckNum(), "1001");
-                    EXPECT_EQ(t.Reference(), "F1");
-                    EXPECT_EQ(t.InvestmentAction(), "");
-                }},
-        TxnCase{"UnreadableDateGivesZero", "<DTPOSTED>2024-01-05<DTUSER>20240103",
-                [](const TParsedTransaction& t) {
-                    EXPECT_EQ(t.Date(), 0);
-                    EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
-                }}),
+    ::testing::Values(TxnCase{"Empty", "",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.Date(), 0);
+                                  EXPECT_FALSE(t.HasAmount());
+                                  EXPECT_EQ(t.Payee(), "");
+                                  EXPECT_EQ(t.Row(), 1);
+                              }},
+                      TxnCase{"PostedAndUserDates", "<DTPOSTED>20240105<DTUSER>20240103",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.Date(), Day(2024, 1, 5));
+                                  EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                                  EXPECT_EQ(t.SettleDate(), Day(2024, 1, 5));
+                                  EXPECT_EQ(t.TradeDate(), Day(2024, 1, 5));
+                              }},
+                      TxnCase{"OnlyUserDate", "<DTUSER>20240103",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.Date(), Day(2024, 1, 3));
+                                  EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                                  EXPECT_EQ(t.SettleDate(), Day(2024, 1, 3));
+                                  EXPECT_EQ(t.TradeDate(), Day(2024, 1, 3));
+                              }},
+                      TxnCase{"NegativeAmountIsMoneyOut", "<TRNAMT>-12.50",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.AmountOut(), 12.5);
+                                  EXPECT_EQ(t.AmountIn(), 0);
+                              }},
+                      TxnCase{"PositiveAmountIsMoneyIn", "<TRNAMT>12.50",
+                              [](const TParsedTransaction& t) { EXPECT_EQ(t.AmountIn(), 12.5); }},
+                      TxnCase{"ZeroAmountIsAPlainZeroOut", "<TRNAMT>-0.00",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_TRUE(t.HasAmount());
+                                  EXPECT_EQ(t.AmountOut(), 0);
+                                  EXPECT_FALSE(std::signbit(t.AmountOut()));
+                              }},
+                      TxnCase{"AmpersandInAnyCase", "<NAME>A &AMP; B<MEMO>1 &lt; 2 &amp; 3",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.Payee(), "A & B");
+                                  EXPECT_EQ(t.Memo(), "1 &lt; 2 & 3");
+                              }},
+                      TxnCase{"LaterFieldWins", "<TRNAMT>5<TOTAL>-7<FITID>x<FITID>y",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.AmountOut(), 7);
+                                  EXPECT_EQ(t.Reference(), "y");
+                              }},
+                      TxnCase{"TextFields", "<TRNTYPE>CHECK<CHECKNUM>1001<FITID>F1<NAME>Payee<MEMO>Memo",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.TransType(), "CHECK");
+                                  EXPECT_EQ(t.CheckNum(), "1001");
+                                  EXPECT_EQ(t.Reference(), "F1");
+                                  EXPECT_EQ(t.InvestmentAction(), "");
+                              }},
+                      TxnCase{"UnreadableDateGivesZero", "<DTPOSTED>2024-01-05<DTUSER>20240103",
+                              [](const TParsedTransaction& t) {
+                                  EXPECT_EQ(t.Date(), 0);
+                                  EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
+                              }}),
     RowName());
 
 TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
@@ -369,18 +394,23 @@ TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
 const char* kInvestment =
     "<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><BROKERID>b.com<ACCTID>INV1"
     "</INVACCTFROM><INVTRANLIST>"
-    "<BUYSTOCK><INVBUY><INVTRAN><FITID>1<DTTRADE>20240110<DTSETTLE>20240112</INVTRAN><SECID><UNIQUEID>123456789"
+    "<BUYSTOCK><INVBUY><INVTRAN><FITID>1<DTTRADE>20240110<DTSETTLE>20240112</"
+    "INVTRAN><SECID><UNIQUEID>123456789"
     "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>100<UNITPRICE>12.5<COMMISSION>9.95<TOTAL>-1259.95</INVBUY><BUYTYPE>BUY"
     "</BUYSTOCK>"
-    "<SELLOPT><INVSELL><INVTRAN><FITID>2<DTTRADE>20240111</INVTRAN><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</SECID>"
+    "<SELLOPT><INVSELL><INVTRAN><FITID>2<DTTRADE>20240111</INVTRAN><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</"
+    "SECID>"
     "<UNITS>-2<UNITPRICE>1.5<FEES>0.1<TOTAL>299.9</INVSELL><OPTSELLTYPE>SELLTOOPEN<SHPERCTRCT>100"
-    "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240113<TRNAMT>50<NAME>Interest</STMTTRN><SUBACCTFUND>CASH"
+    "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240113<TRNAMT>50<NAME>Interest</"
+    "STMTTRN><SUBACCTFUND>CASH"
     "</INVBANKTRAN></INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>"
     "<SECLISTMSGSRSV1><SECLIST>"
     "<STOCKINFO><SECINFO><SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme Corp<TICKER>ACME"
     "</SECINFO></STOCKINFO>"
-    "<OPTINFO><SECINFO><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme Call<TICKER>ACMEC</SECINFO>"
-    "<OPTTYPE>CALL<STRIKEPRICE>10<DTEXPIRE>20240301<SHPERCTRCT>100<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP"
+    "<OPTINFO><SECINFO><SECID><UNIQUEID>OPT1<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme "
+    "Call<TICKER>ACMEC</SECINFO>"
+    "<OPTTYPE>CALL<STRIKEPRICE>10<DTEXPIRE>20240301<SHPERCTRCT>100<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>"
+    "CUSIP"
     "</SECID></OPTINFO>"
     "<STOCKINFO><SECINFO><SECNAME>No id</SECINFO></STOCKINFO>"
     "</SECLIST></SECLISTMSGSRSV1></OFX>";
@@ -460,14 +490,18 @@ TEST_F(OFXStatements, SecurityListRegistersEachSecInfoOnce) {
 }
 
 TEST_F(OFXStatements, SecurityBlockWithoutClosingTagRegistersAtListEnd) {
-    Read("<OFX><SECLIST><SECINFO><UNIQUEID>X1<UNIQUEIDTYPE>TICKER<SECNAME>Unclosed<TICKER>UNC</SECLIST></OFX>");
+    Read(
+        "<OFX><SECLIST><SECINFO><UNIQUEID>X1<UNIQUEIDTYPE>TICKER<SECNAME>Unclosed<TICKER>UNC</SECLIST></"
+        "OFX>");
     const TSecurity* s = Securities().Find("TICKER:X1");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Name, "Unclosed");
 }
 
 TEST_F(OFXStatements, InvestmentActionsWithoutClosingTags) {
-    Reading r = Read("<OFX><INVSTMTRS><INVTRANLIST><BUYSTOCK><TOTAL>-1<SELLSTOCK><TOTAL>2</INVTRANLIST></INVSTMTRS></OFX>");
+    Reading r = Read(
+        "<OFX><INVSTMTRS><INVTRANLIST><BUYSTOCK><TOTAL>-1<SELLSTOCK><TOTAL>2</INVTRANLIST></INVSTMTRS></"
+        "OFX>");
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0]->InvestmentAction(), "BUYSTOCK");
     EXPECT_EQ(r.items[0]->AmountOut(), 1);
@@ -532,9 +566,10 @@ TEST_F(OFXStatements, FalseWhileReadingStopsButDelivers) {
 }
 
 TEST_F(OFXStatements, FalseWhileDeliveringSkipsTheRestOfThatAccount) {
-    const std::string text = "<OFX><STMTRS><ACCTID>1<STMTTRN><NAME>a</STMTTRN><STMTTRN><NAME>b</STMTTRN><STMTTRN><NAME>c"
-                             "</STMTTRN></STMTRS><STMTRS><ACCTID>2<STMTTRN><NAME>d</STMTTRN><STMTTRN><NAME>e</STMTTRN>"
-                             "</STMTRS></OFX>";
+    const std::string text =
+        "<OFX><STMTRS><ACCTID>1<STMTTRN><NAME>a</STMTTRN><STMTTRN><NAME>b</STMTTRN><STMTTRN><NAME>c"
+        "</STMTTRN></STMTRS><STMTRS><ACCTID>2<STMTTRN><NAME>d</STMTTRN><STMTTRN><NAME>e</STMTTRN>"
+        "</STMTRS></OFX>";
     std::vector<TParsedTransaction*> delivered;
     bool first = true;
     const auto lines = platform::SplitLines(text);
@@ -624,7 +659,8 @@ TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
 }
 
 TEST_F(OFXStatements, ParseFileOfAMissingFileFails) {
-    EXPECT_THROW(TOFXParser::ParseFile("/nonexistent/x.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {}),
+    EXPECT_THROW(TOFXParser::ParseFile(
+                     "/nonexistent/x.ofx", [](int, int) { return true; }, [](TParsedTransaction*) {}),
                  std::runtime_error);
 }
 
@@ -638,25 +674,24 @@ struct DateCase {
 
 class OFXDates : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(OFXDates, Read) { EXPECT_EQ(TOFXParser::OFXStrToDate(GetParam().text), GetParam().expected); }
+TEST_P(OFXDates, Read) {
+    EXPECT_EQ(TOFXParser::OFXStrToDate(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Ofx, OFXDates,
-    ::testing::Values(DateCase{"DateOnly", "20240115", Day(2024, 1, 15)},
-                      DateCase{"WithTimeMillisAndZone", "20240115123045.500[-5:EST]", Day(2024, 1, 15, 12, 30, 45, 500)},
-                      DateCase{"MillisAreTheFractionDigits", "20240115123045.999", Day(2024, 1, 15, 12, 30, 45, 999)},
-                      DateCase{"ShortFraction", "20240115123045.5", Day(2024, 1, 15, 12, 30, 45, 500)},
-                      DateCase{"LongFractionIsCut", "20240115123045.9999", Day(2024, 1, 15, 12, 30, 45, 999)},
-                      DateCase{"ZoneWithoutFraction", "20240115120000[+1]", Day(2024, 1, 15, 12)},
-                      DateCase{"MinutesOnly", "202401151230", Day(2024, 1, 15, 12, 30)},
-                      DateCase{"IsoDashes", "2024-01-15", 0},
-                      DateCase{"BadMonth", "20241315", 0},
-                      DateCase{"BadDay", "20230229", 0},
-                      DateCase{"BadHour", "20240115250000", 0},
-                      DateCase{"Empty", "", 0},
-                      DateCase{"TooShort", "2024", 0},
-                      DateCase{"OnlyZone", "[0:GMT]", 0},
-                      DateCase{"Letters", "2024ab15", 0}),
+    ::testing::Values(
+        DateCase{"DateOnly", "20240115", Day(2024, 1, 15)},
+        DateCase{"WithTimeMillisAndZone", "20240115123045.500[-5:EST]", Day(2024, 1, 15, 12, 30, 45, 500)},
+        DateCase{"MillisAreTheFractionDigits", "20240115123045.999", Day(2024, 1, 15, 12, 30, 45, 999)},
+        DateCase{"ShortFraction", "20240115123045.5", Day(2024, 1, 15, 12, 30, 45, 500)},
+        DateCase{"LongFractionIsCut", "20240115123045.9999", Day(2024, 1, 15, 12, 30, 45, 999)},
+        DateCase{"ZoneWithoutFraction", "20240115120000[+1]", Day(2024, 1, 15, 12)},
+        DateCase{"MinutesOnly", "202401151230", Day(2024, 1, 15, 12, 30)},
+        DateCase{"IsoDashes", "2024-01-15", 0}, DateCase{"BadMonth", "20241315", 0},
+        DateCase{"BadDay", "20230229", 0}, DateCase{"BadHour", "20240115250000", 0}, DateCase{"Empty", "", 0},
+        DateCase{"TooShort", "2024", 0}, DateCase{"OnlyZone", "[0:GMT]", 0},
+        DateCase{"Letters", "2024ab15", 0}),
     RowName());
 
 TEST(OFXDates, MillisecondsIgnoreTheLocale) {
@@ -695,10 +730,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"LoneOpenBracketAtTheEnd", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><"},
         HostileCase{"EmptyTags", "<OFX><><></><STMTRS><><STMTTRN><></STMTTRN><>"},
-        HostileCase{"ShortDates", "<OFX><STMTRS><STMTTRN><DTPOSTED>2<DTUSER>202<DTSETTLE>.<DTTRADE>[</STMTTRN></OFX>"},
+        HostileCase{"ShortDates",
+                    "<OFX><STMTRS><STMTTRN><DTPOSTED>2<DTUSER>202<DTSETTLE>.<DTTRADE>[</STMTTRN></OFX>"},
         HostileCase{"TruncatedInsideATag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAM"},
         HostileCase{"OnlyBrackets", "<OFX>" + std::string(100000, '<') + std::string(100000, '>')},
-        HostileCase{"LongValue", "<OFX><STMTRS><STMTTRN><NAME>" + std::string(4 << 20, 'x') + "</STMTTRN></OFX>"},
+        HostileCase{"LongValue",
+                    "<OFX><STMTRS><STMTTRN><NAME>" + std::string(4 << 20, 'x') + "</STMTTRN></OFX>"},
         HostileCase{"LongTag", "<OFX><STMTRS><STMTTRN><" + std::string(1 << 20, 'B') + ">1</STMTTRN></OFX>"},
         HostileCase{"ManyDistinctTags",
                     [] {
@@ -712,7 +749,8 @@ INSTANTIATE_TEST_SUITE_P(
                         for (int i = 0; i < 20000; ++i) t += "<STMTRS><ACCTID>1";
                         return t + "</OFX>";
                     }()},
-        HostileCase{"NulAndHighBytes", std::string("<OFX>\0<STMTRS>\xff\xfe<STMTTRN><NAME>\xc3</STMTTRN></OFX>", 44)}),
+        HostileCase{"NulAndHighBytes",
+                    std::string("<OFX>\0<STMTRS>\xff\xfe<STMTTRN><NAME>\xc3</STMTTRN></OFX>", 44)}),
     RowName());
 
 TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {

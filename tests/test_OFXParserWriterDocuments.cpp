@@ -18,12 +18,14 @@ namespace {
 
 using namespace ofxwritertest;
 
-std::string TestData(const std::string& name) { return std::string(TESSALINE_TEST_DATA) + "/" + name; }
+std::string TestData(const std::string& name) {
+    return std::string(TESSALINE_TEST_DATA) + "/" + name;
+}
 
 // ------------------------------------------------------------------ the statement
 
-TParsedTransaction* Add(const char* account, int row, double date, double amount, const char* payee, const char* memo,
-                        const char* checkNum, const char* reference) {
+TParsedTransaction* Add(const char* account, int row, double date, double amount, const char* payee,
+                        const char* memo, const char* checkNum, const char* reference) {
     auto* T = new TParsedTransaction(account, "statement.ofx");
     T->SetRow(row);
     T->SetDate(date);
@@ -37,12 +39,14 @@ TParsedTransaction* Add(const char* account, int row, double date, double amount
 
 std::vector<TOFXAccountBlock> MakeStatement() {
     std::vector<TParsedTransaction*> bank = {
-        Add("Checking", 1, Moment(2024, 3, 1), 1000, "Salary ACME Corporation International Ltd", "March", "", "B1"),
+        Add("Checking", 1, Moment(2024, 3, 1), 1000, "Salary ACME Corporation International Ltd", "March", "",
+            "B1"),
         Add("Checking", 2, Moment(2024, 3, 5), -45.5, "", "", "1001", "B2"),
         Add("Checking", 3, Moment(2024, 3, 9, 14, 30), -30, "Caf\u00e9 Bleu", "lunch & coffee", "", "B3"),
     };
     TParsedTransaction* parent = bank[2];
-    for (auto [category, amount, ref] : {std::tuple{"Food", -20.0, "B3a"}, std::tuple{"Tips", -10.0, "B3b"}}) {
+    for (auto [category, amount, ref] :
+         {std::tuple{"Food", -20.0, "B3a"}, std::tuple{"Tips", -10.0, "B3b"}}) {
         auto* P = Add("Checking", 3, 0, 0, "", "", "", ref);
         P->SetRawCategory(category);
         P->SetSplitAmount(amount);
@@ -61,7 +65,8 @@ std::vector<TOFXAccountBlock> MakeStatement() {
     visa->SetAccountType(2);
     visa->SetBalance(-80);
 
-    std::vector<TParsedTransaction*> broker = {Add("Broker", 5, Moment(2024, 3, 10), -500, "Buy FUND", "10 shares", "", "I1")};
+    std::vector<TParsedTransaction*> broker = {
+        Add("Broker", 5, Moment(2024, 3, 10), -500, "Buy FUND", "10 shares", "", "I1")};
     TParsedAccount* investment = broker[0]->Account();
     investment->SetAccountID("INV-9");
     investment->SetAccountType(4);
@@ -90,7 +95,8 @@ struct DocumentRow {
 
 const DocumentRow kDocumentRows[] = {
     {"RegularWestern", kRegular, [] {}, "regular_western.ofx"},
-    {"PeachTreeCloseAllTags", kPeachTree, [] { TOFXParser::SetCloseAllTags(true); }, "peachtree_closealltags.ofx"},
+    {"PeachTreeCloseAllTags", kPeachTree, [] { TOFXParser::SetCloseAllTags(true); },
+     "peachtree_closealltags.ofx"},
     {"MSMoney99SplitsTogether", kMSMoney99, [] { TOFXParser::MakeSplitTransactionsSeparate(false); },
      "msmoney99_splits_together.ofx"},
     {"Dominio", kDominio, [] {}, "dominio.ofx"},
@@ -108,7 +114,8 @@ TEST_P(DocumentTest, MatchesTheHandWrittenFile) {
     AddOFXDocument(lines, MakeStatement(), &Securities());
     const std::string actual = EncodeOFXDocument(lines);
     std::string expected;
-    ASSERT_TRUE(platform::ReadFileBytes(TestData(std::string("ofx_write/") + r.golden), expected)) << r.golden;
+    ASSERT_TRUE(platform::ReadFileBytes(TestData(std::string("ofx_write/") + r.golden), expected))
+        << r.golden;
     EXPECT_EQ(actual, expected) << "--- written ---\n" << actual;
 }
 
@@ -122,13 +129,16 @@ struct Seen {
 };
 using SeenAccounts = std::vector<std::vector<Seen>>;
 
-std::string DateText(double d) { return platform::FormatDateTime("YYYYMMDDHHNNSS", d); }
+std::string DateText(double d) {
+    return platform::FormatDateTime("YYYYMMDDHHNNSS", d);
+}
 
 // Reads `lines` into a fresh engine: per account with transactions, in creation order.
 std::vector<std::vector<TParsedTransaction*>> Read(const std::vector<std::string>& lines) {
     std::vector<TParsedTransaction*> delivered;
-    TOFXParser::ParseStrings(lines, "statement.ofx", [](int, int) { return true; },
-                             [&](TParsedTransaction* T) { delivered.push_back(T); });
+    TOFXParser::ParseStrings(
+        lines, "statement.ofx", [](int, int) { return true; },
+        [&](TParsedTransaction* T) { delivered.push_back(T); });
     std::vector<std::vector<TParsedTransaction*>> byAccount;
     std::vector<TParsedAccount*> order;
     for (TParsedTransaction* T : delivered) {
@@ -151,7 +161,8 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
         const std::string ext = platform::UpperAscii(e.path().extension().string());
-        if (e.is_regular_file() && (ext == ".OFX" || ext == ".QFX" || ext == ".QBO")) files.push_back(e.path());
+        if (e.is_regular_file() && (ext == ".OFX" || ext == ".QFX" || ext == ".QBO"))
+            files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 20u);
@@ -180,8 +191,12 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
             for (TParsedTransaction* T : list) {
                 const size_t from = lines.Count();
                 TOFXParser::AddTransaction(lines, T);
-                Seen s{DateText(T->Date() == 0 ? kNow : T->Date()), platform::FormatFloat("0.00", T->Amount()),
-                       T->Reference(), "", "", ""};
+                Seen s{DateText(T->Date() == 0 ? kNow : T->Date()),
+                       platform::FormatFloat("0.00", T->Amount()),
+                       T->Reference(),
+                       "",
+                       "",
+                       ""};
                 const auto written = lines.Lines();
                 for (size_t i = from; i < written.size(); ++i) {
                     const std::string line(written[i]);

@@ -1,13 +1,12 @@
-#include "engine/OFXParserTokenizer.h"
-
 #include <gtest/gtest.h>
-
-#include "tests/EngineFixture.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/OFXParserTokenizer.h"
+#include "tests/EngineFixture.h"
 
 using namespace tessaline;
 
@@ -38,17 +37,16 @@ struct TokenCase {
 
 class TokenizerCases : public ::testing::TestWithParam<TokenCase> {};
 
-TEST_P(TokenizerCases, Reads) { EXPECT_EQ(Tokenize(GetParam().lines), GetParam().expected); }
+TEST_P(TokenizerCases, Reads) {
+    EXPECT_EQ(Tokenize(GetParam().lines), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Ofx, TokenizerCases,
     ::testing::Values(
-        TokenCase{"HeaderSkipped",
-                  {"OFXHEADER:100", "DATA:OFXSGML", "<OFX>", "<CODE>0", "<X>"},
-                  {{"<CODE>", "0"}}},
-        TokenCase{"TextAfterMarkerOnItsLineIsRead",
-                  {"junk <OFX><A>1<B>2"},
-                  {{"<A>", "1"}, {"<B>", "2"}}},
+        TokenCase{
+            "HeaderSkipped", {"OFXHEADER:100", "DATA:OFXSGML", "<OFX>", "<CODE>0", "<X>"}, {{"<CODE>", "0"}}},
+        TokenCase{"TextAfterMarkerOnItsLineIsRead", {"junk <OFX><A>1<B>2"}, {{"<A>", "1"}, {"<B>", "2"}}},
         TokenCase{"OfcMarker", {"<OFC>", "<A>1", "<B>"}, {{"<A>", "1"}}},
         TokenCase{"LowerCaseMarkerIsNoStart", {"<ofx>", "<A>1", "<B>"}, {}},
         TokenCase{"TagsUpperCasedValuesKeepCase",
@@ -63,12 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"LinesTrimmedAndJoinedWithoutBlank",
                   {"<OFX>", "   <A>  one ", "\t two", "<B>"},
                   {{"<A>", "onetwo"}}},
-        TokenCase{"LastTagTakesTheRest", {"<OFX>", "<A>1", "<B>tail end  "},
-                  {{"<A>", "1"}, {"<B>", "tail end"}}},
-        TokenCase{"TagWithNothingAfterItAtTheEndIsNotReady", {"<OFX>", "<A>1", "<B>"},
-                  {{"<A>", "1"}}},
-        TokenCase{"StrayCloseBracketBeforeTagDropsText", {"<OFX>x", "y>z<A>1", "<B>"},
-                  {{"<A>", "1"}}},
+        TokenCase{
+            "LastTagTakesTheRest", {"<OFX>", "<A>1", "<B>tail end  "}, {{"<A>", "1"}, {"<B>", "tail end"}}},
+        TokenCase{"TagWithNothingAfterItAtTheEndIsNotReady", {"<OFX>", "<A>1", "<B>"}, {{"<A>", "1"}}},
+        TokenCase{"StrayCloseBracketBeforeTagDropsText", {"<OFX>x", "y>z<A>1", "<B>"}, {{"<A>", "1"}}},
         TokenCase{"EmptyTag", {"<OFX><>v<A>"}, {{"<>", "v"}}},
         TokenCase{"LoneOpenBracketAtEnd", {"<OFX><A>1<"}, {{"<A>", "1"}}},
         TokenCase{"UnclosedTagAtEnd", {"<OFX><A>1<B"}, {{"<A>", "1"}}},
@@ -77,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(Tokenizer, SingleLineDocumentReadsLikeOneTagPerLine) {
-    std::vector<std::string> perLine = {"<OFX>", "<STMTTRN>", "<TRNAMT>-1.50", "<NAME>Shop", "</STMTTRN>", "</OFX>"};
+    std::vector<std::string> perLine = {"<OFX>",      "<STMTTRN>",  "<TRNAMT>-1.50",
+                                        "<NAME>Shop", "</STMTTRN>", "</OFX>"};
     std::string joined;
     for (const auto& l : perLine) joined += l;
     EXPECT_EQ(Tokenize(perLine), Tokenize({joined}));

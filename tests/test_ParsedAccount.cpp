@@ -354,7 +354,7 @@ TEST_F(EngineTest, DestroyingAccountFreesLastFirstThenNotifies) {
         log.push_back(100);
     };
     a->AddViewNotify(handler);
-    a->AddViewNotify(handler);  // added twice: called twice
+    a->AddViewNotify(handler);         // added twice: called twice
     a->AddViewNotify(TNotifyEvent());  // empty: skipped
     delete a;
     EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 100, 100}));

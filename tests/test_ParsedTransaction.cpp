@@ -118,8 +118,19 @@ const AmountCase kAmountCases[] = {
     {"SignedPositive", [](TParsedTransaction& t) { t.SetAmount(7.25); }, 7.25, 0, 7.25},
     {"SignedZero", [](TParsedTransaction& t) { t.SetAmount(0); }, 0, 0, 0},
     {"SignedNegativeZero", [](TParsedTransaction& t) { t.SetAmount(-0.0); }, 0, 0, 0},
-    {"BothSides", [](TParsedTransaction& t) { t.SetAmountOut(3); t.SetAmountIn(5); }, 5, 3, 2},
-    {"SignedClearsBothSides", [](TParsedTransaction& t) { t.SetAmountIn(5); t.SetAmountOut(3); t.SetAmount(-1); }, 0, 1, -1},
+    {"BothSides",
+     [](TParsedTransaction& t) {
+         t.SetAmountOut(3);
+         t.SetAmountIn(5);
+     },
+     5, 3, 2},
+    {"SignedClearsBothSides",
+     [](TParsedTransaction& t) {
+         t.SetAmountIn(5);
+         t.SetAmountOut(3);
+         t.SetAmount(-1);
+     },
+     0, 1, -1},
 };
 
 class AmountRule : public EngineTest, public ::testing::WithParamInterface<AmountCase> {};
@@ -493,7 +504,8 @@ TEST_F(EngineTest, ManyTransactionsFreedAndMadeAgainKeepTheirValues) {
     for (size_t i = 0; i < ts.size(); ++i) {
         const int row = static_cast<int>(i);
         ASSERT_EQ(ts[i]->Row(), row);
-        ASSERT_EQ(ts[i]->Payee(), "payee " + std::to_string(i) + " with a text too long for the inline buffer");
+        ASSERT_EQ(ts[i]->Payee(),
+                  "payee " + std::to_string(i) + " with a text too long for the inline buffer");
         ASSERT_EQ(ts[i]->SecurityName(), i % 3 == 0 ? "security " + std::to_string(i) : "");
         ASSERT_EQ(ts[i]->Split().size(), i % 5 == 0 ? 1u : 0u);
         if (i % 5 == 0) {

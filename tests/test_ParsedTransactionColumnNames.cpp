@@ -1,11 +1,11 @@
-#include "engine/ParsedTransactionColumnNames.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/ParsedTransactionColumnNames.h"
 
 namespace tessaline {
 namespace {
@@ -18,19 +18,45 @@ struct AttributeRow {
 
 // Every column a grid may size, written out from the column list by hand.
 const std::vector<AttributeRow> kExpected = {
-    {"Row #", true, 5},          {"Account Type", false, 12},     {"Account Name", false, 12},
-    {"Account #", false, 12},    {"Date", false, 7},              {"Settle Date", false, 6},
-    {"Trade Date", false, 6},    {"Initiated", false, 6},         {"Name", false, 11},
-    {"Name Type", false, 11},    {"Memo", false, 12},             {"Description", false, 12},
-    {"Debit", true, 7},          {"Credit", true, 7},             {"Amount", true, 7},
-    {"Notes", false, 12},        {"Balance", true, 8},            {"Currency", false, 7},
-    {"Doc #", false, 4},         {"Unique Trans. ID", false, 8},  {"DEBIT/CREDIT", false, 5},
-    {"Bank ID", false, 6},       {"Cleared", false, 4},           {"Address", false, 10},
-    {"Category", false, 6},      {"Reimburse", false, 4},         {"Investment Action", false, 4},
-    {"Security Name", false, 4}, {"Price", true, 6},              {"Quantity of Shares", true, 10},
-    {"Commission", true, 10},    {"Ticker", false, 4},            {"Security ID", false, 4},
-    {"Split 1", true, 10},       {"Split 2", true, 10},           {"Split 3", true, 10},
-    {"Split 4", true, 10},       {"Split 5", true, 10},           {"Split 6", true, 10},
+    {"Row #", true, 5},
+    {"Account Type", false, 12},
+    {"Account Name", false, 12},
+    {"Account #", false, 12},
+    {"Date", false, 7},
+    {"Settle Date", false, 6},
+    {"Trade Date", false, 6},
+    {"Initiated", false, 6},
+    {"Name", false, 11},
+    {"Name Type", false, 11},
+    {"Memo", false, 12},
+    {"Description", false, 12},
+    {"Debit", true, 7},
+    {"Credit", true, 7},
+    {"Amount", true, 7},
+    {"Notes", false, 12},
+    {"Balance", true, 8},
+    {"Currency", false, 7},
+    {"Doc #", false, 4},
+    {"Unique Trans. ID", false, 8},
+    {"DEBIT/CREDIT", false, 5},
+    {"Bank ID", false, 6},
+    {"Cleared", false, 4},
+    {"Address", false, 10},
+    {"Category", false, 6},
+    {"Reimburse", false, 4},
+    {"Investment Action", false, 4},
+    {"Security Name", false, 4},
+    {"Price", true, 6},
+    {"Quantity of Shares", true, 10},
+    {"Commission", true, 10},
+    {"Ticker", false, 4},
+    {"Security ID", false, 4},
+    {"Split 1", true, 10},
+    {"Split 2", true, 10},
+    {"Split 3", true, 10},
+    {"Split 4", true, 10},
+    {"Split 5", true, 10},
+    {"Split 6", true, 10},
 };
 
 TEST(ParsedColumnAttributes, TableHasEveryRowWithItsAttributes) {
@@ -45,8 +71,9 @@ TEST(ParsedColumnAttributes, TableHasEveryRowWithItsAttributes) {
 }
 
 TEST(ParsedColumnAttributes, OtherNamesLeaveTheRecordAsItWas) {
-    const std::vector<std::string> others = {"amount", "Amount ", " Amount", "Withdrawal", "Deposit", "Reference",
-                                             "Split", "Split Category 1", "Parent Acc. Name", "Tags", "", "Payee"};
+    const std::vector<std::string> others = {"amount",           "Amount ",   " Amount", "Withdrawal",
+                                             "Deposit",          "Reference", "Split",   "Split Category 1",
+                                             "Parent Acc. Name", "Tags",      "",        "Payee"};
     for (const std::string& name : others) {
         TParsedColumnAttributes a = ParsedColumnAttributes(99, true);
         GetParsedColumnAttributes(name, a);
@@ -63,15 +90,60 @@ TEST(ParsedColumnAttributes, RecordHoldsWidthAndFlagInArgumentOrder) {
 }
 
 std::vector<uint8_t*> AllIndexVariables() {
-    return {&idxRowNumber, &idxAccountType, &idxAccountName, &idxAccountNumber, &idxParentAccountName,
-            &idxParentAccountNumber, &idxDate, &idxSettleDate, &idxTradeDate, &idxInitiated, &idxName,
-            &idxNameType, &idxMemo, &idxDescription, &idxEntryNo, &idxIsAdjustment, &idxBillable, &idxAmount,
-            &idxWithdrawal, &idxDeposit, &idxNotes, &idxBalance, &idxCurrency, &idxDocNumber, &idxUniqueTransID,
-            &idxReference, &idxDebitCredit, &idxBankID, &idxCleared, &idxAddress, &idxCategory, &idxClass,
-            &idxParentClass, &idxReimburse, &idxInvestmentAction, &idxSecurityName, &idxPrice, &idxQuantity,
-            &idxCommission, &idxInvItem, &idxTicker, &idxSecurityID, &idxSplit1, &idxSplit2, &idxSplit3,
-            &idxSplit4, &idxSplit5, &idxSplit6, &idxSplitCategory1, &idxSplitCategory2, &idxSplitCategory3,
-            &idxSplitCategory4, &idxSplitCategory5, &idxSplitCategory6};
+    return {&idxRowNumber,
+            &idxAccountType,
+            &idxAccountName,
+            &idxAccountNumber,
+            &idxParentAccountName,
+            &idxParentAccountNumber,
+            &idxDate,
+            &idxSettleDate,
+            &idxTradeDate,
+            &idxInitiated,
+            &idxName,
+            &idxNameType,
+            &idxMemo,
+            &idxDescription,
+            &idxEntryNo,
+            &idxIsAdjustment,
+            &idxBillable,
+            &idxAmount,
+            &idxWithdrawal,
+            &idxDeposit,
+            &idxNotes,
+            &idxBalance,
+            &idxCurrency,
+            &idxDocNumber,
+            &idxUniqueTransID,
+            &idxReference,
+            &idxDebitCredit,
+            &idxBankID,
+            &idxCleared,
+            &idxAddress,
+            &idxCategory,
+            &idxClass,
+            &idxParentClass,
+            &idxReimburse,
+            &idxInvestmentAction,
+            &idxSecurityName,
+            &idxPrice,
+            &idxQuantity,
+            &idxCommission,
+            &idxInvItem,
+            &idxTicker,
+            &idxSecurityID,
+            &idxSplit1,
+            &idxSplit2,
+            &idxSplit3,
+            &idxSplit4,
+            &idxSplit5,
+            &idxSplit6,
+            &idxSplitCategory1,
+            &idxSplitCategory2,
+            &idxSplitCategory3,
+            &idxSplitCategory4,
+            &idxSplitCategory5,
+            &idxSplitCategory6};
 }
 
 // No test before this one writes a variable.

@@ -1,7 +1,5 @@
 // Transaction views: the default columns, the formats in force, and the Mint, POSH, QB and
 // Xero layouts under the "." locale and a German one.
-#include "engine/ParsedTransactionView.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ParsedTransactionColumnNames.h"
+#include "engine/ParsedTransactionView.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "tests/EngineFixture.h"
@@ -32,7 +31,7 @@ double DateOf(int year, int month, int day) {
 
 // Every case starts a fresh engine (the view module included) under the "." locale.
 class ViewTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
@@ -45,7 +44,8 @@ protected:
     }
 
     // Accounts and their transactions (split parts too) are freed with the engine.
-    static TParsedAccount* NewAccount(const std::string& name, const std::string& id, const std::string& type) {
+    static TParsedAccount* NewAccount(const std::string& name, const std::string& id,
+                                      const std::string& type) {
         auto* a = new TParsedAccount("statement.ofx");
         a->SetAccountName(name);
         a->SetAccountID(id);
@@ -117,11 +117,16 @@ protected:
 
     static Cells RowOf(Layout layout, TParsedTransaction* t) {
         switch (layout) {
-            case Layout::Default: return View::Row(t, true);
-            case Layout::Mint: return View::MintRow(t);
-            case Layout::POSH: return View::POSHRow(t);
-            case Layout::QB: return View::QBRow(t);
-            case Layout::Xero: return View::XeroRow(t);
+            case Layout::Default:
+                return View::Row(t, true);
+            case Layout::Mint:
+                return View::MintRow(t);
+            case Layout::POSH:
+                return View::POSHRow(t);
+            case Layout::QB:
+                return View::QBRow(t);
+            case Layout::Xero:
+                return View::XeroRow(t);
         }
         return {};
     }
@@ -145,12 +150,40 @@ Cells WithSplits(Cells head, std::vector<std::pair<const char*, const char*>> pa
 // ------------------------------------------------------------------ lists
 
 TEST_F(ViewTest, HeaderIsTheDefaultColumnsAndStoresTheirPositions) {
-    const Cells expected = {"Row #", "Date", "Amount", "Deposit", "Withdrawal", "Name", "Category", "Memo",
-                            "Doc #", "Address", "Cleared", "Reimburse", "Investment Action", "Security ID",
-                            "Security Name", "Ticker", "Price", "Quantity of Shares", "Commission",
-                            "DEBIT/CREDIT", "Account Name", "Account Type", "Split 1", "Split Category 1",
-                            "Split 2", "Split Category 2", "Split 3", "Split Category 3", "Split 4",
-                            "Split Category 4", "Split 5", "Split Category 5", "Split 6", "Split Category 6"};
+    const Cells expected = {"Row #",
+                            "Date",
+                            "Amount",
+                            "Deposit",
+                            "Withdrawal",
+                            "Name",
+                            "Category",
+                            "Memo",
+                            "Doc #",
+                            "Address",
+                            "Cleared",
+                            "Reimburse",
+                            "Investment Action",
+                            "Security ID",
+                            "Security Name",
+                            "Ticker",
+                            "Price",
+                            "Quantity of Shares",
+                            "Commission",
+                            "DEBIT/CREDIT",
+                            "Account Name",
+                            "Account Type",
+                            "Split 1",
+                            "Split Category 1",
+                            "Split 2",
+                            "Split Category 2",
+                            "Split 3",
+                            "Split Category 3",
+                            "Split 4",
+                            "Split Category 4",
+                            "Split 5",
+                            "Split Category 5",
+                            "Split 6",
+                            "Split Category 6"};
     const TStrings& header = View::Header();
     EXPECT_EQ(header, expected);
     EXPECT_EQ(&View::Header(), &header);
@@ -163,9 +196,9 @@ TEST_F(ViewTest, HeaderIsTheDefaultColumnsAndStoresTheirPositions) {
 }
 
 TEST_F(ViewTest, RightColumnsAreTheNumericNamesAndTheSameListEveryCall) {
-    const Cells expected = {"Row #",      "Debit",   "Credit",  "Amount",  "Price",   "Quantity of Shares",
+    const Cells expected = {"Row #",      "Debit",      "Credit",  "Amount",  "Price",   "Quantity of Shares",
                             "Commission", "Withdrawal", "Deposit", "Balance", "Split 1", "Split 2",
-                            "Split 3",    "Split 4", "Split 5", "Split 6"};
+                            "Split 3",    "Split 4",    "Split 5", "Split 6"};
     const TStrings& right = View::RightColumns();
     EXPECT_EQ(right, expected);
     EXPECT_EQ(&View::RightColumns(), &right);
@@ -173,13 +206,14 @@ TEST_F(ViewTest, RightColumnsAreTheNumericNamesAndTheSameListEveryCall) {
 
 TEST_F(ViewTest, LayoutHeadersAreNewListsInTheirOrder) {
     TStrings mint = View::MintHeader();
-    EXPECT_EQ(mint, (Cells{"Date", "Description", "Original Description", "Amount", "Transaction Type", "Category",
-                           "Account Name", "Labels", "Notes"}));
+    EXPECT_EQ(mint, (Cells{"Date", "Description", "Original Description", "Amount", "Transaction Type",
+                           "Category", "Account Name", "Labels", "Notes"}));
     mint[0] = "changed by the caller";
     EXPECT_EQ(View::MintHeader()[0], "Date");
     EXPECT_EQ(View::POSHHeader(), (Cells{"tran_date", "tran_amount", "description"}));
     EXPECT_EQ(View::QBHeader(), (Cells{"Date", "Description", "Amount"}));
-    EXPECT_EQ(View::XeroHeader(), (Cells{"Date", "Amount", "Payee", "Description", "Reference", "Check Number"}));
+    EXPECT_EQ(View::XeroHeader(),
+              (Cells{"Date", "Amount", "Payee", "Description", "Reference", "Check Number"}));
 }
 
 // Counting or making a row before any Header call makes the list first, as that call would.
@@ -312,7 +346,7 @@ TEST_F(ViewTest, OutputSettingReachesRowsAtSwitchAndLayoutsAtOnce) {
     EXPECT_EQ(View::QBRow(t), (Cells{"2018-03-07", "Latte, large REF-9", "-1234.5"}));
     EXPECT_EQ(View::XeroRow(t)[1], "-1234.5");
     EXPECT_EQ(View::MintRow(t)[3], "1234.5");
-    EXPECT_EQ(View::MintRow(t)[0], "3/07/2018");                   // Mint's date pattern is its own
+    EXPECT_EQ(View::MintRow(t)[0], "3/07/2018");  // Mint's date pattern is its own
     EXPECT_EQ(View::POSHRow(t), (Cells{"07/03/2018", "-1234.50", "Latte, large REF-9"}));  // fixed
     View::SetFormats(true);
     EXPECT_EQ(View::ColumnValue(t, amount), "-1234.5");
@@ -400,64 +434,130 @@ const char* const kCardMemo = "Payment - thank you";
 
 const LayoutRow kLayoutRows[] = {
     // Bank debit.
-    {"MintBank", false, Layout::Mint, Kind::Bank,
+    {"MintBank",
+     false,
+     Layout::Mint,
+     Kind::Bank,
      {"3/07/2018", kCafe, kCafe, "1234.50", "debit", "Food:Coffee", "Everyday", "Personal", kBankNotes}},
     {"POSHBank", false, Layout::POSH, Kind::Bank, {"07/03/2018", "-1234.50", kBankNotes}},
     {"QBBank", false, Layout::QB, Kind::Bank, {"03/07/2018", kBankNotes, "-1234.50"}},
-    {"XeroBank", false, Layout::Xero, Kind::Bank, {"03/07/2018", "-1234.50", kCafe, "Latte, large", "REF-9", "1001"}},
+    {"XeroBank",
+     false,
+     Layout::Xero,
+     Kind::Bank,
+     {"03/07/2018", "-1234.50", kCafe, "Latte, large", "REF-9", "1001"}},
     {"DefaultBank", false, Layout::Default, Kind::Bank,
-     WithSplits({"1", "03/07/2018", "-1234.50", "", "1234.50", kCafe, "Food:Coffee", "Latte, large", "1001", "",
-                 "X", "", "", "", "", "", "0.000000", "0.000000", "0.00", "DEBIT", "Everyday", "CHECKING"},
+     WithSplits({"1",
+                 "03/07/2018",
+                 "-1234.50",
+                 "",
+                 "1234.50",
+                 kCafe,
+                 "Food:Coffee",
+                 "Latte, large",
+                 "1001",
+                 "",
+                 "X",
+                 "",
+                 "",
+                 "",
+                 "",
+                 "",
+                 "0.000000",
+                 "0.000000",
+                 "0.00",
+                 "DEBIT",
+                 "Everyday",
+                 "CHECKING"},
                 {}, "0.00")},
     // Card payment: no payee, a memo with blanks around it.
-    {"MintCard", false, Layout::Mint, Kind::Card,
+    {"MintCard",
+     false,
+     Layout::Mint,
+     Kind::Card,
      {"12/31/2019", kCardMemo, kCardMemo, "250.00", "credit", "", "Visa Gold", "", kCardMemo}},
     {"POSHCard", false, Layout::POSH, Kind::Card, {"31/12/2019", "250.00", kCardMemo}},
     {"QBCard", false, Layout::QB, Kind::Card, {"12/31/2019", kCardMemo, "250.00"}},
-    {"XeroCard", false, Layout::Xero, Kind::Card, {"12/31/2019", "250.00", "", "  Payment - thank you  ", "", ""}},
+    {"XeroCard",
+     false,
+     Layout::Xero,
+     Kind::Card,
+     {"12/31/2019", "250.00", "", "  Payment - thank you  ", "", ""}},
     {"DefaultCard", false, Layout::Default, Kind::Card,
-     WithSplits({"2", "12/31/2019", "250.00", "250.00", "", "", "", "  Payment - thank you  ", "", "", "", "", "",
-                 "", "", "", "0.000000", "0.000000", "0.00", "CREDIT", "Visa Gold", "CREDITCARD"},
+     WithSplits({"2",         "12/31/2019", "250.00", "250.00",
+                 "",          "",           "",       "  Payment - thank you  ",
+                 "",          "",           "",       "",
+                 "",          "",           "",       "",
+                 "0.000000",  "0.000000",   "0.00",   "CREDIT",
+                 "Visa Gold", "CREDITCARD"},
                 {}, "0.00")},
     // Investment buy.
-    {"MintInvestment", false, Layout::Mint, Kind::Investment,
+    {"MintInvestment",
+     false,
+     Layout::Mint,
+     Kind::Investment,
      {"1/02/2020", "Buy ACME", "Buy ACME", "15250.56", "debit", "", "Brokerage", "", "T-77"}},
     {"POSHInvestment", false, Layout::POSH, Kind::Investment, {"02/01/2020", "-15250.56", "T-77"}},
     {"QBInvestment", false, Layout::QB, Kind::Investment, {"01/02/2020", "T-77", "-15250.56"}},
-    {"XeroInvestment", false, Layout::Xero, Kind::Investment, {"01/02/2020", "-15250.56", "Buy ACME", "", "T-77", ""}},
+    {"XeroInvestment",
+     false,
+     Layout::Xero,
+     Kind::Investment,
+     {"01/02/2020", "-15250.56", "Buy ACME", "", "T-77", ""}},
     {"DefaultInvestment", false, Layout::Default, Kind::Investment,
-     WithSplits({"3", "01/02/2020", "-15250.56", "", "15250.56", "Buy ACME", "", "", "", "", "", "", "Buy",
-                 "000000001", "Acme Corp", "ACME", "12.345700", "1234.500000", "9.99", "", "Brokerage", "INVESTMENT"},
+     WithSplits({"3",    "01/02/2020", "-15250.56", "",          "15250.56",  "Buy ACME",
+                 "",     "",           "",          "",          "",          "",
+                 "Buy",  "000000001",  "Acme Corp", "ACME",      "12.345700", "1234.500000",
+                 "9.99", "",           "Brokerage", "INVESTMENT"},
                 {}, "0.00")},
     // Split in two parts, no payee or memo: Mint describes it by its category.
-    {"MintSplit", false, Layout::Mint, Kind::Split,
+    {"MintSplit",
+     false,
+     Layout::Mint,
+     Kind::Split,
      {"11/05/2021", "Fees", "Fees", "100.25", "debit", "Fees", "Everyday", "", ""}},
     {"POSHSplit", false, Layout::POSH, Kind::Split, {"05/11/2021", "-100.25", ""}},
     {"QBSplit", false, Layout::QB, Kind::Split, {"11/05/2021", "", "-100.25"}},
     {"XeroSplit", false, Layout::Xero, Kind::Split, {"11/05/2021", "-100.25", "", "", "", ""}},
     {"DefaultSplit", false, Layout::Default, Kind::Split,
-     WithSplits({"4", "11/05/2021", "-100.25", "", "100.25", "", "Fees", "", "", "", "", "", "", "", "", "",
-                 "0.000000", "0.000000", "0.00", "", "Everyday", "CHECKING"},
-                {{"-60.00", "Groceries"}, {"-40.25", "Household"}}, "0.00")},
+     WithSplits(
+         {"4", "11/05/2021", "-100.25", "", "100.25",   "",         "Fees", "", "",         "",        "", "",
+          "",  "",           "",        "", "0.000000", "0.000000", "0.00", "", "Everyday", "CHECKING"},
+         {{"-60.00", "Groceries"}, {"-40.25", "Household"}}, "0.00")},
     // German locale: "," decimals, "." as the date separator of the layout patterns.
-    {"GermanMintBank", true, Layout::Mint, Kind::Bank,
+    {"GermanMintBank",
+     true,
+     Layout::Mint,
+     Kind::Bank,
      {"3.07.2018", kCafe, kCafe, "1234,50", "debit", "Food:Coffee", "Everyday", "Personal", kBankNotes}},
     {"GermanPOSHBank", true, Layout::POSH, Kind::Bank, {"07.03.2018", "-1234,50", kBankNotes}},
     {"GermanQBBank", true, Layout::QB, Kind::Bank, {"03/07/2018", kBankNotes, "-1234,50"}},
-    {"GermanXeroBank", true, Layout::Xero, Kind::Bank,
+    {"GermanXeroBank",
+     true,
+     Layout::Xero,
+     Kind::Bank,
      {"03/07/2018", "-1234,50", kCafe, "Latte, large", "REF-9", "1001"}},
-    {"GermanMintCard", true, Layout::Mint, Kind::Card,
+    {"GermanMintCard",
+     true,
+     Layout::Mint,
+     Kind::Card,
      {"12.31.2019", kCardMemo, kCardMemo, "250,00", "credit", "", "Visa Gold", "", kCardMemo}},
-    {"GermanXeroInvestment", true, Layout::Xero, Kind::Investment,
+    {"GermanXeroInvestment",
+     true,
+     Layout::Xero,
+     Kind::Investment,
      {"01/02/2020", "-15250,56", "Buy ACME", "", "T-77", ""}},
     {"GermanDefaultInvestment", true, Layout::Default, Kind::Investment,
-     WithSplits({"3", "01/02/2020", "-15250,56", "", "15250,56", "Buy ACME", "", "", "", "", "", "", "Buy",
-                 "000000001", "Acme Corp", "ACME", "12,345700", "1234,500000", "9,99", "", "Brokerage", "INVESTMENT"},
+     WithSplits({"3",    "01/02/2020", "-15250,56", "",          "15250,56",  "Buy ACME",
+                 "",     "",           "",          "",          "",          "",
+                 "Buy",  "000000001",  "Acme Corp", "ACME",      "12,345700", "1234,500000",
+                 "9,99", "",           "Brokerage", "INVESTMENT"},
                 {}, "0,00")},
     {"GermanDefaultSplit", true, Layout::Default, Kind::Split,
-     WithSplits({"4", "11/05/2021", "-100,25", "", "100,25", "", "Fees", "", "", "", "", "", "", "", "", "",
-                 "0,000000", "0,000000", "0,00", "", "Everyday", "CHECKING"},
-                {{"-60,00", "Groceries"}, {"-40,25", "Household"}}, "0,00")},
+     WithSplits(
+         {"4", "11/05/2021", "-100,25", "", "100,25",   "",         "Fees", "", "",         "",        "", "",
+          "",  "",           "",        "", "0,000000", "0,000000", "0,00", "", "Everyday", "CHECKING"},
+         {{"-60,00", "Groceries"}, {"-40,25", "Household"}}, "0,00")},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, LayoutRows, ::testing::ValuesIn(kLayoutRows), RowName());
 

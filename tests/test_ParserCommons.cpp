@@ -1,7 +1,6 @@
-#include "engine/ParserCommons.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/ParserCommons.h"
 #include "tests/QIFReaderFixture.h"
 
 namespace tessaline {
@@ -88,8 +87,8 @@ TEST_F(ParserCommonsTest, RemapKeepsSetterSideEffects) {
     T.FRawCategory = "Food";
     RemapTransaction(&T, 2, 2, 0, 4);
     EXPECT_EQ(T.MappedPayee(), "INV 77");  // payee setter
-    EXPECT_TRUE(T.HasMemo());               // memo setter
-    EXPECT_TRUE(T.HasCategory());           // category setter
+    EXPECT_TRUE(T.HasMemo());              // memo setter
+    EXPECT_TRUE(T.HasCategory());          // category setter
     EXPECT_EQ(T.RawJustCategory(), "Food");
 }
 

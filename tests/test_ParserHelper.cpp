@@ -1,11 +1,10 @@
 // Reader choice by file extension. Needs both readers (OFX family and QIF).
-#include "engine/ParserHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/ParserHelper.h"
 #include "engine/QIFParser.h"
 #include "platform/DateValue.h"
 #include "tests/EngineFixture.h"
@@ -15,11 +14,32 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines kOFXStatement = {
-    "OFXHEADER:100", "DATA:OFXSGML", "", "<OFX>", "<BANKMSGSRSV1>", "<STMTTRNRS>", "<STMTRS>", "<CURDEF>USD",
-    "<BANKACCTFROM>", "<BANKID>111", "<ACCTID>123", "<ACCTTYPE>CHECKING", "</BANKACCTFROM>", "<BANKTRANLIST>",
-    "<STMTTRN>", "<TRNTYPE>DEBIT", "<DTPOSTED>20180307", "<TRNAMT>-12.50", "<FITID>1", "<NAME>ACME",
-    "</STMTTRN>", "</BANKTRANLIST>", "</STMTRS>", "</STMTTRNRS>", "</BANKMSGSRSV1>", "</OFX>"};
+const Lines kOFXStatement = {"OFXHEADER:100",
+                             "DATA:OFXSGML",
+                             "",
+                             "<OFX>",
+                             "<BANKMSGSRSV1>",
+                             "<STMTTRNRS>",
+                             "<STMTRS>",
+                             "<CURDEF>USD",
+                             "<BANKACCTFROM>",
+                             "<BANKID>111",
+                             "<ACCTID>123",
+                             "<ACCTTYPE>CHECKING",
+                             "</BANKACCTFROM>",
+                             "<BANKTRANLIST>",
+                             "<STMTTRN>",
+                             "<TRNTYPE>DEBIT",
+                             "<DTPOSTED>20180307",
+                             "<TRNAMT>-12.50",
+                             "<FITID>1",
+                             "<NAME>ACME",
+                             "</STMTTRN>",
+                             "</BANKTRANLIST>",
+                             "</STMTRS>",
+                             "</STMTTRNRS>",
+                             "</BANKMSGSRSV1>",
+                             "</OFX>"};
 
 const Lines kQIFStatement = {"!Type:Bank", "D03/07/2018", "T-12.50", "PACME", "^"};
 
@@ -35,16 +55,16 @@ TEST(ReaderForFile, ExtensionChoosesTheReader) {
         {"x.OFC", TImportReader::OFX},
         {"x.aso", TImportReader::OFX},
         {"a.b.ofx", TImportReader::OFX},
-        {"data", TImportReader::OFX},           // the empty extension occurs in the list
-        {"data.fx", TImportReader::OFX},        // a tail of a listed name
+        {"data", TImportReader::OFX},     // the empty extension occurs in the list
+        {"data.fx", TImportReader::OFX},  // a tail of a listed name
         {"data.", TImportReader::OFX},
-        {"x.OFX,QFX", TImportReader::OFX},      // consecutive names with their comma
-        {"old.ofx/data", TImportReader::OFX},   // a folder's dot does not count ...
-        {"old.qif/data", TImportReader::OFX},   // ... not even a QIF-looking one
+        {"x.OFX,QFX", TImportReader::OFX},     // consecutive names with their comma
+        {"old.ofx/data", TImportReader::OFX},  // a folder's dot does not count ...
+        {"old.qif/data", TImportReader::OFX},  // ... not even a QIF-looking one
         {"data.qif", TImportReader::QIF},
         {"data.QMTF", TImportReader::QIF},
         {"Data.Qif", TImportReader::QIF},
-        {".qif", TImportReader::QIF},           // a leading dot still starts the extension
+        {".qif", TImportReader::QIF},  // a leading dot still starts the extension
         {"/home/u/.qif", TImportReader::QIF},
         {"old.csv/data.QIF", TImportReader::QIF},
         {"data.csv", TImportReader::None},
@@ -52,14 +72,15 @@ TEST(ReaderForFile, ExtensionChoosesTheReader) {
         {"data.qifx", TImportReader::None},
         {"archive.ofx.txt", TImportReader::None},
         {"archive.qif.bak", TImportReader::None},
-        {"data.ofx ", TImportReader::None},     // no trimming
+        {"data.ofx ", TImportReader::None},  // no trimming
         {"x.OFX,CSV", TImportReader::None},
     };
-    for (const Case& c : cases) EXPECT_EQ(TParserHelper::ReaderForFile(c.name), c.reader) << '"' << c.name << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(TParserHelper::ReaderForFile(c.name), c.reader) << '"' << c.name << '"';
 }
 
 class ParserHelperTest : public EngineTest {
-protected:
+  protected:
     int loads = 0, items = 0, categories = 0, memorized = 0, resets = 0;
     std::vector<TParsedTransaction*> delivered;
 
@@ -87,7 +108,8 @@ protected:
 };
 
 TEST_F(ParserHelperTest, OFXNamesGoToTheOFXReader) {
-    for (const char* name : {"statement.qfx", "STATEMENT.OFX", "statement.Qbo", "a.b.ofx", "data", "old.ofx/data"}) {
+    for (const char* name :
+         {"statement.qfx", "STATEMENT.OFX", "statement.Qbo", "a.b.ofx", "data", "old.ofx/data"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Import(kOFXStatement, name), 1);
         ASSERT_EQ(delivered.size(), 1u);

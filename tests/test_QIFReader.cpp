@@ -84,12 +84,22 @@ TEST_F(QIFReaderTest, AccountNameAndType) {
         {"TypeHeaderNamesAccount", {"!Type:Bank", "T1", "^"}, "Bank", "Bank", 1},
         {"UnknownTypeKeepsCodeZero", {"!Type:Savings", "T1", "^"}, "Savings", "Savings", 0},
         {"AccountBlockKeepsItsName",
-         {"!Account", "NMy Checking", "TBank", "^", "!Type:Bank", "T1", "^"}, "My Checking", "Bank", 1},
+         {"!Account", "NMy Checking", "TBank", "^", "!Type:Bank", "T1", "^"},
+         "My Checking",
+         "Bank",
+         1},
         {"TypeHeaderRenamesUntypedAccount",
-         {"!Account", "NMy Visa", "TCreditLine", "^", "!Type:CCard", "T1", "^"}, "CCard", "CCard", 2},
+         {"!Account", "NMy Visa", "TCreditLine", "^", "!Type:CCard", "T1", "^"},
+         "CCard",
+         "CCard",
+         2},
         {"OtherAsset", {"!Type:Oth A", "T1", "^"}, "Oth A", "Oth A", 5},
         {"OtherLiabilityLowerCase", {"!type:oth l", "T1", "^"}, "oth l", "oth l", 6},
-        {"LaterTypeHeaderChangesNothing", {"!Type:Cash", "T1", "^", "!Type:Invst", "T2", "^"}, "Cash", "Cash", 3},
+        {"LaterTypeHeaderChangesNothing",
+         {"!Type:Cash", "T1", "^", "!Type:Invst", "T2", "^"},
+         "Cash",
+         "Cash",
+         3},
     };
     for (const HeaderCase& c : cases) {
         ParsedTransactionStart();
@@ -130,8 +140,8 @@ TEST_F(QIFReaderTest, EmptyAccountDroppedAtNextAccount) {
 TEST_F(QIFReaderTest, CaretWithTextIsSplitInTheCallersList) {
     std::vector<std::string> lines = {"D01/02/2020", "T5", "^D01/03/2020", "T6", "^^PX", "T7", " ^"};
     EXPECT_EQ(Read(lines), 3);
-    const std::vector<std::string> expected = {"D01/02/2020", "T5", "^", "D01/03/2020", "T6", "^", "^", "PX",
-                                               "T7", " ^"};
+    const std::vector<std::string> expected = {"D01/02/2020", "T5", "^",  "D01/03/2020", "T6",
+                                               "^",           "^",  "PX", "T7",          " ^"};
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(Day(items[1]), Ymd(2020, 1, 3));
@@ -252,8 +262,9 @@ TEST_F(QIFReaderTest, ZeroAmountIsNoNegativeZero) {
 }
 
 TEST_F(QIFReaderTest, TextFields) {
-    Read({"D01/02/2020", "PACME Corp", "MRef: 12", "N1001", "A1 Main St", "ASuite 2", "ATown", "LFood:Groceries",
-          "C*", "FX", "YAlpha Fund", "I12.5", "Q3", "O1.25", "XUnknown", "pLowercase", "^"});
+    Read({"D01/02/2020", "PACME Corp", "MRef: 12", "N1001", "A1 Main St", "ASuite 2", "ATown",
+          "LFood:Groceries", "C*", "FX", "YAlpha Fund", "I12.5", "Q3", "O1.25", "XUnknown", "pLowercase",
+          "^"});
     ASSERT_EQ(items.size(), 1u);
     const TParsedTransaction* T = items[0];
     EXPECT_EQ(T->Payee(), "ACME Corp");
@@ -497,7 +508,8 @@ TEST_F(QIFReaderTest, CategoriesWithoutCallbackAreDiscarded) {
 }
 
 TEST_F(QIFReaderTest, MemorizedTransactions) {
-    EXPECT_EQ(Read({"!Type:Memorized", "KC", "PRent", "T-900", "^", "KD", "PPay", "^", "KE", "^", "KX", "^"}), 3);
+    EXPECT_EQ(Read({"!Type:Memorized", "KC", "PRent", "T-900", "^", "KD", "PPay", "^", "KE", "^", "KX", "^"}),
+              3);
     EXPECT_TRUE(items.empty());
     ASSERT_EQ(memorized.size(), 3u);
     EXPECT_EQ(memorized[0]->TransType(), "Check transaction");
@@ -516,9 +528,10 @@ TEST_F(QIFReaderTest, MemorizedWithoutCallbackStayInAccount) {
 }
 
 TEST_F(QIFReaderTest, IgnoredSections) {
-    EXPECT_EQ(Read({"!Type:Class", "NHome", "^", "!Type:Prices", "\"ALF\",12.5,\"1/2/20\"", "^", "!Type:Budget",
-                    "T5", "^", "!Type:Tag", "NX", "^", "!Type:Invitem", "NY", "^", "!Type:Template", "T1", "^"}),
-              0);
+    EXPECT_EQ(
+        Read({"!Type:Class", "NHome", "^", "!Type:Prices", "\"ALF\",12.5,\"1/2/20\"", "^", "!Type:Budget",
+              "T5", "^", "!Type:Tag", "NX", "^", "!Type:Invitem", "NY", "^", "!Type:Template", "T1", "^"}),
+        0);
     EXPECT_TRUE(Accounts().empty());
 }
 
@@ -543,8 +556,9 @@ TEST_F(QIFReaderTest, StopFromLoadCallbackFinishesOpenRecord) {
 TEST_F(QIFReaderTest, ExceptionFromHostPassesThroughAfterClosingSteps) {
     auto view = [](TParsedTransaction*) { throw std::runtime_error("host failed"); };
     std::vector<std::string> lines = {"!Type:Bank", "T1", "^", "T2"};
-    EXPECT_THROW(TQIFParser::ParseStrings(lines, "x.qif", Load(), view, nullptr, nullptr, nullptr, "m/d/y", ""),
-                 std::runtime_error);
+    EXPECT_THROW(
+        TQIFParser::ParseStrings(lines, "x.qif", Load(), view, nullptr, nullptr, nullptr, "m/d/y", ""),
+        std::runtime_error);
     EXPECT_EQ(loads.back(), std::make_pair(2, 0));
 }
 

@@ -15,13 +15,23 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::vector<std::string> kTargetNames = {
-    "Quicken 2018 for PC", "Quicken 2017 for PC",    "Quicken 2015-16 for PC", "Quicken 2014 or earlier",
-    "MS Money or other",   "NetSuite",               "MYOB",                   "Reckon",
-    "YNAB",                "Quicken 2007 for Mac",   "AccountEdge",            "old MS Money non US",
-    "Quicken French 2015-16", "Quicken French before 2015-16"};
+const std::vector<std::string> kTargetNames = {"Quicken 2018 for PC",
+                                               "Quicken 2017 for PC",
+                                               "Quicken 2015-16 for PC",
+                                               "Quicken 2014 or earlier",
+                                               "MS Money or other",
+                                               "NetSuite",
+                                               "MYOB",
+                                               "Reckon",
+                                               "YNAB",
+                                               "Quicken 2007 for Mac",
+                                               "AccountEdge",
+                                               "old MS Money non US",
+                                               "Quicken French 2015-16",
+                                               "Quicken French before 2015-16"};
 
-constexpr uint8_t kQuicken2018 = 0, kQuicken2017 = 1, kQuicken2015 = 2, kMSMoney = 4, kNetSuite = 5, kMYOB = 6;
+constexpr uint8_t kQuicken2018 = 0, kQuicken2017 = 1, kQuicken2015 = 2, kMSMoney = 4, kNetSuite = 5,
+                  kMYOB = 6;
 
 platform::LocaleInfo CommaLocale() {
     platform::LocaleInfo l = platform::EnglishLocale();
@@ -33,7 +43,7 @@ platform::LocaleInfo CommaLocale() {
 }
 
 class QIFWriterTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         platform::SetLocale(platform::EnglishLocale());
@@ -62,7 +72,8 @@ protected:
     }
 
     // The record with the window's arguments.
-    static Lines Record(TParsedTransaction& T, uint8_t target, bool decimalComma = false, bool markCleared = true) {
+    static Lines Record(TParsedTransaction& T, uint8_t target, bool decimalComma = false,
+                        bool markCleared = true) {
         Lines lines{"left over"};
         TQIFParser::TransactionToQIF(&T, lines, decimalComma, 2, 6, markCleared, target);
         return lines;
@@ -88,11 +99,20 @@ TEST_F(QIFWriterTest, TargetListIsMadeOnceAndAssignedToEveryList) {
     EXPECT_EQ(second, kTargetNames);
     AddQIFTargets(nullptr);
 
-    const uint8_t ids[] = {QIFTargetQuicken2018PC,        QIFTargetQuicken2017PC,   QIFTargetQuicken2015_16PC,
-                           QIFTargetQuicken2014OrEarlier, QIFTargetMSMoneyOrOther,  QIFTargetNetSuite,
-                           QIFTargetMYOB,                 QIFTargetReckon,          QIFTargetYNAB,
-                           QIFTargetQuickenMac2007,       QIFTargetAccountEdge,     QIFTargetOldMSMoneyNonUS,
-                           QIFTargetQuickenFrench2015_16, QIFTargetQuickenFrenchBefore2015_16};
+    const uint8_t ids[] = {QIFTargetQuicken2018PC,
+                           QIFTargetQuicken2017PC,
+                           QIFTargetQuicken2015_16PC,
+                           QIFTargetQuicken2014OrEarlier,
+                           QIFTargetMSMoneyOrOther,
+                           QIFTargetNetSuite,
+                           QIFTargetMYOB,
+                           QIFTargetReckon,
+                           QIFTargetYNAB,
+                           QIFTargetQuickenMac2007,
+                           QIFTargetAccountEdge,
+                           QIFTargetOldMSMoneyNonUS,
+                           QIFTargetQuickenFrench2015_16,
+                           QIFTargetQuickenFrenchBefore2015_16};
     for (int i = 0; i < 14; ++i) {
         EXPECT_EQ(ids[i], i);
         ASSERT_NE(QIFTargetInfo(static_cast<uint8_t>(i)), nullptr);
@@ -105,7 +125,8 @@ TEST_F(QIFWriterTest, FixedDatePatternPerTarget) {
                               "DD/MM/YYYY", "DD/MM/YY",   "DD/MM/YYYY", "",           "MM/DD'YYYY",
                               "DD/MM/YYYY", "DD/MM/YYYY", "MM/DD'YYYY", "MM/DD'YYYY"};
     for (int i = 0; i < 14; ++i)
-        EXPECT_EQ(TQIFParser::OutputDateFormatForTarget(static_cast<uint8_t>(i)), expected[i]) << kTargetNames[i];
+        EXPECT_EQ(TQIFParser::OutputDateFormatForTarget(static_cast<uint8_t>(i)), expected[i])
+            << kTargetNames[i];
     EXPECT_EQ(TQIFParser::OutputDateFormatForTarget(14), "");
     EXPECT_EQ(TQIFParser::OutputDateFormatForTarget(255), "");
     EXPECT_EQ(QIFTargetInfo(14), nullptr);
@@ -123,7 +144,8 @@ TEST_F(QIFWriterTest, StopDropsTheTableAndStartRestoresTheSettings) {
     TQIFParser::SetRemap(1, 2, 3, 4);
     EXPECT_EQ(TQIFParser::DateFormat, "DD.MM.YYYY");
     EXPECT_TRUE(TQIFParser::LimitMemo && TQIFParser::LimitCategory && TQIFParser::PassTransactionID &&
-                TQIFParser::DuplicatePayeeMemo && TQIFParser::UseMemoForPayee && TQIFParser::BuyChangeToReinvDiv);
+                TQIFParser::DuplicatePayeeMemo && TQIFParser::UseMemoForPayee &&
+                TQIFParser::BuyChangeToReinvDiv);
     EXPECT_EQ(TQIFParser::PayeeAs + 10 * TQIFParser::MemoAs + 100 * TQIFParser::CheckAs +
                   1000 * TQIFParser::CategoryAs,
               4321);
@@ -139,7 +161,8 @@ TEST_F(QIFWriterTest, StopDropsTheTableAndStartRestoresTheSettings) {
     EXPECT_EQ(QIFTargetMYOB, 6);
     EXPECT_EQ(TQIFParser::DateFormat, "MM/DD'YYYY");
     EXPECT_FALSE(TQIFParser::LimitMemo || TQIFParser::LimitCategory || TQIFParser::PassTransactionID ||
-                 TQIFParser::DuplicatePayeeMemo || TQIFParser::UseMemoForPayee || TQIFParser::BuyChangeToReinvDiv);
+                 TQIFParser::DuplicatePayeeMemo || TQIFParser::UseMemoForPayee ||
+                 TQIFParser::BuyChangeToReinvDiv);
     EXPECT_EQ(TQIFParser::PayeeAs + TQIFParser::MemoAs + TQIFParser::CheckAs + TQIFParser::CategoryAs, 0);
     EXPECT_EQ(TQIFParser::MemorizedTypeCheck, "Check transaction");
     EXPECT_EQ(TQIFParser::MemorizedTypeDeposit, "Deposit transaction");
@@ -154,21 +177,30 @@ TEST_F(QIFWriterTest, QIFAccountTypeFromRawTypeOrDefault) {
     struct Case {
         const char *raw, *def, *expected;
     } cases[] = {
-        {"", "", "Bank"},          {"MONEYMRKT", "", "Bank"},   {"CREDITLINE", "", "Bank"},
-        {"SAVINGS", "", "Bank"},   {"Checking", "", "Bank"},    {"visa", "", "CCard"},
-        {"Credit Card", "", "CCard"}, {"CASH", "", "Cash"},     {"", "Invst", "Invst"},
-        {"Investment", "Bank", "Invst"}, {"Oth A", "", "Bank"}, {"Oth L", "Invst", "Bank"},
+        {"", "", "Bank"},
+        {"MONEYMRKT", "", "Bank"},
+        {"CREDITLINE", "", "Bank"},
+        {"SAVINGS", "", "Bank"},
+        {"Checking", "", "Bank"},
+        {"visa", "", "CCard"},
+        {"Credit Card", "", "CCard"},
+        {"CASH", "", "Cash"},
+        {"", "Invst", "Invst"},
+        {"Investment", "Bank", "Invst"},
+        {"Oth A", "", "Bank"},
+        {"Oth L", "Invst", "Bank"},
         {"", "VISA", "CCard"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TQIFParser::QIFAccountType(c.raw, c.def), c.expected) << '"' << c.raw << "\" / \"" << c.def << '"';
+        EXPECT_EQ(TQIFParser::QIFAccountType(c.raw, c.def), c.expected)
+            << '"' << c.raw << "\" / \"" << c.def << '"';
 }
 
 TEST_F(QIFWriterTest, AccountEntriesPerTarget) {
     // Whether a bank and an investment account get an "!ACCOUNT" entry.
     struct Row {
         bool bank, investment;
-    } rows[] = {{false, true},  {true, true},   {false, true},  {true, true},  {false, false},
+    } rows[] = {{false, true},  {true, true},   {false, true},  {true, true},   {false, false},
                 {false, false}, {false, false}, {false, false}, {false, false}, {true, true},
                 {false, false}, {false, false}, {false, true},  {true, true}};
 
@@ -224,7 +256,8 @@ TEST_F(QIFWriterTest, AccountNameAndTypeChosenForTheOutputComeFirst) {
 TEST_F(QIFWriterTest, AccountListGoesInFrontOfTheLines) {
     Lines lines{"!Type:Bank", "^"};
     TQIFParser::QIFAccountListInfo({}, lines, "Bank", "Checking");
-    EXPECT_EQ(lines, (Lines{"!OPTION:AUTOSWITCH", "!CLEAR:AUTOSWITCH", "!OPTION:AUTOSWITCH", "!Type:Bank", "^"}));
+    EXPECT_EQ(lines,
+              (Lines{"!OPTION:AUTOSWITCH", "!CLEAR:AUTOSWITCH", "!OPTION:AUTOSWITCH", "!Type:Bank", "^"}));
 
     auto* main = new TParsedAccount("a.ofx");
     main->SetAccountName("Main");
@@ -236,10 +269,11 @@ TEST_F(QIFWriterTest, AccountListGoesInFrontOfTheLines) {
     renamed->SetTargetAccountName("New");
 
     Lines qif{"body"};
-    TQIFParser::QIFAccountListInfo({{"Main", main}, {"no account", nullptr}, {"Card", card}, {"Renamed", renamed}},
-                                   qif, "Bank", "Checking");
-    EXPECT_EQ(qif, (Lines{"!OPTION:AUTOSWITCH", "NMain", "TBank", "^", "NChecking", "TCCard", "^", "NNew", "TBank",
-                          "^", "!CLEAR:AUTOSWITCH", "!OPTION:AUTOSWITCH", "body"}));
+    TQIFParser::QIFAccountListInfo(
+        {{"Main", main}, {"no account", nullptr}, {"Card", card}, {"Renamed", renamed}}, qif, "Bank",
+        "Checking");
+    EXPECT_EQ(qif, (Lines{"!OPTION:AUTOSWITCH", "NMain", "TBank", "^", "NChecking", "TCCard", "^", "NNew",
+                          "TBank", "^", "!CLEAR:AUTOSWITCH", "!OPTION:AUTOSWITCH", "body"}));
 }
 
 // ------------------------------------------------------------------ records: targets
@@ -247,8 +281,10 @@ TEST_F(QIFWriterTest, AccountListGoesInFrontOfTheLines) {
 TEST_F(QIFWriterTest, BankDebitForQuicken2017NetSuiteAndMYOB) {
     TParsedTransaction T;
     FillDebit(T);
-    EXPECT_EQ(Record(T, kQuicken2017), (Lines{"D03/07'2018", "N101", "T-12.50", "LMeals", "C*", "MLunch", "PACME", "^"}));
-    EXPECT_EQ(Record(T, kNetSuite), (Lines{"D07/03/2018", "N101", "T-12.50", "LMeals", "MLunch", "PACME", "^"}));
+    EXPECT_EQ(Record(T, kQuicken2017),
+              (Lines{"D03/07'2018", "N101", "T-12.50", "LMeals", "C*", "MLunch", "PACME", "^"}));
+    EXPECT_EQ(Record(T, kNetSuite),
+              (Lines{"D07/03/2018", "N101", "T-12.50", "LMeals", "MLunch", "PACME", "^"}));
     EXPECT_EQ(Record(T, kMYOB), (Lines{"D07/03/18", "N101", "T-12.50", "LMeals", "MLunch", "PACME", "^"}));
 }
 
@@ -256,10 +292,10 @@ TEST_F(QIFWriterTest, DateLineAndClearedLinePerTarget) {
     struct Row {
         const char* date;
         bool cleared;
-    } rows[] = {{"D03/07'2018", true},  {"D03/07'2018", true},  {"D03/07'2018", true},  {"D03/07'2018", true},
-                {"D03/07'2018", true},  {"D07/03/2018", false}, {"D07/03/18", false},   {"D07/03/2018", true},
-                {"D03/07'2018", true},  {"D03/07'2018", true},  {"D07/03/2018", false}, {"D07/03/2018", false},
-                {"D03/07'2018", true},  {"D03/07'2018", true}};
+    } rows[] = {{"D03/07'2018", true}, {"D03/07'2018", true},  {"D03/07'2018", true},  {"D03/07'2018", true},
+                {"D03/07'2018", true}, {"D07/03/2018", false}, {"D07/03/18", false},   {"D07/03/2018", true},
+                {"D03/07'2018", true}, {"D03/07'2018", true},  {"D07/03/2018", false}, {"D07/03/2018", false},
+                {"D03/07'2018", true}, {"D03/07'2018", true}};
     TParsedTransaction T;
     FillDebit(T);
     T.SetCleared("R");
@@ -269,13 +305,15 @@ TEST_F(QIFWriterTest, DateLineAndClearedLinePerTarget) {
         const Lines marked = Record(T, target);
         EXPECT_EQ(marked.front(), row.date) << "target " << i;
         EXPECT_EQ(LinesStartingWith(marked, 'C'), row.cleared ? Lines{"C*"} : Lines{}) << "target " << i;
-        EXPECT_EQ(LinesStartingWith(Record(T, target, false, false), 'C'), row.cleared ? Lines{"CR"} : Lines{})
+        EXPECT_EQ(LinesStartingWith(Record(T, target, false, false), 'C'),
+                  row.cleared ? Lines{"CR"} : Lines{})
             << "target " << i;
     }
 
     T.SetCleared("");
     for (uint8_t target = 0; target < 14; ++target)
-        EXPECT_EQ(LinesStartingWith(Record(T, target, false, false), 'C'), Lines{}) << "target " << int(target);
+        EXPECT_EQ(LinesStartingWith(Record(T, target, false, false), 'C'), Lines{})
+            << "target " << int(target);
 }
 
 TEST_F(QIFWriterTest, DateSeparatorsAreWrittenLiterallyWhateverTheLocale) {
@@ -323,8 +361,8 @@ TEST_F(QIFWriterTest, SplitsWriteMemoCategoryAndAmountPerPart) {
     parent.AddSplitTransaction(&refund);
 
     EXPECT_EQ(Record(parent, kQuicken2017),
-              (Lines{"D03/07'2018", "T25.00", "C*", "PMarket", "EFood", "SGroceries", "$30.00", "$0.00", "ERefund",
-                     "SReturns", "$-5.00", "^"}));
+              (Lines{"D03/07'2018", "T25.00", "C*", "PMarket", "EFood", "SGroceries", "$30.00", "$0.00",
+                     "ERefund", "SReturns", "$-5.00", "^"}));
 }
 
 TEST_F(QIFWriterTest, FewerThanTwoNonZeroPartsWriteNoSplitLines) {
@@ -388,14 +426,14 @@ TEST_F(QIFWriterTest, InvestmentBuyWritesAbsoluteAmountAndShareLines) {
     T.SetPrice(100);
     T.SetPayee("Broker");
     T.SetMemo("Buy shares");
-    EXPECT_EQ(Record(T, kQuicken2018), (Lines{"D03/07'2018", "T1000.00", "C*", "YAcme Corp", "NBUY", "I100.000000",
-                                              "Q10.000000", "MBuy shares", "PBroker", "^"}));
+    EXPECT_EQ(Record(T, kQuicken2018), (Lines{"D03/07'2018", "T1000.00", "C*", "YAcme Corp", "NBUY",
+                                              "I100.000000", "Q10.000000", "MBuy shares", "PBroker", "^"}));
 
     // Memo equal to the payee is not repeated; a commission gets its line.
     T.SetMemo("Broker");
     T.SetCommission(2.5);
-    EXPECT_EQ(Record(T, kQuicken2018), (Lines{"D03/07'2018", "T1000.00", "C*", "YAcme Corp", "NBUY", "I100.000000",
-                                              "Q10.000000", "O2.500000", "PBroker", "^"}));
+    EXPECT_EQ(Record(T, kQuicken2018), (Lines{"D03/07'2018", "T1000.00", "C*", "YAcme Corp", "NBUY",
+                                              "I100.000000", "Q10.000000", "O2.500000", "PBroker", "^"}));
 }
 
 TEST_F(QIFWriterTest, InvestmentActionsAsWritten) {
@@ -527,8 +565,12 @@ TEST_F(QIFWriterTest, AmountsAreRightToTheCent) {
     struct Case {
         double amount;
         const char* tLine;
-    } cases[] = {{1234.5, "T1234.50"}, {-12, "T-12.00"}, {0.005, "T0.01"}, {-0.001, "T0.00"},
-                 {1e9 + 0.1, "T1000000000.10"}, {-99999999.99, "T-99999999.99"}};
+    } cases[] = {{1234.5, "T1234.50"},
+                 {-12, "T-12.00"},
+                 {0.005, "T0.01"},
+                 {-0.001, "T0.00"},
+                 {1e9 + 0.1, "T1000000000.10"},
+                 {-99999999.99, "T-99999999.99"}};
     for (const Case& c : cases) {
         TParsedTransaction T;
         T.SetAmount(c.amount);
@@ -544,8 +586,8 @@ TEST_F(QIFWriterTest, ItemLinesAndInvestmentActionNames) {
 
     struct Case {
         const char *raw, *expected;
-    } cases[] = {{"BUYSTOCK", "BUY"}, {" buymf ", "BUY"}, {"BUYX", "BUYX"}, {"buyx", "BUYX"},
-                 {"SELLOPT", "SELL"}, {"SELLX", "SELLX"}, {"ReinvDiv", "REINVDIV"}, {"", ""},
+    } cases[] = {{"BUYSTOCK", "BUY"},  {" buymf ", "BUY"}, {"BUYX", "BUYX"},         {"buyx", "BUYX"},
+                 {"SELLOPT", "SELL"},  {"SELLX", "SELLX"}, {"ReinvDiv", "REINVDIV"}, {"", ""},
                  {"Income", "INCOME"}, {"BUYXY", "BUY"}};
     for (const Case& c : cases) EXPECT_EQ(TQIFParser::GetInvestmentAction(c.raw), c.expected) << c.raw;
 }

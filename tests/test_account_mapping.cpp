@@ -17,7 +17,7 @@ namespace {
 using Settings = std::map<std::string, std::string>;
 
 class AccountMappingTest : public testing_support::ConversionTest<> {
-protected:
+  protected:
     void TearDown() override {
         list_.Clear();  // the transactions go before the engine frees their accounts
         ConversionTest::TearDown();
@@ -52,7 +52,7 @@ TEST_F(AccountMappingTest, SameLabelMergesIntoTheFirstAccountIgnoringCase) {
     TParsedAccount* other = Account("Visa", "9", 2, 1);
     TParsedAccount* second = Account("Everyday", "123", 1, 2);  // a second statement of the same account
     TParsedAccount* upper = Account("EVERYDAY", "123", 1, 1);
-    TParsedAccount* accented = Account("\xC3\xA9pargne", "", 8, 1);  // "épargne"
+    TParsedAccount* accented = Account("\xC3\xA9pargne", "", 8, 1);       // "épargne"
     TParsedAccount* accentedUpper = Account("\xC3\x89PARGNE", "", 8, 1);  // "ÉPARGNE"
 
     TAccountMapping mapping = Mapping();
@@ -78,12 +78,9 @@ TEST_F(AccountMappingTest, RowsForNamelessAccountsGetGeneratedNames) {
         const char* TypeItem;
     };
     const Row rows[] = {
-        {"", "11", 1, "11", "Checking", "Bank"},
-        {"", "22", 0, "22", "Checking1", "Bank"},
-        {"", "33", 2, "33", "CreditCard2", "CCard"},
-        {"", "44", 3, "44", "Cash3", "Cash"},
-        {"", "55", 4, "55", "Investments4", "Invst"},
-        {"Savings", "66", 8, "Savings:66", "Savings", "Bank"},
+        {"", "11", 1, "11", "Checking", "Bank"},      {"", "22", 0, "22", "Checking1", "Bank"},
+        {"", "33", 2, "33", "CreditCard2", "CCard"},  {"", "44", 3, "44", "Cash3", "Cash"},
+        {"", "55", 4, "55", "Investments4", "Invst"}, {"Savings", "66", 8, "Savings:66", "Savings", "Bank"},
     };
     std::vector<TParsedAccount*> accounts;
     for (const auto& r : rows) accounts.push_back(Account(r.Name, r.Id, r.Type));

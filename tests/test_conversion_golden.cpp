@@ -27,13 +27,15 @@ struct GoldenCase {
 // The payee lines carry the merchant that the memo clean-up moved out of a generic bank
 // phrase ("POS PURCHASE ...", "DEBIT CARD PURCHASE"), as the grid shows it.
 const GoldenCase kGoldenCases[] = {
-    {"BankSgmlQuicken2017", "conversion_bank_sgml.ofx", "Quicken 2017 for PC", "MM/DD'YYYY", "bank_sgml_quicken2017.qif"},
-    {"CardXmlMsMoneyIsoDates", "conversion_card_xml.qfx", "MS Money or other", "YYYY-MM-DD", "card_xml_msmoney_iso_dates.qif"},
-    {"InvestmentSecurityListQuicken2018", "conversion_investment_seclist.ofx", "Quicken 2018 for PC", "MM/DD'YYYY",
-     "investment_seclist_quicken2018.qif"},
+    {"BankSgmlQuicken2017", "conversion_bank_sgml.ofx", "Quicken 2017 for PC", "MM/DD'YYYY",
+     "bank_sgml_quicken2017.qif"},
+    {"CardXmlMsMoneyIsoDates", "conversion_card_xml.qfx", "MS Money or other", "YYYY-MM-DD",
+     "card_xml_msmoney_iso_dates.qif"},
+    {"InvestmentSecurityListQuicken2018", "conversion_investment_seclist.ofx", "Quicken 2018 for PC",
+     "MM/DD'YYYY", "investment_seclist_quicken2018.qif"},
     {"QifSplitsCp1252Myob", "conversion_splits_cp1252.qif", "MYOB", "MM/DD'YYYY", "splits_cp1252_myob.qif"},
-    {"TwoAccountsAlternatingQuicken2017", "conversion_two_accounts_alternating.qif", "Quicken 2017 for PC", "MM/DD'YYYY",
-     "two_accounts_alternating_quicken2017.qif"},
+    {"TwoAccountsAlternatingQuicken2017", "conversion_two_accounts_alternating.qif", "Quicken 2017 for PC",
+     "MM/DD'YYYY", "two_accounts_alternating_quicken2017.qif"},
 };
 
 using ConversionGolden = testing_support::ConversionTest<::testing::TestWithParam<GoldenCase>>;
@@ -59,8 +61,7 @@ TEST_P(ConversionGolden, SavedFileMatchesByteForByte) {
     EXPECT_EQ(actual, expected) << "--- written ---\n" << actual << "--- expected ---\n" << expected;
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, ConversionGolden, ::testing::ValuesIn(kGoldenCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Statements, ConversionGolden, ::testing::ValuesIn(kGoldenCases), RowName());
 
 }  // namespace
 }  // namespace tessaline

@@ -33,8 +33,15 @@ struct EncodingCase {
 TEST_F(ConversionLoading, ByteOrderMarkThenStrictUtf8ThenAnsiCodePage) {
     const EncodingCase cases[] = {
         {"Utf8WithoutMark", "D\xC3\xA9j\xC3\xA0\r\nvu", {"D\xC3\xA9j\xC3\xA0", "vu"}},
-        {"Utf8Mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n", {"caf\xC3\xA9"}},
-        {"Utf16LittleEndianMark", std::string("\xFF\xFE" "a\0\xE9\0\n\0b\0", 10), {"a\xC3\xA9", "b"}},
+        {"Utf8Mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\n",
+         {"caf\xC3\xA9"}},
+        {"Utf16LittleEndianMark",
+         std::string("\xFF\xFE"
+                     "a\0\xE9\0\n\0b\0",
+                     10),
+         {"a\xC3\xA9", "b"}},
         {"Utf16BigEndianWithoutMark", std::string("\0a\0\xE9\0\n\0b", 8), {"a\xC3\xA9", "b"}},
         {"Cp1252Fallback", "caf\xE9\rK\xF6ln", {"caf\xC3\xA9", "K\xC3\xB6ln"}},
     };
@@ -78,7 +85,8 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
         SCOPED_TRACE(c.Name);
         TConversion original;
         Lines originalSource;
-        original.LoadFile(TestData(c.Fixture), [&](const Views& l) { originalSource.assign(l.begin(), l.end()); });
+        original.LoadFile(TestData(c.Fixture),
+                          [&](const Views& l) { originalSource.assign(l.begin(), l.end()); });
         ASSERT_GT(original.Transactions().Count(), 0u);
         const std::string name = c.Name + std::filesystem::path(c.Fixture).extension().string();
         const std::string path =
@@ -86,7 +94,8 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
 
         TConversion conversion;
         Lines source;
-        const TLoadResult load = conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
+        const TLoadResult load =
+            conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
         EXPECT_EQ(load.Status, TLoadStatus::Ok);
         EXPECT_EQ(source, originalSource);
         ASSERT_EQ(conversion.Transactions().Count(), original.Transactions().Count());
@@ -100,8 +109,8 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
 TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
     TConversion conversion;
     Lines source;
-    const TLoadResult load =
-        conversion.LoadFile(TestData("conversion_splits_cp1252.qif"), [&](const Views& l) { source.assign(l.begin(), l.end()); });
+    const TLoadResult load = conversion.LoadFile(TestData("conversion_splits_cp1252.qif"),
+                                                 [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 4);
@@ -121,13 +130,10 @@ TEST_F(ConversionLoading, ChosenCodePageReadsAStatementThatIsNotUtf8) {
         std::string Payee;
     };
     const Case cases[] = {
-        {"PolishIn1250", "loading_polish_cp1250.qif", "Polish",
-         "Sklep Spożywczy Łódź"},
-        {"HebrewIn1255", "loading_hebrew_cp1255.qif", "Hebrew",
-         "סופר שקם"},
+        {"PolishIn1250", "loading_polish_cp1250.qif", "Polish", "Sklep Spożywczy Łódź"},
+        {"HebrewIn1255", "loading_hebrew_cp1255.qif", "Hebrew", "סופר שקם"},
         // UTF8 names no code page: the system's ANSI code page (1252 here) as before.
-        {"PolishAsUtf8Choice", "loading_polish_cp1250.qif", "UTF8",
-         "Sklep Spo¿ywczy £ódŸ"},
+        {"PolishAsUtf8Choice", "loading_polish_cp1250.qif", "UTF8", "Sklep Spo¿ywczy £ódŸ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -139,8 +145,9 @@ TEST_F(ConversionLoading, ChosenCodePageReadsAStatementThatIsNotUtf8) {
         EXPECT_EQ(conversion.Transactions()[0]->Payee(), c.Payee);
         conversion.Clear();
     }
-    const std::pair<const char*, int> items[] = {
-        {"Western (ANSI)", 1252}, {"UTF8", 0}, {"Unicode", 0}, {"Polish", 1250}, {"Hebrew", 1255}, {"Japanese", 932}};
+    const std::pair<const char*, int> items[] = {{"Western (ANSI)", 1252}, {"UTF8", 0},
+                                                 {"Unicode", 0},           {"Polish", 1250},
+                                                 {"Hebrew", 1255},         {"Japanese", 932}};
     for (const auto& [item, codePage] : items) EXPECT_EQ(EncodingItemCodePage(item), codePage) << item;
     // A UTF-8 file stays UTF-8 whatever the choice.
     Lines lines;
@@ -170,7 +177,9 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 
 TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     // A UTF-16 mark followed by an odd number of bytes: the mark decides both readings.
-    const std::string path = folder_.Write("broken.qif", std::string("\xFF\xFE" "a\0b", 5));
+    const std::string path = folder_.Write("broken.qif", std::string("\xFF\xFE"
+                                                                     "a\0b",
+                                                                     5));
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_two_accounts_alternating.qif"));
     const size_t before = conversion.Transactions().Count();
@@ -238,9 +247,10 @@ TEST_F(ConversionLoading, TickersComeFromTheRegistryAlsoForEarlierFiles) {
     // The first file's record names a security the registry does not know yet. The second
     // file only defines securities: it delivers no transaction, and completing the details
     // still reaches back to the first file.
-    const std::string trades = folder_.Write("broker.qif",
-                                             "!Type:Invst\nD03/04/2024\nNBuy\nYGlobal Index Fund\nI12.5\nQ10\n"
-                                             "T125.00\n^\n");
+    const std::string trades =
+        folder_.Write("broker.qif",
+                      "!Type:Invst\nD03/04/2024\nNBuy\nYGlobal Index Fund\nI12.5\nQ10\n"
+                      "T125.00\n^\n");
     const std::string securities =
         folder_.Write("securities.qif", "!Type:Security\nNGlobal Index Fund\nSGIF\nTMutual Fund\n^\n");
     TConversion conversion;
@@ -264,7 +274,8 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
 
     Lines source;
     const std::string path = folder_.Write("notes.txt", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
-    const TLoadResult load = conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
+    const TLoadResult load =
+        conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 0);

@@ -77,10 +77,13 @@ TEST(Encoding, Utf16) {
     EXPECT_EQ(Utf16ToUtf8("a\0\xE9\0\xAC\x20"s, true), "a\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(Utf16ToUtf8("\0a\xD8\x3D\xDE\x00"s, false), "a\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf16ToUtf8(""s, true), "");
-    EXPECT_EQ(Utf16ToUtf8("a\0b"s, true), std::nullopt);             // odd length
-    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8"s, true), std::nullopt);         // high surrogate at end
-    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8" "a\0"s, true), std::nullopt);   // high without low
-    EXPECT_EQ(Utf16ToUtf8("\x00\xDEx\0"s, true), std::nullopt);      // lone low surrogate
+    EXPECT_EQ(Utf16ToUtf8("a\0b"s, true), std::nullopt);      // odd length
+    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8"s, true), std::nullopt);  // high surrogate at end
+    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8"
+                          "a\0"s,
+                          true),
+              std::nullopt);                                     // high without low
+    EXPECT_EQ(Utf16ToUtf8("\x00\xDEx\0"s, true), std::nullopt);  // lone low surrogate
 }
 
 TEST(Encoding, Cp1252) {
@@ -91,8 +94,11 @@ TEST(Encoding, Cp1252) {
     EXPECT_EQ(*utf8, "\xE2\x82\xAC\xC3\xA9\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
     EXPECT_EQ(EncodeAnsi(*utf8, 1252), ansi);
     // Characters the code page lacks: one "?" per character, also for invalid bytes.
-    EXPECT_EQ(EncodeAnsi("a\xE6\xBC\xA2" "b\xF0\x9F\x98\x80\xFF", 1252), "a?b??");
-    EXPECT_EQ(EncodeAnsi("\xC2\x80", 1252), "?");  // U+0080 is no 1252 character
+    EXPECT_EQ(EncodeAnsi("a\xE6\xBC\xA2"
+                         "b\xF0\x9F\x98\x80\xFF",
+                         1252),
+              "a?b??");
+    EXPECT_EQ(EncodeAnsi("\xC2\x80", 1252), "?");                     // U+0080 is no 1252 character
     EXPECT_EQ(EncodeAnsi("\xC5\xB8\xE2\x84\xA2", 1252), "\x9F\x99");  // Ÿ ™
 }
 

@@ -1,14 +1,12 @@
 // Reading text files, atomic writes, file names and the well-known folders.
 #include <gtest/gtest.h>
-
-#include "Unprivileged.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "Unprivileged.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
@@ -19,7 +17,7 @@ namespace {
 
 // A fresh folder per test, removed afterwards.
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "tessaline-files-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -64,14 +62,26 @@ TEST_F(FilesTest, ReadTextLinesLetsTheByteOrderMarkDecide) {
     const Case cases[] = {
         {"plain UTF-8", "a\r\nb\xC3\xA9\n", ReadStatus::Ok, {"a", "b\xC3\xA9"}},
         {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n", ReadStatus::Ok, {"<OFX>"}},
-        {"UTF-16 LE", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, ReadStatus::Ok, {"a", "\xC3\xA9"}},
+        {"UTF-16 LE",
+         "\xFF\xFE"
+         "a\0\r\0\n\0\xE9\0"s,
+         ReadStatus::Ok,
+         {"a", "\xC3\xA9"}},
         {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, ReadStatus::Ok, {"a", "b"}},
-        {"UTF-16 odd length", "\xFF\xFE" "a\0b"s, ReadStatus::EncodingError, {}},
+        {"UTF-16 odd length",
+         "\xFF\xFE"
+         "a\0b"s,
+         ReadStatus::EncodingError,
+         {}},
         {"UTF-16 LE without mark", "a\0\r\0\n\0\xE9\0"s, ReadStatus::Ok, {"a", "\xC3\xA9"}},
         {"UTF-16 BE without mark", "\0a\0\n\0b"s, ReadStatus::Ok, {"a", "b"}},
         {"UTF-16 without mark, lone surrogate", "a\0\x00\xDE"s, ReadStatus::EncodingError, {}},
         {"Latin-1 without mark", "caf\xE9\n", ReadStatus::EncodingError, {}},
-        {"UTF-8 mark, damaged byte", "\xEF\xBB\xBF" "caf\xE9", ReadStatus::EncodingError, {}},
+        {"UTF-8 mark, damaged byte",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         ReadStatus::EncodingError,
+         {}},
         {"empty file", "", ReadStatus::Ok, {}},
     };
     for (const Case& c : cases) {
@@ -94,8 +104,17 @@ TEST_F(FilesTest, ReadAnsiLinesDecodesTheCodePage) {
     const Case cases[] = {
         {"1252", "caf\xE9\r\n\x80 5", 1252, ReadStatus::Ok, {"caf\xC3\xA9", "\xE2\x82\xAC 5"}},
         {"1251", "\xCF\xF0\xE8", 1251, ReadStatus::Ok, {"\xD0\x9F\xD1\x80\xD0\xB8"}},
-        {"UTF-16 mark still decides", "\xFF\xFE" "a\0"s, 1251, ReadStatus::Ok, {"a"}},
-        {"UTF-8 mark: damaged byte replaced", "\xEF\xBB\xBF" "caf\xE9", 1252, ReadStatus::Ok,
+        {"UTF-16 mark still decides",
+         "\xFF\xFE"
+         "a\0"s,
+         1251,
+         ReadStatus::Ok,
+         {"a"}},
+        {"UTF-8 mark: damaged byte replaced",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         1252,
+         ReadStatus::Ok,
          {"caf\xEF\xBF\xBD"}},
         {"undecodable", "ok\xFF", 1253, ReadStatus::EncodingError, {}},
     };
@@ -222,7 +241,7 @@ namespace {
 
 // Points HOME and XDG_CONFIG_HOME at a temporary folder and restores them afterwards.
 class FoldersTest : public FilesTest {
-protected:
+  protected:
     void SetUp() override {
         FilesTest::SetUp();
         for (const char* var : {"HOME", "XDG_CONFIG_HOME"}) {
@@ -234,8 +253,10 @@ protected:
     }
     void TearDown() override {
         for (const auto& [var, value] : saved_) {
-            if (value) setenv(var.c_str(), value->c_str(), 1);
-            else unsetenv(var.c_str());
+            if (value)
+                setenv(var.c_str(), value->c_str(), 1);
+            else
+                unsetenv(var.c_str());
         }
         SetAppSupportFolderOverride(std::nullopt);
         SetDownloadsFolderOverride(std::nullopt);
@@ -257,8 +278,9 @@ TEST_F(FoldersTest, FromTheEnvironment) {
     setenv("XDG_CONFIG_HOME", (Path("cfg") + "/").c_str(), 1);
     EXPECT_EQ(AppSupportFolder(), Path("cfg"));
     ASSERT_TRUE(ForceDirectories(Path("cfg")));
-    Write("cfg/user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
-                                "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen/\"\n");
+    Write("cfg/user-dirs.dirs",
+          "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
+          "XDG_DOWNLOAD_DIR=\"$HOME/Herunterladen/\"\n");
     EXPECT_EQ(DownloadsFolder(), Path("Herunterladen"));
     Write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n");
     EXPECT_EQ(DownloadsFolder(), "/srv/dl");

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "TestLocales.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
-#include "TestLocales.h"
 
 using namespace tessaline::platform;
 
@@ -21,7 +21,7 @@ using tessaline::testlocales::GermanLocale;
 
 // Restores the process locale after each test.
 class LocaleTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { SetLocale(EnglishLocale()); }
 };
 
@@ -96,8 +96,8 @@ TEST_F(LocaleTest, FloatToStrIsShortestRoundTrip) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.1, "0.1"},   {-12.5, "-12.5"}, {100, "100"},  {-0.0, "0"},
-                          {1e20, "1E20"}, {1e-5, "1E-5"},   {0.3, "0.3"},  {1234567.25, "1234567.25"}};
+    const Case cases[] = {{0.1, "0.1"},   {-12.5, "-12.5"}, {100, "100"}, {-0.0, "0"},
+                          {1e20, "1E20"}, {1e-5, "1E-5"},   {0.3, "0.3"}, {1234567.25, "1234567.25"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FloatToStr(c.value), c.text);
@@ -152,9 +152,9 @@ TEST(DateValue, EncodeDecodeRoundTrips) {
         double value;
     };
     const Case cases[] = {
-        {1899, 12, 30, 0},     {1899, 12, 31, 1},     {1899, 12, 29, -1},   {1900, 1, 1, 2},
-        {2000, 2, 29, 36585},  {2024, 2, 29, 45351},  {1, 1, 1, -693593},   {9999, 12, 31, 2958465},
-        {1800, 1, 1, -36522},
+        {1899, 12, 30, 0},  {1899, 12, 31, 1},       {1899, 12, 29, -1},
+        {1900, 1, 1, 2},    {2000, 2, 29, 36585},    {2024, 2, 29, 45351},
+        {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1800, 1, 1, -36522},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -235,11 +235,17 @@ TEST(Locale, StrftimeDateFormats) {
         const char* separator;
     };
     const Case cases[] = {
-        {"%m/%d/%Y", "MM/dd/yyyy", "/"}, {"%d.%m.%Y", "dd.MM.yyyy", "."},
-        {"%Y-%m-%d", "yyyy-MM-dd", "-"}, {"%d/%m/%y", "dd/MM/yy", "/"},
-        {"%F", "yyyy-MM-dd", "-"},       {"%-d.%-m.%Y", "d.M.yyyy", "."},
-        {"%e %b %Y", "d MMM yyyy", "/"}, {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
-                                          "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88" "dd\xE6\x97\xA5", "/"},
+        {"%m/%d/%Y", "MM/dd/yyyy", "/"},
+        {"%d.%m.%Y", "dd.MM.yyyy", "."},
+        {"%Y-%m-%d", "yyyy-MM-dd", "-"},
+        {"%d/%m/%y", "dd/MM/yy", "/"},
+        {"%F", "yyyy-MM-dd", "-"},
+        {"%-d.%-m.%Y", "d.M.yyyy", "."},
+        {"%e %b %Y", "d MMM yyyy", "/"},
+        {"%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5",
+         "yyyy\xE5\xB9\xB4MM\xE6\x9C\x88"
+         "dd\xE6\x97\xA5",
+         "/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strftime);
@@ -254,11 +260,12 @@ TEST(Locale, AnsiCodePageFromLocaleName) {
         int codePage;
     };
     const Case cases[] = {
-        {"ru_RU.UTF-8", 1251}, {"pl_PL", 1250},     {"el_GR.UTF-8", 1253}, {"tr_TR", 1254},
-        {"he_IL", 1255},       {"ar_EG", 1256},     {"lv_LV", 1257},       {"vi_VN", 1258},
-        {"th_TH", 874},        {"ja_JP.eucJP", 932}, {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950},
-        {"ko_KR", 949},        {"de_DE@euro", 1252}, {"C", 1252},          {"POSIX", 1252},
-        {"", 1252},            {"en_US.UTF-8", 1252},
+        {"ru_RU.UTF-8", 1251}, {"pl_PL", 1250},      {"el_GR.UTF-8", 1253},
+        {"tr_TR", 1254},       {"he_IL", 1255},      {"ar_EG", 1256},
+        {"lv_LV", 1257},       {"vi_VN", 1258},      {"th_TH", 874},
+        {"ja_JP.eucJP", 932},  {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950},
+        {"ko_KR", 949},        {"de_DE@euro", 1252}, {"C", 1252},
+        {"POSIX", 1252},       {"", 1252},           {"en_US.UTF-8", 1252},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

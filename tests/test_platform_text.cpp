@@ -8,9 +8,9 @@ using namespace tessaline::platform;
 
 namespace {
 
-const std::string kE = "\xC3\xA9";                  // é
-const std::string kEuro = "\xE2\x82\xAC";           // €
-const std::string kSmile = "\xF0\x9F\x98\x80";      // U+1F600
+const std::string kE = "\xC3\xA9";              // é
+const std::string kEuro = "\xE2\x82\xAC";       // €
+const std::string kSmile = "\xF0\x9F\x98\x80";  // U+1F600
 
 }  // namespace
 
@@ -33,8 +33,8 @@ TEST(Text, ClampedByteOperations) {
         long long index, count;
         const char* result;
     };
-    const Case deletes[] = {{2, 2, "adef"}, {0, 2, "abcdef"}, {7, 1, "abcdef"},
-                            {5, 100, "abcd"}, {2, -3, "abcdef"}};
+    const Case deletes[] = {
+        {2, 2, "adef"}, {0, 2, "abcdef"}, {7, 1, "abcdef"}, {5, 100, "abcd"}, {2, -3, "abcdef"}};
     for (const Case& c : deletes) {
         SCOPED_TRACE(c.result);
         std::string s = "abcdef";
@@ -74,12 +74,19 @@ TEST(Text, TrimsOnlyCodesUpTo32) {
 TEST(Text, CaseMappingIsLocaleIndependent) {
     EXPECT_EQ(UpperAscii("abc" + kE + "xyz"), "ABC" + kE + "XYZ");
     EXPECT_EQ(LowerAscii("ABC\xC3\x89"), "abc\xC3\x89");
-    EXPECT_EQ(UpperUnicode("stra\xC3\x9F" "e " + kE + " i"), "STRA\xC3\x9F" "E \xC3\x89 I");
+    EXPECT_EQ(UpperUnicode("stra\xC3\x9F"
+                           "e " +
+                           kE + " i"),
+              "STRA\xC3\x9F"
+              "E \xC3\x89 I");
     EXPECT_EQ(LowerUnicode("\xC3\x89T\xC3\x89 I"), kE + "t" + kE + " i");
     EXPECT_EQ(UpperUnicode("a\xFF"), "A\xFF");  // invalid bytes pass through
     EXPECT_EQ(FoldCase("Ma\xC3\x9F"), "ma\xC3\x9F");
 
-    EXPECT_TRUE(SameTextUnicode("\xC3\x89" "cole", kE + "COLE"));
+    EXPECT_TRUE(
+        SameTextUnicode("\xC3\x89"
+                        "cole",
+                        kE + "COLE"));
     EXPECT_TRUE(SameTextUnicode("KELVIN \xE2\x84\xAA", "kelvin k"));  // Kelvin sign folds to k
     EXPECT_FALSE(SameTextUnicode("abc", "abd"));
     EXPECT_LT(CompareTextUnicode("abc", "ABD"), 0);
@@ -165,12 +172,22 @@ TEST(Text, TryStrToInt) {
         int64_t value;
     };
     const Case cases[] = {
-        {"12", true, 12},          {"  12", true, 12},         {"\t-7", true, -7},
-        {"+5", true, 5},           {"007", true, 7},           {"-2147483648", true, INT32_MIN},
-        {"2147483647", true, INT32_MAX},                       {"2147483648", false, 0},
-        {"12 ", false, 0},         {"", false, 0},             {"-", false, 0},
-        {"0x10", false, 0},        {"1e3", false, 0},          {"1.0", false, 0},
-        {"--1", false, 0},         {"\xEF\xBC\x91", false, 0},  // full-width digit
+        {"12", true, 12},
+        {"  12", true, 12},
+        {"\t-7", true, -7},
+        {"+5", true, 5},
+        {"007", true, 7},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"0x10", false, 0},
+        {"1e3", false, 0},
+        {"1.0", false, 0},
+        {"--1", false, 0},
+        {"\xEF\xBC\x91", false, 0},  // full-width digit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -197,13 +214,13 @@ TEST(Text, TryStrToFloat) {
         double value;
     };
     const Case cases[] = {
-        {"12.5", ".", true, 12.5},   {" 12 ", ".", true, 12},    {"-0.25", ".", true, -0.25},
-        {"+3", ".", true, 3},        {".5", ".", true, 0.5},     {"5.", ".", true, 5},
+        {"12.5", ".", true, 12.5},   {" 12 ", ".", true, 12},      {"-0.25", ".", true, -0.25},
+        {"+3", ".", true, 3},        {".5", ".", true, 0.5},       {"5.", ".", true, 5},
         {"1e3", ".", true, 1000},    {"1.5E-2", ".", true, 0.015}, {"12,5", ",", true, 12.5},
-        {"12.5", ",", false, 0},     {"1,234.5", ".", false, 0}, {".", ".", false, 0},
-        {"", ".", false, 0},         {"inf", ".", false, 0},     {"nan", ".", false, 0},
-        {"infinity", ".", false, 0}, {"0x10", ".", false, 0},    {"1e999", ".", false, 0},
-        {"1e", ".", false, 0},       {"1e+", ".", false, 0},     {"1 2", ".", false, 0},
+        {"12.5", ",", false, 0},     {"1,234.5", ".", false, 0},   {".", ".", false, 0},
+        {"", ".", false, 0},         {"inf", ".", false, 0},       {"nan", ".", false, 0},
+        {"infinity", ".", false, 0}, {"0x10", ".", false, 0},      {"1e999", ".", false, 0},
+        {"1e", ".", false, 0},       {"1e+", ".", false, 0},       {"1 2", ".", false, 0},
         {"1..2", ".", false, 0},     {"- 1", ".", false, 0},
     };
     for (const Case& c : cases) {

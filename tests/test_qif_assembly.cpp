@@ -2,7 +2,6 @@
 // list wrapper, and saving that never leaves a half-written or lost file.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <string>
 
@@ -45,14 +44,14 @@ TEST(QIFFileName, ProposalKeepsTheFolderAndMarksQifInputs) {
 
 TEST(QIFFileName, ChosenNameEndsInQifInTheLetterCaseChosen) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/F/out.txt", "/F/out.QIF"}, {"/F/out", "/F/out.QIF"}, {"/F/out.qif", "/F/out.qif"},
-        {"/F/out.Qif", "/F/out.Qif"}, {"/F/out.QIF", "/F/out.QIF"}, {"/F.d/out", "/F.d/out.QIF"},
+        {"/F/out.txt", "/F/out.QIF"},        {"/F/out", "/F/out.QIF"},     {"/F/out.qif", "/F/out.qif"},
+        {"/F/out.Qif", "/F/out.Qif"},        {"/F/out.QIF", "/F/out.QIF"}, {"/F.d/out", "/F.d/out.QIF"},
         {"/F/out.qif.txt", "/F/out.qif.QIF"}};
     for (const auto& [chosen, saved] : cases) EXPECT_EQ(ForceQIFExtension(chosen), saved) << chosen;
 }
 
 class QIFAssembly : public testing_support::ConversionTest<> {
-protected:
+  protected:
     void SetUp() override {
         ConversionTest::SetUp();
         account_ = new TParsedAccount("broker.qif");
@@ -96,7 +95,8 @@ TEST_F(QIFAssembly, OneSecurityBlockPerNameWithTickerInFirstAppearance) {
 TEST_F(QIFAssembly, AccountListWrapsOnlyWhenTheTargetTakesOne) {
     Add("", "");
     const std::string quicken2018 = AssembleQIFText(list_, 0, "");
-    EXPECT_EQ(quicken2018.rfind("!Option:AutoSwitch\n!ACCOUNT\nNBrokerage\nTInvst\n^\n!Clear:AutoSwitch\n!Type:Invst\n", 0),
+    EXPECT_EQ(quicken2018.rfind(
+                  "!Option:AutoSwitch\n!ACCOUNT\nNBrokerage\nTInvst\n^\n!Clear:AutoSwitch\n!Type:Invst\n", 0),
               0u)
         << quicken2018;
     account_->SetAccountType(1);
@@ -141,7 +141,8 @@ TEST_F(QIFAssembly, EmptyConversionWritesAnEmptyFile) {
 // The file is written a chunk at a time: a file of several chunks, with characters the
 // code page encodes, holds exactly the assembled text in the ANSI code page.
 TEST_F(QIFAssembly, LargeFileIsTheAssembledTextInTheAnsiCodePage) {
-    for (int i = 0; i < 20000; ++i) Add("Fonds \xC3\xA9t\xC3\xA9 " + std::to_string(i % 7), "F" + std::to_string(i % 7));
+    for (int i = 0; i < 20000; ++i)
+        Add("Fonds \xC3\xA9t\xC3\xA9 " + std::to_string(i % 7), "F" + std::to_string(i % 7));
     const std::string path = folder_.File("large.QIF");
     ASSERT_TRUE(SaveQIFFile(list_, path, 0, "MM/DD'YYYY"));
     const std::string text = AssembleQIFText(list_, 0, "MM/DD'YYYY");
@@ -174,7 +175,8 @@ TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
     const std::string path = folder_.Write("kept.QIF", old);
     namespace fs = std::filesystem;
     fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
     EXPECT_TRUE(RunUnprivileged([&] { return !SaveQIFFile(list_, path, 1, ""); }))
         << "the save did not fail as it should";
     fs::permissions(folder_.Path(), fs::perms::owner_all);

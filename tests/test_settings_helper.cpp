@@ -1,5 +1,3 @@
-#include "app/core/settings_helper.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/core/settings_helper.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
@@ -33,7 +32,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 // Each test gets its own Application Support folder under /tmp and an English locale.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tessaline-settings-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -294,7 +293,7 @@ TEST_F(SettingsTest, ContentsThatAreNoSettingsAreKeptAsideBeforeTheFirstWrite) {
         WriteAll(bad, "previous copy");
         OpenWith(c.Bytes);
         EXPECT_EQ(ReadAll(bad), c.KeptAside ? c.Bytes : "previous copy");  // one copy, replaced
-        EXPECT_EQ(FileBytes().substr(0, kBom.size()), kBom);                 // the file is rewritten
+        EXPECT_EQ(FileBytes().substr(0, kBom.size()), kBom);               // the file is rewritten
         FinalizeStorage();
     }
 }

@@ -1,5 +1,3 @@
-#include "app/core/u_browse_url.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+
+#include "app/core/u_browse_url.h"
 
 namespace tessaline {
 namespace {
@@ -21,7 +21,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 class BrowseUrlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tessaline-browse-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

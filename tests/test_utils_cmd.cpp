@@ -32,7 +32,9 @@ TEST(utils_cmd, MymaxintAndIif) {
 }
 
 namespace {
-std::string Bracket(const std::string& s) { return "[" + s + "]"; }
+std::string Bracket(const std::string& s) {
+    return "[" + s + "]";
+}
 }  // namespace
 
 TEST(utils_cmd, Join) {

@@ -36,7 +36,8 @@ std::string SheetText(const std::string& path, bool* ok = nullptr) {
 std::string SheetXmlText(const std::string& rows) {
     TWorkbook book;
     std::string error;
-    EXPECT_TRUE(book.ReadSheetXml("<worksheet><sheetData>" + rows + "</sheetData></worksheet>", &error)) << error;
+    EXPECT_TRUE(book.ReadSheetXml("<worksheet><sheetData>" + rows + "</sheetData></worksheet>", &error))
+        << error;
     std::string text;
     book.WriteText(text);
     return text;
@@ -69,7 +70,7 @@ std::vector<std::pair<std::string, std::string>> MinimalParts(const std::string&
 }
 
 class WorkbookTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetLocale(platform::EnglishLocale());
         platform::SetAnsiCodePage(1252);
@@ -141,20 +142,26 @@ TEST_F(WorkbookTest, SheetXmlCells) {
         std::string text;
     };
     const Row rows[] = {
-        {"InlineStringWithEntities", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a &amp; b &#233;&#x20AC;</t></is></c></row>)",
+        {"InlineStringWithEntities",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a &amp; b &#233;&#x20AC;</t></is></c></row>)",
          "a & b \u00e9\u20ac\n"},
         {"ErrorCell", R"(<row r="1"><c r="A1" t="e"><v>#DIV/0!</v></c><c r="B1" t="e"><v>#N/A</v></c></row>)",
          "#DIV/0!\t#N/A\n"},
-        {"FormulaTextResult", R"(<row r="1"><c r="A1" t="str"><f>"A"&amp;"B"</f><v>AB</v></c></row>)", "AB\n"},
-        {"FormulaWithoutCachedValueIsEmpty", R"(<row r="1"><c r="A1"><f>1+1</f></c><c r="B1"><v>2</v></c></row>)", "\t2\n"},
-        {"CellsWithoutReferences", R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)", "1\t2\n3\t\n"},
-        {"OutOfOrderCellsAreSorted", R"(<row r="2"><c r="B2"><v>4</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>)",
-         "1\t\n\t4\n"},
+        {"FormulaTextResult", R"(<row r="1"><c r="A1" t="str"><f>"A"&amp;"B"</f><v>AB</v></c></row>)",
+         "AB\n"},
+        {"FormulaWithoutCachedValueIsEmpty",
+         R"(<row r="1"><c r="A1"><f>1+1</f></c><c r="B1"><v>2</v></c></row>)", "\t2\n"},
+        {"CellsWithoutReferences", R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)",
+         "1\t2\n3\t\n"},
+        {"OutOfOrderCellsAreSorted",
+         R"(<row r="2"><c r="B2"><v>4</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>)", "1\t\n\t4\n"},
         {"LeadingEmptyRowsAndColumns", R"(<row r="3"><c r="C3"><v>9</v></c></row>)", "\t\t\n\t\t\n\t\t9\n"},
         {"PrefixedElements", R"(<x:row r="1"><x:c r="A1" t="b"><x:v>1</x:v></x:c></x:row>)", "TRUE\n"},
-        {"EscapedControlCharacters", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a_x000D__x000A_b _x005F_x0041_</t></is></c></row>)",
+        {"EscapedControlCharacters",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a_x000D__x000A_b _x005F_x0041_</t></is></c></row>)",
          "\"a\r\nb _x0041_\"\n"},
-        {"CdataText", R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[<raw>]]></t></is></c></row>)", "<raw>\n"},
+        {"CdataText", R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[<raw>]]></t></is></c></row>)",
+         "<raw>\n"},
     };
     for (const Row& row : rows) EXPECT_EQ(SheetXmlText(row.xml), row.text) << row.name;
 }
@@ -164,8 +171,9 @@ TEST_F(WorkbookTest, LargeSheetAcrossPieces) {
     std::string rows, expected;
     for (int r = 1; r <= 40000; ++r) {
         const std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><!-- note --><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>a&amp;b&#233;<![CDATA[<" + n +
-                ">]]></t></is></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c><c r=\"C" + n + "\" s=\"0\"/></row>";
+        rows += "<row r=\"" + n + "\"><!-- note --><c r=\"A" + n +
+                "\" t=\"inlineStr\"><is><t>a&amp;b&#233;<![CDATA[<" + n + ">]]></t></is></c><c r=\"B" + n +
+                "\"><v>" + n + ".5</v></c><c r=\"C" + n + "\" s=\"0\"/></row>";
         expected += "a&b\u00e9<" + n + ">\t" + n + ".5\n";
     }
     ASSERT_GT(rows.size(), 3u << 20);
@@ -190,31 +198,45 @@ TEST_F(WorkbookTest, CommittedWorkbooks) {
 // Untrusted workbooks end in a refusal, never in exhausted memory, disk or a crash.
 TEST_F(WorkbookTest, HostileWorkbooksAreRefused) {
     const std::string zeros(8u << 20, '0');
-    const std::string bombSheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + zeros +
-                                  "</t></is></c></row></sheetData></worksheet>";
+    const std::string bombSheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                  zeros + "</t></is></c></row></sheetData></worksheet>";
     const std::string bomb = MakeZip(folder_.File("bomb.xlsx"), MinimalParts(bombSheet));
 
     std::string good;
-    platform::ReadFileBytes(MakeZip(folder_.File("good.xlsx"), MinimalParts(
-        R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)")), good);
+    platform::ReadFileBytes(
+        MakeZip(
+            folder_.File("good.xlsx"),
+            MinimalParts(
+                R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)")),
+        good);
     const std::string truncated = folder_.Write("truncated.xlsx", good.substr(0, good.size() / 2));
 
-    const std::string dtd = MakeZip(folder_.File("dtd.xlsx"), MinimalParts(
-        R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
-        R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&x;</t></is></c></row></sheetData></worksheet>)"));
-    const std::string huge = MakeZip(folder_.File("huge.xlsx"), MinimalParts(
-        R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)"
-        R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row></sheetData></worksheet>)"));
-    const std::string badIndex = MakeZip(folder_.File("badindex.xlsx"), MinimalParts(
-        R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>7</v></c></row></sheetData></worksheet>)"));
+    const std::string dtd = MakeZip(
+        folder_.File("dtd.xlsx"),
+        MinimalParts(
+            R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
+            R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&x;</t></is></c></row></sheetData></worksheet>)"));
+    const std::string huge = MakeZip(
+        folder_.File("huge.xlsx"),
+        MinimalParts(R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)"
+                     R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row></sheetData></worksheet>)"));
+    const std::string badIndex = MakeZip(
+        folder_.File("badindex.xlsx"),
+        MinimalParts(
+            R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>7</v></c></row></sheetData></worksheet>)"));
     const std::string text = folder_.Write("notes.xlsx", "just text, not a workbook");
-    const std::string fakeXls = folder_.Write("fake.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "junk");
+    const std::string fakeXls =
+        folder_.Write("fake.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "junk");
 
     const std::pair<std::string, std::string> cases[] = {
-        {bomb, "limits"},           {truncated, "damaged archive"},
-        {dtd, "damaged sheet"},     {huge, "used range too large"},
-        {badIndex, "shared string"}, {text, "not a workbook"},
-        {fakeXls, "damaged workbook"}, {folder_.File("missing.xlsx"), "cannot read"},
+        {bomb, "limits"},
+        {truncated, "damaged archive"},
+        {dtd, "damaged sheet"},
+        {huge, "used range too large"},
+        {badIndex, "shared string"},
+        {text, "not a workbook"},
+        {fakeXls, "damaged workbook"},
+        {folder_.File("missing.xlsx"), "cannot read"},
     };
     for (const auto& [path, reason] : cases) {
         TWorkbook book;
@@ -235,8 +257,10 @@ TEST_F(WorkbookTest, SaveAsIIF) {
     EXPECT_EQ(IIFTargetName("/a.d/book"), "/a.d/book.IIF");
 
     const std::string source = folder_.File("cafe.xlsx");
-    MakeZip(source, MinimalParts(
-        R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Caf&#233; &#x4E2D;</t></is></c></row></sheetData></worksheet>)"));
+    MakeZip(
+        source,
+        MinimalParts(
+            R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Caf&#233; &#x4E2D;</t></is></c></row></sheetData></worksheet>)"));
     const std::string target = IIFTargetName(source);
     std::vector<std::string> asked;
     const auto answer = [&asked](bool yes) {

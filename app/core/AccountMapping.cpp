@@ -36,7 +36,9 @@ int TypeItemByText(const std::string& text) {
     return -1;
 }
 
-std::string RowKey(const char* prefix, size_t row) { return prefix + platform::IntToStr(static_cast<long long>(row)); }
+std::string RowKey(const char* prefix, size_t row) {
+    return prefix + platform::IntToStr(static_cast<long long>(row));
+}
 
 }  // namespace
 

@@ -34,7 +34,7 @@ struct TAccountMappingRow {
 };
 
 class TAccountMapping {
-public:
+  public:
     explicit TAccountMapping(TSettingsReader reader = {}, TSettingsWriter writer = {});
 
     // Merges the accounts of `transactions` by label (letter case ignored): each transaction
@@ -56,7 +56,7 @@ public:
     // The accounts with a row, in row order.
     std::vector<TParsedAccount*> MappedAccounts() const;
 
-private:
+  private:
     std::string ReadSetting(const std::string& key, const std::string& def) const;
     void WriteSetting(const std::string& key, const std::string& value) const;
 

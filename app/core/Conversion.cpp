@@ -18,7 +18,9 @@ constexpr int DateOrderCount = 3;
 TConversion::TConversion(TSettingsReader reader, TSettingsWriter writer)
     : FMapping(std::move(reader), std::move(writer)) {}
 
-TConversion::~TConversion() { Clear(); }
+TConversion::~TConversion() {
+    Clear();
+}
 
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
     TLoadResult result;
@@ -62,10 +64,8 @@ TLoadResult TConversion::LoadLines(std::vector<std::string_view>& lines, const s
                 if (FProgressHook) FProgressHook(loadmode, progress);
                 return true;
             },
-            [this](TParsedTransaction* T) { FTransactions.Add(T); },
-            nullptr, nullptr,
-            [this]() { ChangeDateFormat(); },
-            "");
+            [this](TParsedTransaction* T) { FTransactions.Add(T); }, nullptr, nullptr,
+            [this]() { ChangeDateFormat(); }, "");
     } catch (const std::exception& e) {
         result.Status = TLoadStatus::ReaderError;
         result.Message = path + ": " + e.what();
@@ -100,7 +100,8 @@ void TConversion::PopulateMoreTransactionDetails() {
     }
 }
 
-bool TConversion::SaveQIFFile(const std::string& path, int targetIndex, const std::string& chosenDateFormat) const {
+bool TConversion::SaveQIFFile(const std::string& path, int targetIndex,
+                              const std::string& chosenDateFormat) const {
     return tessaline::SaveQIFFile(FTransactions, path, targetIndex, chosenDateFormat);
 }
 

@@ -37,7 +37,7 @@ using TSourceLinesSink = std::function<void(const std::vector<std::string_view>&
 using TProgressHook = std::function<void(int loadmode, int progress)>;
 
 class TConversion {
-public:
+  public:
     explicit TConversion(TSettingsReader reader = {}, TSettingsWriter writer = {});
     ~TConversion();
     TConversion(const TConversion&) = delete;
@@ -77,7 +77,7 @@ public:
     // Assembles and writes the QIF file for the target at `targetIndex`; false on failure.
     bool SaveQIFFile(const std::string& path, int targetIndex, const std::string& chosenDateFormat) const;
 
-private:
+  private:
     TTransactionList FTransactions;
     TAccountMapping FMapping;
     int FDateOrderIndex = 0;

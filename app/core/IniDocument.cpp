@@ -20,7 +20,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // key or a section of its own.
 std::string OneLine(std::string_view s) {
     std::string out(s);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return out;
 }
 
@@ -31,7 +32,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsAsciiAlnum(char c) {
     return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -191,7 +194,8 @@ bool TIniDocument::LoadFromBytes(std::string_view bytes) {
         if (key.empty()) continue;
         auto [it, added] = current->Keys.try_emplace(platform::FoldCase(key), current->Entries.size());
         if (added)
-            current->Entries.push_back(Entry{std::move(key), platform::Trim(std::string_view(line).substr(eq + 1))});
+            current->Entries.push_back(
+                Entry{std::move(key), platform::Trim(std::string_view(line).substr(eq + 1))});
     }
     return text && (!anyText || !FSections.empty());
 }
@@ -213,7 +217,9 @@ std::string TIniDocument::SaveToBytes() const {
     return out;
 }
 
-bool TIniDocument::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
+bool TIniDocument::SectionExists(std::string_view section) const {
+    return FindSection(section) != nullptr;
+}
 
 bool TIniDocument::ValueExists(std::string_view section, std::string_view key) const {
     return FindValue(section, key) != nullptr;

@@ -13,7 +13,7 @@
 namespace tessaline {
 
 class TIniDocument {
-public:
+  public:
     // Replaces the contents with the parsed file bytes. A byte-order mark decides the
     // encoding; without one the bytes are read as UTF-8, and as the ANSI code page when
     // they are not valid UTF-8. Lines are trimmed; blank lines, ";" comments, lines
@@ -48,14 +48,14 @@ public:
     // blank, so no written text can start a line of its own in the file.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
-    void WriteBool(std::string_view section, std::string_view key, bool value);   // "1" / "0"
+    void WriteBool(std::string_view section, std::string_view key, bool value);    // "1" / "0"
     void WriteDate(std::string_view section, std::string_view key, double value);  // short date
     void WriteFloat(std::string_view section, std::string_view key, double value);
 
     void DeleteKey(std::string_view section, std::string_view key);
     void EraseSection(std::string_view section);
 
-private:
+  private:
     // Both levels are indexed by the folded name, so reading a file of n keys takes time
     // linear in n; the vectors keep the order of first appearance.
     using NameIndex = std::unordered_map<std::string, size_t>;

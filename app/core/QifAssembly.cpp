@@ -58,8 +58,8 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
         if (first || T->GetAccount() != previous) {
             first = false;
             previous = T->GetAccount();
-            TQIFParser::QIFAccountInfo(previous, scratch, accountLines, DefaultAccountType, DefaultAccountLabel,
-                                       target);
+            TQIFParser::QIFAccountInfo(previous, scratch, accountLines, DefaultAccountType,
+                                       DefaultAccountLabel, target);
         }
         if (!T->SecurityName().empty() && !T->Ticker().empty() &&
             seenSecurities.insert(platform::UpperAscii(T->SecurityName())).second) {
@@ -116,9 +116,10 @@ bool SaveQIFFile(const TTransactionList& transactions, const std::string& path, 
         file.Write(platform::EncodeAnsi(piece, codePage));
         piece.clear();
     };
-    WriteQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat, text, [&](std::string& piece) {
-        if (piece.size() >= kChunk) encode(piece);
-    });
+    WriteQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat, text,
+                 [&](std::string& piece) {
+                     if (piece.size() >= kChunk) encode(piece);
+                 });
     encode(text);
     return file.Commit();
 }
@@ -128,8 +129,10 @@ TQIFFileProposal ProposeQIFFileName(const std::string& inputPath) {
     proposal.Folder = platform::ExtractFilePath(inputPath);
     std::string name = platform::ChangeFileExt(platform::ExtractFileName(inputPath), "");
     // No statement named: a visible name rather than a hidden ".QIF".
-    if (name.empty()) name = "Untitled";
-    else if (platform::UpperAscii(platform::ExtractFileExt(inputPath)) == QIFExtension) name += "-new";
+    if (name.empty())
+        name = "Untitled";
+    else if (platform::UpperAscii(platform::ExtractFileExt(inputPath)) == QIFExtension)
+        name += "-new";
     proposal.FileName = platform::ChangeFileExt(name, QIFExtension);
     return proposal;
 }

@@ -11,7 +11,7 @@
 namespace tessaline {
 
 class TTransactionList {
-public:
+  public:
     TTransactionList() = default;
     ~TTransactionList() { Clear(); }
     TTransactionList(const TTransactionList&) = delete;
@@ -29,7 +29,7 @@ public:
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TParsedTransaction>> FItems;
 };
 

@@ -23,9 +23,15 @@ struct TColumnValue {
     TValue Value;
 };
 
-std::string Date(TDateTime d, const TFormats& f) { return platform::FormatDateTime(f.Date, d); }
-std::string Money(double v, const TFormats& f) { return platform::FormatFloat(f.Amount, v); }
-std::string YesIf(bool b) { return b ? "yes" : ""; }
+std::string Date(TDateTime d, const TFormats& f) {
+    return platform::FormatDateTime(f.Date, d);
+}
+std::string Money(double v, const TFormats& f) {
+    return platform::FormatFloat(f.Amount, v);
+}
+std::string YesIf(bool b) {
+    return b ? "yes" : "";
+}
 
 // Looked up in this order; the first variable equal to the column number gives the text.
 const std::vector<TColumnValue>& ColumnValues() {
@@ -40,7 +46,8 @@ const std::vector<TColumnValue>& ColumnValues() {
         {&idxAccountNumber, [](T t, F) { return t.GetAccountID(); }},
         {&idxAccountType, [](T t, F) { return t.GetAccountRawType(); }},
         {&idxAmount, [](T t, F f) { return Money(t.GetAmount(), f); }},
-        {&idxWithdrawal, [](T t, F f) { return t.AmountOut() == 0 ? std::string() : Money(t.AmountOut(), f); }},
+        {&idxWithdrawal,
+         [](T t, F f) { return t.AmountOut() == 0 ? std::string() : Money(t.AmountOut(), f); }},
         {&idxDeposit, [](T t, F f) { return t.AmountIn() == 0 ? std::string() : Money(t.AmountIn(), f); }},
         {&idxMemo, [](T t, F) { return t.Memo(); }},
         {&idxDescription, [](T t, F) { return t.GetDescription(); }},

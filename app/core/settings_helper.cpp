@@ -24,7 +24,9 @@ bool ExistsReadOnly(const std::string& path) {
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
-std::string CannotWrite(const std::string& path) { return "Cannot write settings file " + path; }
+std::string CannotWrite(const std::string& path) {
+    return "Cannot write settings file " + path;
+}
 
 // Module state. Its destructor at program end frees the store, which writes the file once
 // more without letting an error escape.
@@ -55,8 +57,7 @@ void TStorage::ReleaseIni() {
     std::string bytes = FIni->SaveToBytes();
     FIni.reset();
     if (FReadOnly) return;
-    if (!platform::WriteFileAtomic(FIniFileName, bytes))
-        throw ESettingsError(CannotWrite(FIniFileName));
+    if (!platform::WriteFileAtomic(FIniFileName, bytes)) throw ESettingsError(CannotWrite(FIniFileName));
 }
 
 void TStorage::AssignFile(const std::string& aFileName) {

@@ -27,12 +27,12 @@ namespace tessaline {
 using TDateTime = double;  // days since 30 Dec 1899, time as fraction
 
 class ESettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TStorage {
-public:
+  public:
     TStorage() = default;
     // Writes the file one last time (errors are swallowed here).
     ~TStorage();
@@ -75,7 +75,7 @@ public:
     // Writes the file, then reads it again from disk. Does nothing while unbound.
     void Reload();
 
-private:
+  private:
     // While bound: applies one change to the in-memory copy, then writes the file.
     template <class F>
     void Change(F&& change) {
@@ -91,7 +91,7 @@ private:
 
     std::string FIniFileName;
     std::unique_ptr<TIniDocument> FIni;
-    bool FReadOnly = false;     // the file may not be written: changes stay in memory
+    bool FReadOnly = false;    // the file may not be written: changes stay in memory
     std::string FUnreadBytes;  // contents that were no settings text, until kept aside
 };
 

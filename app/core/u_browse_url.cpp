@@ -55,7 +55,9 @@ void BrowseURL(const std::string& address) {
         SpawnDetached(argv);
 }
 
-void SetUrlLauncher(TUrlLauncher launcher) { Launcher() = std::move(launcher); }
+void SetUrlLauncher(TUrlLauncher launcher) {
+    Launcher() = std::move(launcher);
+}
 
 void SetUrlOpenerProgram(const std::string& program) {
     OpenerProgram() = program.empty() ? kDefaultOpener : program;

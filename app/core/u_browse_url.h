@@ -3,9 +3,10 @@
 // "$(...)" or backticks in it are just characters.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace tessaline {

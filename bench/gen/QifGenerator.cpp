@@ -8,7 +8,7 @@ namespace {
 
 // A small linear congruential generator: the same numbers on every platform.
 class Rng {
-public:
+  public:
     explicit Rng(uint32_t seed) : state_(seed * 2654435761u + 1) {}
     uint32_t Next() {
         state_ = state_ * 1664525u + 1013904223u;
@@ -16,16 +16,17 @@ public:
     }
     uint32_t Below(uint32_t n) { return Next() % n; }
 
-private:
+  private:
     uint32_t state_;
 };
 
-constexpr const char* kPayees[] = {"ACME Water", "Corner Grocery", "Fuel Stop 42", "City Power & Light",
-                                   "Paycheck Employer Inc", "Coffee House", "Online Books", "Hardware Depot"};
+constexpr const char* kPayees[] = {"ACME Water",         "Corner Grocery",        "Fuel Stop 42",
+                                   "City Power & Light", "Paycheck Employer Inc", "Coffee House",
+                                   "Online Books",       "Hardware Depot"};
 constexpr const char* kCategories[] = {"Food:Groceries", "Auto:Fuel", "Utilities:Water", "Utilities:Power",
-                                       "Salary", "Dining", "Books", "Home:Repair"};
-constexpr const char* kAccounts[][2] = {{"Everyday Checking", "Bank"}, {"Travel Visa", "CCard"},
-                                        {"Household Cash", "Cash"}};
+                                       "Salary",         "Dining",    "Books",           "Home:Repair"};
+constexpr const char* kAccounts[][2] = {
+    {"Everyday Checking", "Bank"}, {"Travel Visa", "CCard"}, {"Household Cash", "Cash"}};
 constexpr int kRecordsPerAccountRun = 5000;
 
 void Line(std::string& out, const char* text) {
@@ -35,8 +36,8 @@ void Line(std::string& out, const char* text) {
 
 void Amount(std::string& out, char tag, long cents) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%c%s%ld.%02ld\r\n", tag, cents < 0 ? "-" : "", (cents < 0 ? -cents : cents) / 100,
-                  (cents < 0 ? -cents : cents) % 100);
+    std::snprintf(buf, sizeof buf, "%c%s%ld.%02ld\r\n", tag, cents < 0 ? "-" : "",
+                  (cents < 0 ? -cents : cents) / 100, (cents < 0 ? -cents : cents) % 100);
     out += buf;
 }
 
@@ -81,7 +82,8 @@ std::string GenerateQif(size_t targetBytes, uint32_t seed) {
         ++inRun;
         ++record;
         const int day = 1 + static_cast<int>(rng.Below(28)), month = 1 + static_cast<int>(rng.Below(12));
-        std::snprintf(buf, sizeof buf, "D%02d/%02d/20%02d\r\n", month, day, 10 + static_cast<int>(rng.Below(15)));
+        std::snprintf(buf, sizeof buf, "D%02d/%02d/20%02d\r\n", month, day,
+                      10 + static_cast<int>(rng.Below(15)));
         out += buf;
         const int payee = static_cast<int>(rng.Below(8));
         long cents = 100 + static_cast<long>(rng.Below(250000));

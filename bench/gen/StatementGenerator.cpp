@@ -9,7 +9,7 @@ namespace tessaline {
 namespace {
 
 class Writer {
-public:
+  public:
     explicit Writer(bool xml) : FXml(xml) {}
     void Open(const char* tag) { Raw("<", tag, ">"); }
     void Close(const char* tag) { Raw("</", tag, ">"); }
@@ -29,7 +29,7 @@ public:
     void Text(const std::string& s) { FOut += s; }
     std::string& Out() { return FOut; }
 
-private:
+  private:
     void Raw(const char* a, const char* tag, const char* b) {
         FOut += a;
         FOut += tag;
@@ -42,20 +42,21 @@ private:
 
 // A small fixed generator: the same statement on every platform.
 class Lcg {
-public:
+  public:
     uint32_t Next() {
         FState = FState * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<uint32_t>(FState >> 33);
     }
     uint32_t Below(uint32_t n) { return Next() % n; }
 
-private:
+  private:
     uint64_t FState = 0x7e55a11e;
 };
 
 std::string Money(int64_t cents) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>((cents < 0 ? -cents : cents) / 100),
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>((cents < 0 ? -cents : cents) / 100),
                   static_cast<long long>((cents < 0 ? -cents : cents) % 100));
     return buf;
 }
@@ -65,14 +66,14 @@ std::string Date(int index) {
     const int day = index / 4;
     const int year = 2000 + (day / 336) % 28, month = 1 + (day / 28) % 12, dom = 1 + day % 28;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d.000[-5:EST]", year, month, dom, (index % 4) * 6, index % 60,
-                  (index * 7) % 60);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d.000[-5:EST]", year, month, dom, (index % 4) * 6,
+                  index % 60, (index * 7) % 60);
     return buf;
 }
 
-const char* const kPayees[] = {"GROCERY OUTLET #4411", "Shell Oil 5744 &amp; Co", "AMAZON MKTPLACE PMTS",
-                               "City of Springfield Water", "Payroll ACME Corp", "Transfer to savings",
-                               "Caf\xC3\xA9 du Coin", "ATM WITHDRAWAL 0042"};
+const char* const kPayees[] = {"GROCERY OUTLET #4411",      "Shell Oil 5744 &amp; Co", "AMAZON MKTPLACE PMTS",
+                               "City of Springfield Water", "Payroll ACME Corp",       "Transfer to savings",
+                               "Caf\xC3\xA9 du Coin",       "ATM WITHDRAWAL 0042"};
 const char* const kTypes[] = {"DEBIT", "CREDIT", "POS", "ATM", "CHECK", "XFER", "DIRECTDEP", "PAYMENT"};
 
 struct Security {
@@ -87,11 +88,14 @@ const Security kSecurities[] = {{"037833100", "Apple Inc", "AAPL"},
 
 void Header(Writer& w, bool xml) {
     if (xml)
-        w.Text("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><?OFX OFXHEADER=\"200\" VERSION=\"220\" "
-               "SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>");
+        w.Text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><?OFX OFXHEADER=\"200\" "
+            "VERSION=\"220\" "
+            "SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>");
     else
-        w.Text("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
-               "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n");
+        w.Text(
+            "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+            "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n");
     w.Open("OFX");
     w.Open("SIGNONMSGSRSV1");
     w.Open("SONRS");

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as a phrase list too.
     TMatchHelper::Match("POS PURCHASE 12", text, false, false, "");
     std::vector<std::string> exclude;
-    TMatchHelper::MatchList({text, "SHELL"}, text, false, false, "", &exclude, "\"X\"", true,
-                            false);
+    TMatchHelper::MatchList({text, "SHELL"}, text, false, false, "", &exclude, "\"X\"", true, false);
     return 0;
 }

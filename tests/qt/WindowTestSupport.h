@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,7 +30,7 @@
 namespace tessaline::testing_support {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         fs::create_directories(folder_.Path() / "Support");
@@ -90,7 +89,9 @@ protected:
         ini.LoadFromBytes(bytes);
         return ini;
     }
-    std::string Setting(const std::string& key) const { return ReadSettings().ReadString("main", key, "<absent>"); }
+    std::string Setting(const std::string& key) const {
+        return ReadSettings().ReadString("main", key, "<absent>");
+    }
 
     // Answers the next open dialog with `files` and runs Browse.
     void Browse(const std::vector<std::string>& files) {

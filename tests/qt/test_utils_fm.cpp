@@ -1,5 +1,3 @@
-#include "app/utils_fm.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,13 +6,14 @@
 #include <QTimer>
 
 #include "app/Dialogs.h"
+#include "app/utils_fm.h"
 #include "platform/Folders.h"
 
 namespace tessaline {
 namespace {
 
 class UtilsFmTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetDialogs(&scripted); }
     void TearDown() override { SetDialogs(nullptr); }
     ScriptedDialogs scripted;
@@ -81,7 +80,8 @@ TEST(QtMessageBox, ModalResultCodes) {
         int expected;
     };
     QtDialogs dialogs;
-    for (Row r : {Row{4, QMessageBox::Yes, mrYes}, Row{4, QMessageBox::No, mrNo}, Row{64, QMessageBox::Ok, mrOk}}) {
+    for (Row r :
+         {Row{4, QMessageBox::Yes, mrYes}, Row{4, QMessageBox::No, mrNo}, Row{64, QMessageBox::Ok, mrOk}}) {
         QTimer::singleShot(0, [click = r.click] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box && box->button(click)) box->button(click)->click();

@@ -1,10 +1,9 @@
 // The hidden Excel command through its handler, with scripted dialogs: the open dialog's
 // folder and name, the ".IIF" target beside the workbook, the overwrite question, the
 // messages and their flags, and a failure that writes and deletes nothing.
-#include "WindowTestSupport.h"
-
 #include <QAction>
 
+#include "WindowTestSupport.h"
 #include "app/core/workbook/WorkbookToIIF.h"
 
 namespace tessaline {
@@ -20,7 +19,7 @@ const char* const kExpectedText =
     "ENDTRNS\t\t\t\t\n";
 
 class ExcelToIIFTest : public WindowTest {
-protected:
+  protected:
     // The committed workbook copied into the scratch folder under `name`.
     std::string Workbook(const std::string& name) {
         std::string bytes;
@@ -50,8 +49,9 @@ TEST_F(ExcelToIIFTest, WritesTheIIFFileBesideTheWorkbook) {
         const char* workbook;
         const char* target;
     };
-    for (const Row& row : {Row{"Extension", "book.xlsx", "book.IIF"}, Row{"MacroWorkbook", "macros.xlsm", "macros.IIF"},
-                           Row{"NoExtension", "ledger", "ledger.IIF"}}) {
+    for (const Row& row :
+         {Row{"Extension", "book.xlsx", "book.IIF"}, Row{"MacroWorkbook", "macros.xlsm", "macros.IIF"},
+          Row{"NoExtension", "ledger", "ledger.IIF"}}) {
         dialogs_.Messages.clear();
         const std::string path = Workbook(row.workbook);
         Run(std::vector<std::string>{path});
@@ -102,10 +102,11 @@ TEST_F(ExcelToIIFTest, UnreadableWorkbookShowsTheLongMessage) {
     }
     EXPECT_FALSE(platform::FileExists(folder_.File("notes.IIF")));
     EXPECT_EQ(FileText(kept), "kept");
-    EXPECT_EQ(std::string(workbook::SCannotOpenExcelFile),
-              "It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
-              "otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
-              "clipboard here.");
+    EXPECT_EQ(
+        std::string(workbook::SCannotOpenExcelFile),
+        "It looks like I cannot open this excel file. Please make sure it is not opened in Excel right now, "
+        "otherwise save it as CSV or copy to clipboard (press CTRL+A, then CTRL+C) and click Paste from "
+        "clipboard here.");
 }
 
 TEST_F(ExcelToIIFTest, CancelEndsSilently) {
@@ -160,4 +161,6 @@ TEST_F(ExcelToIIFTest, HiddenMenuItemRunsTheCommand) {
 }  // namespace
 }  // namespace tessaline
 
-int main(int argc, char** argv) { return tessaline::testing_support::RunWindowTests(argc, argv); }
+int main(int argc, char** argv) {
+    return tessaline::testing_support::RunWindowTests(argc, argv);
+}

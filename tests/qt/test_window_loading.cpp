@@ -1,18 +1,16 @@
 // Loading statements into the window: Browse with several files, failures per file, the
 // reload on an encoding change, the sign flip, the grid's cell texts, and the account
 // mapping rows with what they remember.
-#include "WindowTestSupport.h"
-
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
-
 #include <algorithm>
 #include <stdexcept>
 
+#include "WindowTestSupport.h"
 #include "app/core/StringConstantsFNC.h"
 #include "app/core/TransactionValues.h"
 #include "engine/ParsedTransactionColumnNames.h"
@@ -24,14 +22,14 @@ using testing_support::TestData;
 using testing_support::WindowTest;
 
 class LoadingTest : public WindowTest {
-protected:
+  protected:
     std::string Source() const { return form_->meSource->toPlainText().toStdString(); }
     std::string FileNameShown() const { return form_->edFileName->text().toStdString(); }
     size_t MappingRows() const { return form_->accountMappingLayouts.size(); }
 };
 
-const std::string kBank = TestData("conversion_bank_sgml.ofx");        // 3 transactions, 1 account
-const std::string kCard = TestData("conversion_card_xml.qfx");         // 3 transactions, 1 account
+const std::string kBank = TestData("conversion_bank_sgml.ofx");  // 3 transactions, 1 account
+const std::string kCard = TestData("conversion_card_xml.qfx");   // 3 transactions, 1 account
 const std::string kTwoAccounts = TestData("conversion_two_accounts_alternating.qif");  // 3, 2 after merging
 const std::string kSplits = TestData("conversion_splits_cp1252.qif");  // 4, CP1252, split parts
 const std::string kBroker = TestData("qif_bank_and_broker_security_named_twice.qif");
@@ -103,7 +101,9 @@ TEST_F(LoadingTest, MissingFileAsksForARenameAndEmptiesTheSource) {
 TEST_F(LoadingTest, FileNoEncodingReadsIsSkippedAndTheNextOneIsRead) {
     Open();
     // A UTF-16 mark followed by an odd number of bytes: neither reading succeeds.
-    const std::string broken = folder_.Write("broken.qif", std::string("\xFF\xFE" "a\0b", 5));
+    const std::string broken = folder_.Write("broken.qif", std::string("\xFF\xFE"
+                                                                       "a\0b",
+                                                                       5));
     Browse({kBank, broken, kCard});
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{SCouldNotLoadFile + broken});
     EXPECT_EQ(form_->GridRowCount(), 6);
@@ -186,7 +186,8 @@ TEST_F(LoadingTest, LoadShowsTheBusyCursorAndTheGridsTopLeft) {
     form_->resize(600, 400);
     form_->show();
     Browse({kTwoAccounts});
-    form_->grTransactions->horizontalScrollBar()->setValue(form_->grTransactions->horizontalScrollBar()->maximum());
+    form_->grTransactions->horizontalScrollBar()->setValue(
+        form_->grTransactions->horizontalScrollBar()->maximum());
     ASSERT_GT(form_->grTransactions->horizontalScrollBar()->value(), 0);
     std::vector<Qt::CursorShape> shapes;
     form_->Conversion().SetProgressHook([&](int, int) {
@@ -195,7 +196,8 @@ TEST_F(LoadingTest, LoadShowsTheBusyCursorAndTheGridsTopLeft) {
     });
     Browse({kBank});
     ASSERT_FALSE(shapes.empty());
-    EXPECT_TRUE(std::all_of(shapes.begin(), shapes.end(), [](Qt::CursorShape s) { return s == Qt::WaitCursor; }));
+    EXPECT_TRUE(
+        std::all_of(shapes.begin(), shapes.end(), [](Qt::CursorShape s) { return s == Qt::WaitCursor; }));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form_->grTransactions->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(form_->grTransactions->verticalScrollBar()->value(), 0);
@@ -220,8 +222,8 @@ TEST_F(LoadingTest, ResetMovesToTheNextDateOrderAndClears) {
 TEST_F(LoadingTest, ChangeAmountSignTwiceRestoresEveryAmountAndSplit) {
     Open();
     Browse({kSplits, kBroker});
-    const std::vector<std::string> columns = {"Amount", "Deposit", "Withdrawal", "Split 1", "Split 2",
-                                              "Price", "Quantity of Shares"};
+    const std::vector<std::string> columns = {"Amount",  "Deposit", "Withdrawal",        "Split 1",
+                                              "Split 2", "Price",   "Quantity of Shares"};
     auto snapshot = [&] {
         std::vector<std::string> cells;
         for (int row = 0; row < form_->GridRowCount(); ++row)
@@ -245,26 +247,41 @@ TEST_F(LoadingTest, ChangeAmountSignTwiceRestoresEveryAmountAndSplit) {
 
 TEST_F(LoadingTest, CellTexts) {
     Open();
-    const std::string file = folder_.Write("rent.qif",
-                                           "!Type:Bank\nD03/05/2017\nN77\nT-1234.50\nPRENT\nMMarch\nLHousing\n^\n"
-                                           "D03/06/2017\nT20.00\nPREFUND\nC*\n^\n");
+    const std::string file =
+        folder_.Write("rent.qif",
+                      "!Type:Bank\nD03/05/2017\nN77\nT-1234.50\nPRENT\nMMarch\nLHousing\n^\n"
+                      "D03/06/2017\nT20.00\nPREFUND\nC*\n^\n");
     Browse({file, kBroker});
     const struct {
         int Row;
         const char* Column;
         const char* Text;
     } cells[] = {
-        {0, "Row #", "1"},           {0, "Date", "2017-Mar-05"},     {0, "Amount", "-1,234.50"},
-        {0, "Withdrawal", "1,234.50"}, {0, "Deposit", ""},          {0, "Name", "RENT"},
-        {0, "Memo", "March"},        {0, "Category", "Housing"},     {0, "Doc #", "77"},
-        {0, "Account Name", "Bank"}, {0, "Account Type", "Bank"},    {0, "Split 1", "0.00"},
-        {1, "Row #", "2"},           {1, "Deposit", "20.00"},        {1, "Withdrawal", ""},
+        {0, "Row #", "1"},
+        {0, "Date", "2017-Mar-05"},
+        {0, "Amount", "-1,234.50"},
+        {0, "Withdrawal", "1,234.50"},
+        {0, "Deposit", ""},
+        {0, "Name", "RENT"},
+        {0, "Memo", "March"},
+        {0, "Category", "Housing"},
+        {0, "Doc #", "77"},
+        {0, "Account Name", "Bank"},
+        {0, "Account Type", "Bank"},
+        {0, "Split 1", "0.00"},
+        {1, "Row #", "2"},
+        {1, "Deposit", "20.00"},
+        {1, "Withdrawal", ""},
         {1, "Cleared", "*"},
         // A security named without a ticker gets the ticker from the registry on loading,
         // whatever the letter case of its name.
-        {4, "Security Name", "Acme Corp"}, {4, "Ticker", "ACME"},    {4, "Price", "12.500000"},
-        {4, "Quantity of Shares", "100.000000"}, {4, "Investment Action", "Buy"},
-        {5, "Security Name", "acme corp"}, {5, "Ticker", "ACME"},
+        {4, "Security Name", "Acme Corp"},
+        {4, "Ticker", "ACME"},
+        {4, "Price", "12.500000"},
+        {4, "Quantity of Shares", "100.000000"},
+        {4, "Investment Action", "Buy"},
+        {5, "Security Name", "acme corp"},
+        {5, "Ticker", "ACME"},
     };
     for (const auto& c : cells) EXPECT_EQ(Cell(c.Row, c.Column), c.Text) << c.Row << " " << c.Column;
     // Outside the grid: nothing.
@@ -276,7 +293,8 @@ TEST_F(LoadingTest, CellTexts) {
     // The model hands the grid the same texts, numbers right-aligned.
     auto* model = form_->grTransactions->model();
     EXPECT_EQ(model->data(model->index(0, 2), Qt::DisplayRole).toString(), QString("-1,234.50"));
-    EXPECT_TRUE(model->data(model->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_TRUE(model->data(model->index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
 }
 
 // Column numbers are compared with the index variables as integers: 255 is "no column"
@@ -301,7 +319,7 @@ TEST_F(LoadingTest, GivenFormatWritesAmountsWithoutGrouping) {
     form_->TransactionColumnValues(2, values);
     ASSERT_EQ(values.size(), 26u);
     EXPECT_EQ(values[2], "-1234.56");
-    EXPECT_EQ(values[1], "2024-Feb-20");  // no input date order chosen
+    EXPECT_EQ(values[1], "2024-Feb-20");           // no input date order chosen
     form_->cbInputDateFormat->setCurrentIndex(1);  // "D/M/Y": day first
     form_->TransactionColumnValues(2, values);
     EXPECT_EQ(values[1].rfind("20/2", 0), 0u) << values[1];
@@ -331,7 +349,7 @@ std::ostream& operator<<(std::ostream& os, const RowView& r) {
 }
 
 class MappingTest : public LoadingTest {
-protected:
+  protected:
     std::vector<RowView> Rows() const {
         std::vector<RowView> rows;
         for (int n = 0; n < static_cast<int>(form_->accountMappingLayouts.size()); ++n) {
@@ -349,7 +367,8 @@ TEST_F(MappingTest, LongLabelIsElidedAndTheRowFitsThePanel) {
     Open();
     form_->show();
     const std::string label = "Visa Platinum Rewards 4111111111111111 Premium Travel Card";
-    Browse({folder_.Write("long.qif", "!Account\nN" + label + "\nTCCard\n^\n!Type:CCard\nD02/01/2024\nT-5.00\nPX\n^\n")});
+    Browse({folder_.Write("long.qif",
+                          "!Account\nN" + label + "\nTCCard\n^\n!Type:CCard\nD02/01/2024\nT-5.00\nPX\n^\n")});
     QCoreApplication::processEvents();
     auto* shown = form_->findChild<QLabel*>("laAccountMapping0");
     ASSERT_NE(shown, nullptr);
@@ -390,7 +409,8 @@ TEST_F(MappingTest, NamelessAccountsGetNamesByTypeAndRow) {
 TEST_F(MappingTest, GeneratedNameKeepsALaterNamelessAccountApart) {
     Open();
     Browse({folder_.Write("a.qif", kHeaderless), folder_.Write("b.qif", kHeaderless)});
-    EXPECT_EQ(Rows(), (std::vector<RowView>{{"Default", "Checking", "Bank"}, {"Default", "Checking1", "Bank"}}));
+    EXPECT_EQ(Rows(),
+              (std::vector<RowView>{{"Default", "Checking", "Bank"}, {"Default", "Checking1", "Bank"}}));
 }
 
 TEST_F(MappingTest, StoredNamesAndTypesStartTheRowsByPosition) {

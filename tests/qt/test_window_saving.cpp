@@ -1,8 +1,6 @@
 // Converting from the window: the proposed name, the save dialog, the forced ".QIF"
 // extension and its overwrite question, the file written for a target, failed saves and
 // the target box's fixed date patterns.
-#include "WindowTestSupport.h"
-
 #include <sys/stat.h>
 
 #include <QKeyEvent>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 
 #include "../Unprivileged.h"
+#include "WindowTestSupport.h"
 #include "app/core/StringConstantsFNC.h"
 #include "engine/QIFParser.h"
 
@@ -23,7 +22,7 @@ using testing_support::WindowTest;
 const std::string kBroker = TestData("qif_bank_and_broker_security_named_twice.qif");
 
 class SavingTest : public WindowTest {
-protected:
+  protected:
     // Loads the statement and answers the save dialog with `chosen`.
     void LoadAndChoose(const std::string& statement, const std::optional<std::string>& chosen) {
         Browse({statement});
@@ -41,7 +40,8 @@ protected:
     }
     static std::string Golden() {
         std::string bytes;
-        platform::ReadFileBytes(TestData("golden/bank_and_broker_renamed_cash_sign_flipped_quicken2017.qif"), bytes);
+        platform::ReadFileBytes(TestData("golden/bank_and_broker_renamed_cash_sign_flipped_quicken2017.qif"),
+                                bytes);
         return bytes;
     }
 };
@@ -93,8 +93,10 @@ TEST_F(SavingTest, TargetWithoutAccountListUsesTheChosenDateFormat) {
 
     std::string expected = Golden();
     expected.erase(0, expected.find("!Type:Security"));
-    for (const auto& [from, to] : {std::pair{"D03/01'2024", "D2024-03-01"}, {"D03/05'2024", "D2024-03-05"},
-                                   {"D03/06'2024", "D2024-03-06"}, {"D03/07'2024", "D2024-03-07"}})
+    for (const auto& [from, to] : {std::pair{"D03/01'2024", "D2024-03-01"},
+                                   {"D03/05'2024", "D2024-03-05"},
+                                   {"D03/06'2024", "D2024-03-06"},
+                                   {"D03/07'2024", "D2024-03-07"}})
         expected.replace(expected.find(from), std::string(from).size(), to);
     EXPECT_EQ(FileText(out), expected);
 }
@@ -152,8 +154,10 @@ TEST_F(SavingTest, ChosenNameGetsTheQifExtensionUnlessItHasOneInAnyCase) {
         const char* Typed;
         const char* Written;
         const char* NotWritten;
-    } rows[] = {{"out.txt", "out.QIF", "out.txt"}, {"plain", "plain.QIF", "plain"},
-                {"lower.qif", "lower.qif", "lower.QIF"}, {"Mixed.Qif", "Mixed.Qif", "Mixed.QIF"}};
+    } rows[] = {{"out.txt", "out.QIF", "out.txt"},
+                {"plain", "plain.QIF", "plain"},
+                {"lower.qif", "lower.qif", "lower.QIF"},
+                {"Mixed.Qif", "Mixed.Qif", "Mixed.QIF"}};
     for (const auto& r : rows) {
         dialogs_.SaveReplies.push_back(folder_.File(r.Typed));
         form_->btSave->click();
@@ -253,8 +257,11 @@ TEST_F(SavingTest, TargetBoxShowsTheFixedPatternOrTheDateBox) {
     const struct {
         const char* Target;
         const char* Pattern;
-    } rows[] = {{"Quicken 2018 for PC", "MM/DD'YYYY"}, {"MYOB", "DD/MM/YY"}, {"Reckon", "DD/MM/YYYY"},
-                {"YNAB", ""}, {"MS Money or other", ""}};
+    } rows[] = {{"Quicken 2018 for PC", "MM/DD'YYYY"},
+                {"MYOB", "DD/MM/YY"},
+                {"Reckon", "DD/MM/YYYY"},
+                {"YNAB", ""},
+                {"MS Money or other", ""}};
     for (const auto& r : rows) {
         SelectTarget(r.Target);
         EXPECT_EQ(form_->laQIFOutputDateFormat->text().toStdString(), r.Pattern) << r.Target;

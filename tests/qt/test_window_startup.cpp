@@ -1,12 +1,12 @@
 // Start-up and closing of the main window: defaults of a first run, settings restored
 // from a prepared file, the caption, the controls and grid columns, the first idle moment,
 // and the settings written on closing.
-#include "WindowTestSupport.h"
-
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -17,12 +17,11 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 
+#include "WindowTestSupport.h"
 #include "engine/DateHelper.h"
-#include "engine/ParserHelper.h"
 #include "engine/ParsedTransactionColumnNames.h"
+#include "engine/ParserHelper.h"
 
 namespace tessaline {
 namespace {
@@ -38,7 +37,9 @@ void RunEventLoop(int ms) {
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+QPoint ScreenCentre() {
+    return QGuiApplication::primaryScreen()->availableGeometry().center();
+}
 
 TEST_F(StartupTest, FirstRunWithoutSettings) {
     TfmMain& form = Open();
@@ -82,9 +83,9 @@ TEST_F(StartupTest, ComboBoxesStartWithTheirDesignChoice) {
         QComboBox* Box;
         int Count, Index;
     } rows[] = {
-        {form.cbOFXEncoding, 5, 0},     {form.cbQIFOutputDateFormat, 6, 0}, {form.cbQIFDateFormat, 3, 0},
-        {form.cbOutputCSVDateFormat, 4, 0}, {form.cbInputDateFormat, 3, -1}, {form.cbEncoding, 6, -1},
-        {form.PDFLibrary, 3, -1},       {form.cbOFXVersion, 4, -1},        {form.cbCurrency, 0, -1},
+        {form.cbOFXEncoding, 5, 0},         {form.cbQIFOutputDateFormat, 6, 0}, {form.cbQIFDateFormat, 3, 0},
+        {form.cbOutputCSVDateFormat, 4, 0}, {form.cbInputDateFormat, 3, -1},    {form.cbEncoding, 6, -1},
+        {form.PDFLibrary, 3, -1},           {form.cbOFXVersion, 4, -1},         {form.cbCurrency, 0, -1},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.Box->count(), r.Count) << r.Box->objectName().toStdString();
@@ -98,24 +99,55 @@ TEST_F(StartupTest, EveryControlExistsUnderItsNameAndHiddenOnesStayHidden) {
     TfmMain& form = Open();
     form.show();
     QCoreApplication::processEvents();
-    for (const char* name :
-         {"Panel1", "edFileName", "btBrowse", "tcMain", "tsTransactions", "tsSource", "meSource",
-          "paBottomButtons", "btChangeAmountSign", "laProgress", "btSave", "paOUT", "paOFXEncoding",
-          "cbOFXEncoding", "paQIFTarget", "cbQIFTarget", "paQIFOutputDates",
-          "paOpenAfterSave", "ckOpenAfterSave", "grTransactions", "Splitter2", "Splitter1"}) {
+    for (const char* name : {"Panel1",          "edFileName",       "btBrowse",
+                             "tcMain",          "tsTransactions",   "tsSource",
+                             "meSource",        "paBottomButtons",  "btChangeAmountSign",
+                             "laProgress",      "btSave",           "paOUT",
+                             "paOFXEncoding",   "cbOFXEncoding",    "paQIFTarget",
+                             "cbQIFTarget",     "paQIFOutputDates", "paOpenAfterSave",
+                             "ckOpenAfterSave", "grTransactions",   "Splitter2",
+                             "Splitter1"}) {
         auto* w = form.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
         // Pages of the tab control other than the current one are hidden by the tab control.
         EXPECT_TRUE(!w->isHidden() || w == form.tsSource) << name;
     }
-    for (const char* name :
-         {"tsIssues", "meIssues", "paCurrency", "cbCurrency", "paOFXBalance", "edOFXBalance", "paOFXBankID",
-          "edOFXBankID", "paINTUBID", "edINTUBID", "btINTUBIDUS", "btINTUBIDCanada", "paOFXVersion",
-          "cbOFXVersion", "paCSVDateFormat", "cbOutputCSVDateFormat", "paSwitchPayeeMemo", "ckSwitchPayeeMemo",
-          "paRegenerateReferences", "ckRegenerateReferences", "paDeterministicReferences",
-          "ckDeterministicReferences", "paOFXDuplicatePayeeMemo", "ckOFXDuplicatePayeeMemo", "rgCSVTarget",
-          "Scrollbox1", "paSourceCSVPDFDates", "ckProcessAsIs", "cbInputDateFormat", "edYear",
-          "paQIFDateFormat", "cbQIFDateFormat", "paEncoding", "cbEncoding", "paPDFLibrary", "PDFLibrary"}) {
+    for (const char* name : {"tsIssues",
+                             "meIssues",
+                             "paCurrency",
+                             "cbCurrency",
+                             "paOFXBalance",
+                             "edOFXBalance",
+                             "paOFXBankID",
+                             "edOFXBankID",
+                             "paINTUBID",
+                             "edINTUBID",
+                             "btINTUBIDUS",
+                             "btINTUBIDCanada",
+                             "paOFXVersion",
+                             "cbOFXVersion",
+                             "paCSVDateFormat",
+                             "cbOutputCSVDateFormat",
+                             "paSwitchPayeeMemo",
+                             "ckSwitchPayeeMemo",
+                             "paRegenerateReferences",
+                             "ckRegenerateReferences",
+                             "paDeterministicReferences",
+                             "ckDeterministicReferences",
+                             "paOFXDuplicatePayeeMemo",
+                             "ckOFXDuplicatePayeeMemo",
+                             "rgCSVTarget",
+                             "Scrollbox1",
+                             "paSourceCSVPDFDates",
+                             "ckProcessAsIs",
+                             "cbInputDateFormat",
+                             "edYear",
+                             "paQIFDateFormat",
+                             "cbQIFDateFormat",
+                             "paEncoding",
+                             "cbEncoding",
+                             "paPDFLibrary",
+                             "PDFLibrary"}) {
         auto* w = form.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
         EXPECT_FALSE(w->isVisible()) << name;
@@ -152,15 +184,32 @@ TEST_F(StartupTest, TheTwentySixColumnsWithHeadersAlignmentAndWidths) {
         int Width;
     };
     const Col expected[] = {
-        {"Row #", true, 65},           {"Date", false, 91},          {"Amount", true, 91},
-        {"Deposit", true, 91},         {"Withdrawal", true, 91},     {"Name", false, 143},
-        {"Category", false, 78},       {"Memo", false, 156},         {"Doc #", false, 52},
-        {"Address", false, 130},       {"Cleared", false, 52},       {"Reimburse", false, 52},
-        {"Investment Action", false, 52}, {"Security ID", false, 52}, {"Security Name", false, 52},
-        {"Ticker", false, 52},         {"Price", true, 78},          {"Quantity of Shares", true, 130},
-        {"Commission", true, 130},     {"DEBIT/CREDIT", false, 65},  {"Account Name", false, 156},
-        {"Account Type", false, 156},  {"Split 1", true, 130},       {"Split 2", true, 130},
-        {"Split 3", true, 130},        {"Split 4", true, 130},
+        {"Row #", true, 65},
+        {"Date", false, 91},
+        {"Amount", true, 91},
+        {"Deposit", true, 91},
+        {"Withdrawal", true, 91},
+        {"Name", false, 143},
+        {"Category", false, 78},
+        {"Memo", false, 156},
+        {"Doc #", false, 52},
+        {"Address", false, 130},
+        {"Cleared", false, 52},
+        {"Reimburse", false, 52},
+        {"Investment Action", false, 52},
+        {"Security ID", false, 52},
+        {"Security Name", false, 52},
+        {"Ticker", false, 52},
+        {"Price", true, 78},
+        {"Quantity of Shares", true, 130},
+        {"Commission", true, 130},
+        {"DEBIT/CREDIT", false, 65},
+        {"Account Name", false, 156},
+        {"Account Type", false, 156},
+        {"Split 1", true, 130},
+        {"Split 2", true, 130},
+        {"Split 3", true, 130},
+        {"Split 4", true, 130},
     };
     auto* model = form.grTransactions->model();
     ASSERT_EQ(model->columnCount(), 26);
@@ -207,16 +256,35 @@ TEST_P(StartupSettings, StoredOptionsAreRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupSettings,
-    ::testing::Values(
-        SettingsCase{"Valid", {"FileTarget=YNAB", "outputqifdateformat=YYYY-MM-DD", "OpenAfterSave=0",
-                               "nobodydetection=1", "switchpayeedescription=1"},
-                     "YNAB", "YYYY-MM-DD", false, true, true},
-        SettingsCase{"UnknownTexts", {"FileTarget=Quicken 2099", "outputqifdateformat=DD.MM.YYYY"},
-                     "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false},
-        SettingsCase{"CaseMustMatch", {"FileTarget=ynab", "outputqifdateformat=yyyy-mm-dd"},
-                     "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false},
-        SettingsCase{"UnreadableBooleans", {"OpenAfterSave=no", "nobodydetection=yes"},
-                     "Quicken 2015-16 for PC", "MM/DD'YYYY", true, false, false}),
+    ::testing::Values(SettingsCase{"Valid",
+                                   {"FileTarget=YNAB", "outputqifdateformat=YYYY-MM-DD", "OpenAfterSave=0",
+                                    "nobodydetection=1", "switchpayeedescription=1"},
+                                   "YNAB",
+                                   "YYYY-MM-DD",
+                                   false,
+                                   true,
+                                   true},
+                      SettingsCase{"UnknownTexts",
+                                   {"FileTarget=Quicken 2099", "outputqifdateformat=DD.MM.YYYY"},
+                                   "Quicken 2015-16 for PC",
+                                   "MM/DD'YYYY",
+                                   true,
+                                   false,
+                                   false},
+                      SettingsCase{"CaseMustMatch",
+                                   {"FileTarget=ynab", "outputqifdateformat=yyyy-mm-dd"},
+                                   "Quicken 2015-16 for PC",
+                                   "MM/DD'YYYY",
+                                   true,
+                                   false,
+                                   false},
+                      SettingsCase{"UnreadableBooleans",
+                                   {"OpenAfterSave=no", "nobodydetection=yes"},
+                                   "Quicken 2015-16 for PC",
+                                   "MM/DD'YYYY",
+                                   true,
+                                   false,
+                                   false}),
     RowName());
 
 TEST_F(StartupTest, StoredTargetWithFixedPatternShowsThePatternInsteadOfTheDateBox) {
@@ -304,8 +372,8 @@ TEST_F(StartupTest, KeyboardHabits) {
     EXPECT_EQ(form.MenuItem6->shortcut(), QKeySequence(QKeySequence::Save));
     EXPECT_EQ(form.MenuItem2->shortcut(), QKeySequence(Qt::Key_F1));
 
-    dialogs_.OpenReplies.push_back(std::vector<std::string>{
-        testing_support::TestData("conversion_two_accounts_alternating.qif")});
+    dialogs_.OpenReplies.push_back(
+        std::vector<std::string>{testing_support::TestData("conversion_two_accounts_alternating.qif")});
     form.btBrowseClick();
     form.cbQIFTarget->setCurrentText("MS Money or other");  // a target that shows the date box
     form.show();
@@ -317,10 +385,11 @@ TEST_F(StartupTest, KeyboardHabits) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &tab);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"edFileName", "btBrowse", "grTransactions", "edQIFAccountMapping0",
-                                               "cbAccountTypeMapping0", "edQIFAccountMapping1", "cbAccountTypeMapping1",
-                                               "cbOFXEncoding", "cbQIFTarget", "cbQIFOutputDateFormat",
-                                               "ckOpenAfterSave", "btChangeAmountSign", "btSave"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{
+                  "edFileName", "btBrowse", "grTransactions", "edQIFAccountMapping0", "cbAccountTypeMapping0",
+                  "edQIFAccountMapping1", "cbAccountTypeMapping1", "cbOFXEncoding", "cbQIFTarget",
+                  "cbQIFOutputDateFormat", "ckOpenAfterSave", "btChangeAmountSign", "btSave"}));
 }
 
 struct OriginCase {
@@ -339,16 +408,16 @@ TEST_P(Caption, VersionCarriesTheFirstLineOfOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Origins, Caption,
-    ::testing::Values(
-        OriginCase{"Absent", nullptr, "Tessaline (3.2.8)"},
-        OriginCase{"Empty", "", "Tessaline (3.2.8)"},
-        OriginCase{"BlankFirstLine", "   \nstore\n", "Tessaline (3.2.8)"},
-        OriginCase{"Plain", "store\nsecond line\n", "Tessaline (3.2.8-store)"},
-        OriginCase{"CrLfAndBlanks", "  mac app store \r\n", "Tessaline (3.2.8-mac app store)"},
-        OriginCase{"ByteOrderMark", "\xEF\xBB\xBFstore\n", "Tessaline (3.2.8-store)"},
-        // 60 characters: the first 50 are kept, then trimmed (position 50 is a blank).
-        OriginCase{"SixtyCharacters", "0123456789012345678901234567890123456789012345678 abcdefghi\n",
-                   "Tessaline (3.2.8-0123456789012345678901234567890123456789012345678)"}),
+    ::testing::Values(OriginCase{"Absent", nullptr, "Tessaline (3.2.8)"},
+                      OriginCase{"Empty", "", "Tessaline (3.2.8)"},
+                      OriginCase{"BlankFirstLine", "   \nstore\n", "Tessaline (3.2.8)"},
+                      OriginCase{"Plain", "store\nsecond line\n", "Tessaline (3.2.8-store)"},
+                      OriginCase{"CrLfAndBlanks", "  mac app store \r\n", "Tessaline (3.2.8-mac app store)"},
+                      OriginCase{"ByteOrderMark", "\xEF\xBB\xBFstore\n", "Tessaline (3.2.8-store)"},
+                      // 60 characters: the first 50 are kept, then trimmed (position 50 is a blank).
+                      OriginCase{"SixtyCharacters",
+                                 "0123456789012345678901234567890123456789012345678 abcdefghi\n",
+                                 "Tessaline (3.2.8-0123456789012345678901234567890123456789012345678)"}),
     RowName());
 
 TEST_F(StartupTest, VersionIsComputedOncePerRun) {
@@ -397,10 +466,17 @@ TEST_F(StartupTest, ClosingWritesTheWindowsSettings) {
         const char* Value;
     } expected[] = {
         // No file was chosen: the bare name that start-up left in the dialog.
-        {"loadpath", "old.ofx"},  {"savepath", ""},     {"FileTarget", "NetSuite"},
+        {"loadpath", "old.ofx"},
+        {"savepath", ""},
+        {"FileTarget", "NetSuite"},
         {"outputqifdateformat", "YYYY/MM/DD"},
-        {"formleft", "50"},       {"formtop", "60"},    {"formwidth", "700"}, {"formheight", "480"},
-        {"Maximized", "0"},       {"OpenAfterSave", "0"}, {"switchpayeedescription", "0"},
+        {"formleft", "50"},
+        {"formtop", "60"},
+        {"formwidth", "700"},
+        {"formheight", "480"},
+        {"Maximized", "0"},
+        {"OpenAfterSave", "0"},
+        {"switchpayeedescription", "0"},
         {"nobodydetection", "1"},
     };
     for (const auto& e : expected) EXPECT_EQ(ini.ReadString("main", e.Key, "<absent>"), e.Value) << e.Key;

@@ -18,18 +18,27 @@ enum class Tok {
     Dot,       // decimal separator
     Comma,     // thousands grouping or scaling, decided by position
     Percent,
-    Exp,       // E+ / E-; `n` 1 when the plus sign is written
-    Slash,     // fraction bar (number sections), date separator (date sections)
-    At,        // the cell's text
+    Exp,    // E+ / E-; `n` 1 when the plus sign is written
+    Slash,  // fraction bar (number sections), date separator (date sections)
+    At,     // the cell's text
     General,
-    Year, Month, Day, Hour, Minute, Second, AmPm, SubSecond,
-    ElapsedHours, ElapsedMinutes, ElapsedSeconds,
+    Year,
+    Month,
+    Day,
+    Hour,
+    Minute,
+    Second,
+    AmPm,
+    SubSecond,
+    ElapsedHours,
+    ElapsedMinutes,
+    ElapsedSeconds,
 };
 
 struct Token {
     Tok kind;
-    int n = 0;          // run length, or AM/PM's form (0 "AM/PM", 1 "A/P")
-    std::string text;   // literals
+    int n = 0;         // run length, or AM/PM's form (0 "AM/PM", 1 "A/P")
+    std::string text;  // literals
 };
 
 struct Condition {
@@ -51,19 +60,21 @@ struct Section {
     bool hasCondition = false;
     Condition condition;
     bool isDate = false;
-    bool isText = false;     // holds "@"
+    bool isText = false;  // holds "@"
 };
 
 constexpr const char* kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kEnglishLongMonths[12] = {"January", "February", "March",     "April",
-                                                "May",     "June",     "July",      "August",
-                                                "September", "October", "November", "December"};
+constexpr const char* kEnglishLongMonths[12] = {"January",   "February", "March",    "April",
+                                                "May",       "June",     "July",     "August",
+                                                "September", "October",  "November", "December"};
 constexpr const char* kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(std::string_view s, size_t at, std::string_view word) {
     if (s.size() - at < word.size()) return false;
@@ -98,7 +109,9 @@ void ParseBracket(Section& sec, std::string_view inner) {
     const char c0 = Lower(inner[0]);
     if (c0 == 'h' || c0 == 'm' || c0 == 's') {
         if (RunLength(inner, 0, c0) == inner.size()) {
-            const Tok kind = c0 == 'h' ? Tok::ElapsedHours : c0 == 'm' ? Tok::ElapsedMinutes : Tok::ElapsedSeconds;
+            const Tok kind = c0 == 'h'   ? Tok::ElapsedHours
+                             : c0 == 'm' ? Tok::ElapsedMinutes
+                                         : Tok::ElapsedSeconds;
             sec.tokens.push_back({kind, static_cast<int>(inner.size()), {}});
             return;
         }
@@ -181,8 +194,11 @@ Section ParseSection(std::string_view s) {
             i += 3;
         } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
             const size_t n = RunLength(s, i, lc);
-            const Tok kind = lc == 'y' ? Tok::Year : lc == 'm' ? Tok::Month : lc == 'd' ? Tok::Day
-                           : lc == 'h' ? Tok::Hour : Tok::Second;
+            const Tok kind = lc == 'y'   ? Tok::Year
+                             : lc == 'm' ? Tok::Month
+                             : lc == 'd' ? Tok::Day
+                             : lc == 'h' ? Tok::Hour
+                                         : Tok::Second;
             sec.tokens.push_back({kind, static_cast<int>(n), {}});
             i += n;
         } else {
@@ -217,7 +233,8 @@ Section ParseSection(std::string_view s) {
                 if (minute) t.kind = Tok::Minute;
             }
             if (t.kind == Tok::Dot && lastTime >= 0 &&
-                (sec.tokens[lastTime].kind == Tok::Second || sec.tokens[lastTime].kind == Tok::ElapsedSeconds)) {
+                (sec.tokens[lastTime].kind == Tok::Second ||
+                 sec.tokens[lastTime].kind == Tok::ElapsedSeconds)) {
                 int zeros = 0;
                 while (k + 1 < sec.tokens.size() && sec.tokens[k + 1].kind == Tok::Zero && zeros < 3) {
                     sec.tokens.erase(sec.tokens.begin() + static_cast<long>(k) + 1);
@@ -226,16 +243,23 @@ Section ParseSection(std::string_view s) {
                 t.kind = Tok::SubSecond;
                 t.n = zeros;
             }
-            if (t.kind != Tok::Literal && t.kind != Tok::Slash && t.kind != Tok::Comma) lastTime = static_cast<int>(k);
+            if (t.kind != Tok::Literal && t.kind != Tok::Slash && t.kind != Tok::Comma)
+                lastTime = static_cast<int>(k);
         }
     }
     return sec;
 }
 
-bool IsDigitTok(Tok k) { return k == Tok::Zero || k == Tok::Hash || k == Tok::Question; }
+bool IsDigitTok(Tok k) {
+    return k == Tok::Zero || k == Tok::Hash || k == Tok::Question;
+}
 
-const std::string& DecimalSep() { return platform::CurrentLocale().DecimalSeparator; }
-const std::string& ThousandSep() { return platform::CurrentLocale().ThousandSeparator; }
+const std::string& DecimalSep() {
+    return platform::CurrentLocale().DecimalSeparator;
+}
+const std::string& ThousandSep() {
+    return platform::CurrentLocale().ThousandSeparator;
+}
 
 std::string Pad2(int v) {
     char buf[16];
@@ -291,7 +315,8 @@ std::string FillInteger(const std::string& digits, const std::vector<Tok>& ph,
         std::string out = lits[0] + Group(padded);
         size_t questions = 0;
         for (Tok k : ph) questions += k == Tok::Question;
-        if (padded.size() < zeros + questions) out.insert(lits[0].size(), zeros + questions - padded.size(), ' ');
+        if (padded.size() < zeros + questions)
+            out.insert(lits[0].size(), zeros + questions - padded.size(), ' ');
         for (size_t i = 1; i < lits.size(); ++i) out += lits[i];
         return out;
     }
@@ -355,7 +380,8 @@ std::string FormatFraction(double v, const Section& sec, size_t slashAt) {
     std::string out;
     char buf[64];
     for (size_t j = 0; j < numStart; ++j) {
-        if (t[j].kind == Tok::Literal) out += t[j].text;
+        if (t[j].kind == Tok::Literal)
+            out += t[j].text;
         else if (IsDigitTok(t[j].kind) && hasWhole) {
             // the whole part is written once, at its first placeholder
             size_t first = 0;
@@ -375,7 +401,8 @@ std::string FormatFraction(double v, const Section& sec, size_t slashAt) {
     std::snprintf(buf, sizeof buf, "%ld/%ld", bestNum, bestDen);
     out += buf;
     for (size_t j = k; j < t.size(); ++j)
-        if (t[j].kind == Tok::Literal) out += j == k && !fixedDen.empty() ? t[j].text.substr(fixedDen.size()) : t[j].text;
+        if (t[j].kind == Tok::Literal)
+            out += j == k && !fixedDen.empty() ? t[j].text.substr(fixedDen.size()) : t[j].text;
     return out;
 }
 
@@ -412,10 +439,14 @@ std::string FormatNumeric(double v, const Section& sec) {
         if (t[k].kind != Tok::Comma) continue;
         bool digitBefore = false;
         for (size_t j = 0; j < k && !digitBefore; ++j) digitBefore = IsDigitTok(t[j].kind);
-        if (digitBefore && lastIntDigit != t.size() && k < lastIntDigit) grouping = true;
-        else if (digitBefore && lastDigit != t.size() && k > lastDigit && k < expAt) ++scaling;
-        else if (digitBefore && lastIntDigit != t.size() && k > lastIntDigit && k < intEnd) ++scaling;
-        else commaIsLiteral[k] = true;
+        if (digitBefore && lastIntDigit != t.size() && k < lastIntDigit)
+            grouping = true;
+        else if (digitBefore && lastDigit != t.size() && k > lastDigit && k < expAt)
+            ++scaling;
+        else if (digitBefore && lastIntDigit != t.size() && k > lastIntDigit && k < intEnd)
+            ++scaling;
+        else
+            commaIsLiteral[k] = true;
     }
 
     double value = v;
@@ -500,8 +531,10 @@ std::string FormatNumeric(double v, const Section& sec) {
     }
     if (expAt < t.size()) {
         out += 'E';
-        if (exponent < 0) out += '-';
-        else if (t[expAt].n == 1) out += '+';
+        if (exponent < 0)
+            out += '-';
+        else if (t[expAt].n == 1)
+            out += '+';
         int expDigits = 0;
         size_t k = expAt + 1;
         for (; k < t.size() && IsDigitTok(t[k].kind); ++k)
@@ -510,8 +543,10 @@ std::string FormatNumeric(double v, const Section& sec) {
         while (static_cast<int>(e.size()) < expDigits) e.insert(e.begin(), '0');
         out += e;
         for (; k < t.size(); ++k) {
-            if (t[k].kind == Tok::Literal) out += t[k].text;
-            else if (t[k].kind == Tok::Percent) out += "%";
+            if (t[k].kind == Tok::Literal)
+                out += t[k].text;
+            else if (t[k].kind == Tok::Percent)
+                out += "%";
         }
     }
     return out;
@@ -533,7 +568,8 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
         // the spreadsheet fills the cell with "#"; as text that is one "#"
         return "#";
     }
-    const double totalSeconds = std::round(rounded * 86400.0 * std::pow(10.0, subDigits)) / std::pow(10.0, subDigits);
+    const double totalSeconds =
+        std::round(rounded * 86400.0 * std::pow(10.0, subDigits)) / std::pow(10.0, subDigits);
 
     // Weekday of the shown date (1900 serial 1 is a Sunday; serial 60 is not a real day).
     long serialDay = static_cast<long>(std::floor(rounded)) + (date1904 ? 1462 : 0);
@@ -544,27 +580,41 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
     char buf[64];
     for (const Token& t : sec.tokens) {
         switch (t.kind) {
-            case Tok::Literal: out += t.text; break;
-            case Tok::Slash: out += platform::CurrentLocale().DateSeparator; break;
+            case Tok::Literal:
+                out += t.text;
+                break;
+            case Tok::Slash:
+                out += platform::CurrentLocale().DateSeparator;
+                break;
             case Tok::Year:
-                if (t.n <= 2) out += Pad2(y % 100);
+                if (t.n <= 2)
+                    out += Pad2(y % 100);
                 else {
                     std::snprintf(buf, sizeof buf, "%04d", y);
                     out += buf;
                 }
                 break;
             case Tok::Month:
-                if (t.n == 1) out += std::to_string(mo);
-                else if (t.n == 2) out += Pad2(mo);
-                else if (t.n == 3) out += MonthName(mo, false);
-                else if (t.n == 5) out += MonthName(mo, true).substr(0, 1);
-                else out += MonthName(mo, true);
+                if (t.n == 1)
+                    out += std::to_string(mo);
+                else if (t.n == 2)
+                    out += Pad2(mo);
+                else if (t.n == 3)
+                    out += MonthName(mo, false);
+                else if (t.n == 5)
+                    out += MonthName(mo, true).substr(0, 1);
+                else
+                    out += MonthName(mo, true);
                 break;
             case Tok::Day:
-                if (t.n == 1) out += std::to_string(d);
-                else if (t.n == 2) out += Pad2(d);
-                else if (t.n == 3) out += kShortDays[weekday];
-                else out += kLongDays[weekday];
+                if (t.n == 1)
+                    out += std::to_string(d);
+                else if (t.n == 2)
+                    out += Pad2(d);
+                else if (t.n == 3)
+                    out += kShortDays[weekday];
+                else
+                    out += kLongDays[weekday];
                 break;
             case Tok::Hour: {
                 int hh = h;
@@ -572,8 +622,12 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 out += t.n >= 2 ? Pad2(hh) : std::to_string(hh);
                 break;
             }
-            case Tok::Minute: out += t.n >= 2 ? Pad2(mi) : std::to_string(mi); break;
-            case Tok::Second: out += t.n >= 2 ? Pad2(s) : std::to_string(s); break;
+            case Tok::Minute:
+                out += t.n >= 2 ? Pad2(mi) : std::to_string(mi);
+                break;
+            case Tok::Second:
+                out += t.n >= 2 ? Pad2(s) : std::to_string(s);
+                break;
             case Tok::SubSecond:
                 if (t.n > 0) {
                     std::snprintf(buf, sizeof buf, "%.*f", t.n, sf);
@@ -583,24 +637,37 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 }
                 break;
             case Tok::AmPm:
-                if (t.n == 1) out += h < 12 ? "A" : "P";
-                else out += h < 12 ? "AM" : "PM";
+                if (t.n == 1)
+                    out += h < 12 ? "A" : "P";
+                else
+                    out += h < 12 ? "AM" : "PM";
                 break;
             case Tok::ElapsedHours:
             case Tok::ElapsedMinutes:
             case Tok::ElapsedSeconds: {
-                const double div = t.kind == Tok::ElapsedHours ? 3600 : t.kind == Tok::ElapsedMinutes ? 60 : 1;
+                const double div = t.kind == Tok::ElapsedHours     ? 3600
+                                   : t.kind == Tok::ElapsedMinutes ? 60
+                                                                   : 1;
                 std::snprintf(buf, sizeof buf, "%.0f", std::floor(totalSeconds / div));
                 std::string e = buf;
                 while (static_cast<int>(e.size()) < t.n) e.insert(e.begin(), '0');
                 out += e;
                 break;
             }
-            case Tok::Percent: out += "%"; break;
-            case Tok::Comma: out += ","; break;
-            case Tok::Dot: out += "."; break;
-            case Tok::Zero: out += "0"; break;
-            default: break;
+            case Tok::Percent:
+                out += "%";
+                break;
+            case Tok::Comma:
+                out += ",";
+                break;
+            case Tok::Dot:
+                out += ".";
+                break;
+            case Tok::Zero:
+                out += "0";
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -614,43 +681,76 @@ std::string BuiltInFormatCode(int id) {
         std::string code;
         const std::string& sep = platform::CurrentLocale().DateSeparator;
         for (char c : platform::CurrentLocale().ShortDateFormat) {
-            if (c == 'M') code += 'm';
-            else if (c == 'd' || c == 'y' || c == 'm') code += c;
-            else if (std::string(1, c) == sep) code += '/';
-            else if (c == '/' || c == '.' || c == '-' || c == ' ') code += std::string("\\") + c;
-            else code += c;
+            if (c == 'M')
+                code += 'm';
+            else if (c == 'd' || c == 'y' || c == 'm')
+                code += c;
+            else if (std::string(1, c) == sep)
+                code += '/';
+            else if (c == '/' || c == '.' || c == '-' || c == ' ')
+                code += std::string("\\") + c;
+            else
+                code += c;
         }
         return code.empty() ? std::string("m/d/yyyy") : code;
     };
     switch (id) {
-        case 1: return "0";
-        case 2: return "0.00";
-        case 3: return "#,##0";
-        case 4: return "#,##0.00";
-        case 9: return "0%";
-        case 10: return "0.00%";
-        case 11: return "0.00E+00";
-        case 12: return "# ?/?";
-        case 13: return "# ?\?/?\?";
-        case 14: return shortDate();
-        case 15: return "d-mmm-yy";
-        case 16: return "d-mmm";
-        case 17: return "mmm-yy";
-        case 18: return "h:mm AM/PM";
-        case 19: return "h:mm:ss AM/PM";
-        case 20: return "h:mm";
-        case 21: return "h:mm:ss";
-        case 22: return shortDate() + " h:mm";
-        case 37: return "#,##0 ;(#,##0)";
-        case 38: return "#,##0 ;[Red](#,##0)";
-        case 39: return "#,##0.00;(#,##0.00)";
-        case 40: return "#,##0.00;[Red](#,##0.00)";
-        case 45: return "mm:ss";
-        case 46: return "[h]:mm:ss";
-        case 47: return "mmss.0";
-        case 48: return "##0.0E+0";
-        case 49: return "@";
-        default: return "General";
+        case 1:
+            return "0";
+        case 2:
+            return "0.00";
+        case 3:
+            return "#,##0";
+        case 4:
+            return "#,##0.00";
+        case 9:
+            return "0%";
+        case 10:
+            return "0.00%";
+        case 11:
+            return "0.00E+00";
+        case 12:
+            return "# ?/?";
+        case 13:
+            return "# ?\?/?\?";
+        case 14:
+            return shortDate();
+        case 15:
+            return "d-mmm-yy";
+        case 16:
+            return "d-mmm";
+        case 17:
+            return "mmm-yy";
+        case 18:
+            return "h:mm AM/PM";
+        case 19:
+            return "h:mm:ss AM/PM";
+        case 20:
+            return "h:mm";
+        case 21:
+            return "h:mm:ss";
+        case 22:
+            return shortDate() + " h:mm";
+        case 37:
+            return "#,##0 ;(#,##0)";
+        case 38:
+            return "#,##0 ;[Red](#,##0)";
+        case 39:
+            return "#,##0.00;(#,##0.00)";
+        case 40:
+            return "#,##0.00;[Red](#,##0.00)";
+        case 45:
+            return "mm:ss";
+        case 46:
+            return "[h]:mm:ss";
+        case 47:
+            return "mmss.0";
+        case 48:
+            return "##0.0E+0";
+        case 49:
+            return "@";
+        default:
+            return "General";
     }
 }
 
@@ -693,8 +793,8 @@ std::string FormatGeneral(double value) {
     return localise(mant) + exp;
 }
 
-bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour,
-                      int& minute, int& second, double& secondFraction) {
+bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
+                      int& second, double& secondFraction) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) return false;
     double whole = std::floor(serial);
     const double fraction = serial - whole;
@@ -741,13 +841,20 @@ TNumberFormat::TNumberFormat(std::string_view code) : impl_(std::make_unique<Imp
     for (size_t i = 0; i <= code.size(); ++i) {
         if (i < code.size()) {
             const char c = code[i];
-            if (c == '"' && !bracket) quoted = !quoted;
-            else if (!quoted && c == '[') bracket = true;
-            else if (!quoted && c == ']') bracket = false;
-            else if (!quoted && !bracket && c == '\\') { ++i; continue; }
+            if (c == '"' && !bracket)
+                quoted = !quoted;
+            else if (!quoted && c == '[')
+                bracket = true;
+            else if (!quoted && c == ']')
+                bracket = false;
+            else if (!quoted && !bracket && c == '\\') {
+                ++i;
+                continue;
+            }
             if (quoted || bracket || c != ';') continue;
         }
-        if (impl_->sections.size() < 4) impl_->sections.push_back(ParseSection(code.substr(start, i - start)));
+        if (impl_->sections.size() < 4)
+            impl_->sections.push_back(ParseSection(code.substr(start, i - start)));
         start = i + 1;
     }
     if (impl_->sections.empty()) impl_->sections.push_back(ParseSection(""));
@@ -777,11 +884,16 @@ std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
     const Section* sec = &secs[0];
     bool negativeSection = false;
     if (secs[0].hasCondition || (numeric > 1 && secs[1].hasCondition)) {
-        if (secs[0].hasCondition && secs[0].condition.Holds(value)) sec = &secs[0];
-        else if (numeric > 1 && (!secs[1].hasCondition || secs[1].condition.Holds(value))) sec = &secs[1];
-        else if (numeric > 2) sec = &secs[2];
-        else if (!secs[0].hasCondition) sec = &secs[0];
-        else return std::string(11, '#').substr(0, 1);
+        if (secs[0].hasCondition && secs[0].condition.Holds(value))
+            sec = &secs[0];
+        else if (numeric > 1 && (!secs[1].hasCondition || secs[1].condition.Holds(value)))
+            sec = &secs[1];
+        else if (numeric > 2)
+            sec = &secs[2];
+        else if (!secs[0].hasCondition)
+            sec = &secs[0];
+        else
+            return std::string(11, '#').substr(0, 1);
         // conditional sections show the magnitude; a minus is written only by the default rule
         negativeSection = sec != &secs[0] || value < 0;
     } else if (value < 0 && numeric >= 2) {
@@ -808,13 +920,17 @@ std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
 std::string TNumberFormat::FormatText(std::string_view text) const {
     const auto& secs = impl_->sections;
     const Section* sec = nullptr;
-    if (secs.size() == 4) sec = &secs[3];
-    else if (secs.size() >= 1 && secs.back().isText) sec = &secs.back();
+    if (secs.size() == 4)
+        sec = &secs[3];
+    else if (secs.size() >= 1 && secs.back().isText)
+        sec = &secs.back();
     if (sec == nullptr) return std::string(text);
     std::string out;
     for (const Token& t : sec->tokens) {
-        if (t.kind == Tok::At) out += text;
-        else if (t.kind == Tok::Literal) out += t.text;
+        if (t.kind == Tok::At)
+            out += text;
+        else if (t.kind == Tok::Literal)
+            out += t.text;
     }
     return out;
 }

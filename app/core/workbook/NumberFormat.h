@@ -25,11 +25,11 @@ std::string FormatGeneral(double value);
 
 // Day serial to calendar date and time (the 1900 system counts the non-existent
 // 29 February 1900 as day 60). False for a serial outside years 1..9999 or negative.
-bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour,
-                      int& minute, int& second, double& secondFraction);
+bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
+                      int& second, double& secondFraction);
 
 class TNumberFormat {
-public:
+  public:
     explicit TNumberFormat(std::string_view code);
     ~TNumberFormat();
     TNumberFormat(TNumberFormat&&) noexcept;
@@ -40,7 +40,7 @@ public:
     // True when the code shows dates or times.
     bool IsDateTime() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

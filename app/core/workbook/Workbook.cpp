@@ -1,7 +1,6 @@
 #include "app/core/workbook/Workbook.h"
 
 #include <freexl.h>
-#include <pugixml.hpp>
 #include <zip.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <pugixml.hpp>
 
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -32,7 +32,9 @@ std::string_view LocalName(std::string_view name) {
 }
 
 // A character reference's code point; NUL, which XML cannot carry, becomes U+FFFD.
-void AppendUtf8(std::string& out, uint32_t cp) { platform::AppendUtf8(out, cp == 0 ? 0xFFFD : cp); }
+void AppendUtf8(std::string& out, uint32_t cp) {
+    platform::AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
+}
 
 // Appends `raw` with its entities decoded; an unknown entity stays as written.
 void AppendDecoded(std::string& out, std::string_view raw) {
@@ -51,11 +53,16 @@ void AppendDecoded(std::string& out, std::string_view raw) {
             continue;
         }
         const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
-        if (name == "amp") out += '&';
-        else if (name == "lt") out += '<';
-        else if (name == "gt") out += '>';
-        else if (name == "quot") out += '"';
-        else if (name == "apos") out += '\'';
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
         else if (name.size() > 1 && name[0] == '#') {
             uint32_t cp = 0;
             const bool hex = name[1] == 'x' || name[1] == 'X';
@@ -80,8 +87,8 @@ void DecodeEscapes(std::string& s) {
     out.reserve(s.size());
     auto hex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) &&
-            hex(s[i + 5]) && s[i + 6] == '_') {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) &&
+            hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_') {
             AppendUtf8(out, static_cast<uint32_t>(std::stoul(s.substr(i + 2, 4), nullptr, 16)));
             i += 6;
         } else {
@@ -104,7 +111,7 @@ struct XmlEvent {
 // buffer's end gives Incomplete and stays unread (Position() is its start), so the caller
 // can append more and scan on; in the last piece it is an Error.
 class XmlScanner {
-public:
+  public:
     XmlScanner(std::string_view s, bool last) : s_(s), last_(last) {}
     size_t Position() const { return i_; }
 
@@ -191,7 +198,7 @@ public:
         }
     }
 
-private:
+  private:
     XmlEvent Err() {
         XmlEvent ev;
         ev.kind = XmlEvent::Error;
@@ -313,7 +320,7 @@ struct ZipFileCloser {
 };
 
 class ZipArchive {
-public:
+  public:
     ZipArchive(const TWorkbookLimits& limits) : limits_(limits) {}
 
     bool Open(std::string_view bytes) {
@@ -332,7 +339,9 @@ public:
         return n >= 0 && static_cast<uint64_t>(n) <= limits_.MaxEntries;
     }
 
-    bool Has(const std::string& name) const { return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0; }
+    bool Has(const std::string& name) const {
+        return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
+    }
 
     // The part in pieces, within the size, total and ratio caps; an empty reader when the
     // part is missing or beyond the caps.
@@ -344,7 +353,8 @@ public:
         if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
         if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return {};
         if (!Allowed(st.size, st.comp_size)) return {};
-        std::shared_ptr<zip_file_t> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0), ZipFileCloser());
+        std::shared_ptr<zip_file_t> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0),
+                                      ZipFileCloser());
         if (!f) return {};
         total_ += st.size;
         // Never more than the header said: a part that lies about its size is damaged.
@@ -369,7 +379,8 @@ public:
         if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
         if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return false;
         if (!Allowed(st.size, st.comp_size)) return false;
-        std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0));
+        std::unique_ptr<zip_file_t, ZipFileCloser> f(
+            zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0));
         if (!f) return false;
         out.clear();
         out.resize(static_cast<size_t>(st.size));
@@ -385,7 +396,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Allowed(uint64_t size, uint64_t compressed) const {
         if (size > limits_.MaxPartBytes || total_ + size > limits_.MaxTotalBytes) return false;
         if (size > (1u << 20) && size / std::max<uint64_t>(compressed, 1) > limits_.MaxRatio) return false;
@@ -399,7 +410,8 @@ private:
 
 // Parts named relative to a folder inside the archive ("xl/"), or absolute ("/xl/...").
 std::string ResolvePart(const std::string& baseDir, std::string_view target) {
-    std::string path = !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : baseDir + std::string(target);
+    std::string path =
+        !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : baseDir + std::string(target);
     std::vector<std::string> parts;
     size_t i = 0;
     while (i <= path.size()) {
@@ -428,7 +440,9 @@ bool LoadXml(const std::string& bytes, pugi::xml_document& doc) {
     return true;
 }
 
-bool SameLocal(const char* name, std::string_view local) { return LocalName(name) == local; }
+bool SameLocal(const char* name, std::string_view local) {
+    return LocalName(name) == local;
+}
 
 pugi::xml_node Child(pugi::xml_node node, std::string_view local) {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
@@ -517,7 +531,8 @@ bool TWorkbook::Open(const std::string& path, std::string* error) {
         if (bytes.size() > limits_.MaxFileBytes) return Fail(error, "file too large");
         return OpenXlsx(bytes, error);
     }
-    if (head.size() == 8 && head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return ReadXls(path, error);
+    if (head.size() == 8 && head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return ReadXls(path, error);
     return Fail(error, "not a workbook");
 }
 
@@ -532,11 +547,13 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
     if (workbookPart.empty()) workbookPart = "xl/workbook.xml";
     const size_t slash = workbookPart.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : workbookPart.substr(0, slash + 1);
-    const std::string relsName = dir + "_rels/" + workbookPart.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+    const std::string relsName =
+        dir + "_rels/" + workbookPart.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 
     std::string bytesOf;
     pugi::xml_document wb;
-    if (!zip.Read(workbookPart, bytesOf) || !LoadXml(bytesOf, wb)) return Fail(error, "no readable workbook part");
+    if (!zip.Read(workbookPart, bytesOf) || !LoadXml(bytesOf, wb))
+        return Fail(error, "no readable workbook part");
     pugi::xml_node workbook = Child(wb, "workbook");
     if (!workbook) return Fail(error, "no workbook element");
     if (const char* d = Attr(Child(workbook, "workbookPr"), "date1904"))
@@ -579,7 +596,9 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
             const char* idText = Attr(xf, "numFmtId");
             if (!idText || !ParseUInt(idText, id)) id = 0;
             const auto c = custom.find(id);
-            const std::string code = c != custom.end() ? c->second : BuiltInFormatCode(static_cast<int>(std::min<uint64_t>(id, 1000)));
+            const std::string code = c != custom.end()
+                                         ? c->second
+                                         : BuiltInFormatCode(static_cast<int>(std::min<uint64_t>(id, 1000)));
             styleFormat_.push_back(AddFormat(code));
         }
     }
@@ -627,8 +646,10 @@ bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) 
                 inT = false;
             }
         } else if (ev.kind == XmlEvent::Text && inT) {
-            if (ev.cdata) current.append(ev.text);
-            else AppendDecoded(current, ev.text);
+            if (ev.cdata)
+                current.append(ev.text);
+            else
+                AppendDecoded(current, ev.text);
         }
         return true;
     });
@@ -684,7 +705,9 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
                 nextCol = cellCol + 1;
                 if (row == 0) row = cellRow;
                 uint64_t st = 0;
-                style = FindAttr(ev.attrs, "s", s) && ParseUInt(s, st) && st < UINT32_MAX ? static_cast<uint32_t>(st) : 0;
+                style = FindAttr(ev.attrs, "s", s) && ParseUInt(s, st) && st < UINT32_MAX
+                            ? static_cast<uint32_t>(st)
+                            : 0;
                 type = FindAttr(ev.attrs, "t", t) ? std::string(t) : std::string("n");
             } else if (inCell && ev.name == "v") {
                 inV = true;
@@ -717,7 +740,8 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
                 cell.Style = style;
                 if (type == "s") {
                     uint64_t index = 0;
-                    if (!ParseUInt(value, index) || index >= sharedCount_) return fail("bad shared string index");
+                    if (!ParseUInt(value, index) || index >= sharedCount_)
+                        return fail("bad shared string index");
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(index);
                 } else if (type == "b") {
@@ -741,8 +765,10 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
                 cells_.push_back(cell);
             }
         } else if (ev.kind == XmlEvent::Text && (inV || inT)) {
-            if (ev.cdata) value.append(ev.text);
-            else AppendDecoded(value, ev.text);
+            if (ev.cdata)
+                value.append(ev.text);
+            else
+                AppendDecoded(value, ev.text);
         }
         return true;
     });
@@ -750,12 +776,16 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
 }
 
 bool TWorkbook::Finish(std::string* error) {
-    const auto before = [](const TCell& a, const TCell& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
-    if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
+    const auto before = [](const TCell& a, const TCell& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+    };
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+        std::stable_sort(cells_.begin(), cells_.end(), before);
     lastRow_ = cells_.empty() ? 0 : cells_.back().Row;
     lastCol_ = 0;
     for (const TCell& c : cells_) lastCol_ = std::max<uint32_t>(lastCol_, c.Col);
-    if (static_cast<uint64_t>(lastRow_) * lastCol_ > limits_.MaxFields) return Fail(error, "used range too large");
+    if (static_cast<uint64_t>(lastRow_) * lastCol_ > limits_.MaxFields)
+        return Fail(error, "used range too large");
     return true;
 }
 
@@ -790,8 +820,12 @@ bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
             cell.Row = r + 1;
             cell.Col = static_cast<uint16_t>(c + 1);
             switch (v.type) {
-                case FREEXL_CELL_INT: cell.Number = v.value.int_value; break;
-                case FREEXL_CELL_DOUBLE: cell.Number = v.value.double_value; break;
+                case FREEXL_CELL_INT:
+                    cell.Number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.Number = v.value.double_value;
+                    break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                     cell.Kind = TCellKind::Text;
@@ -819,7 +853,8 @@ bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
                     cell.Number = serial + (h * 3600 + mi * 60 + s) / 86400.0;
                     break;
                 }
-                default: continue;  // empty
+                default:
+                    continue;  // empty
             }
             cells_.push_back(cell);
         }
@@ -829,15 +864,18 @@ bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
 
 std::string TWorkbook::DisplayText(const TCell& cell) const {
     switch (cell.Kind) {
-        case TCellKind::Boolean: return cell.Number != 0 ? "TRUE" : "FALSE";
-        case TCellKind::Error: return cell.Text < texts_.size() ? texts_[cell.Text] : std::string();
+        case TCellKind::Boolean:
+            return cell.Number != 0 ? "TRUE" : "FALSE";
+        case TCellKind::Error:
+            return cell.Text < texts_.size() ? texts_[cell.Text] : std::string();
         case TCellKind::Text: {
             static const std::string kNone;
             const std::string& text = cell.Text < texts_.size() ? texts_[cell.Text] : kNone;
             const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
             return f == 0 ? text : formats_[f].FormatText(text);
         }
-        case TCellKind::Number: break;
+        case TCellKind::Number:
+            break;
     }
     const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
     return formats_.empty() ? FormatGeneral(cell.Number) : formats_[f].FormatNumber(cell.Number, date1904_);
@@ -855,7 +893,8 @@ void TWorkbook::WriteText(std::string& out, char delimiter, int codePage) const 
         uint32_t tabs = 0;  // delimiters written on this line
         while (ci < cells_.size() && cells_[ci].Row == r) {
             // a position listed twice keeps the later cell
-            while (ci + 1 < cells_.size() && cells_[ci + 1].Row == r && cells_[ci + 1].Col == cells_[ci].Col) ++ci;
+            while (ci + 1 < cells_.size() && cells_[ci + 1].Row == r && cells_[ci + 1].Col == cells_[ci].Col)
+                ++ci;
             const TCell& cell = cells_[ci++];
             line.append(cell.Col - 1 - tabs, delimiter);
             tabs = cell.Col - 1u;
@@ -873,8 +912,10 @@ void TWorkbook::WriteText(std::string& out, char delimiter, int codePage) const 
         }
         line.append(lastCol_ - 1 - tabs, delimiter);
         line += '\n';
-        if (codePage == 0) out += line;
-        else out += platform::EncodeAnsi(line, codePage);
+        if (codePage == 0)
+            out += line;
+        else
+            out += platform::EncodeAnsi(line, codePage);
     }
 }
 

@@ -40,16 +40,16 @@ using TPartReader = std::function<long long(char* out, size_t size)>;
 enum class TCellKind : uint8_t { Number, Text, Boolean, Error };
 
 struct TCell {
-    uint32_t Row = 0;     // 1-based
-    uint16_t Col = 0;     // 1-based
+    uint32_t Row = 0;  // 1-based
+    uint16_t Col = 0;  // 1-based
     TCellKind Kind = TCellKind::Number;
-    uint32_t Style = 0;   // index into the format of each cell style
-    uint32_t Text = 0;    // index into the texts (Text and Error cells)
-    double Number = 0;    // Number cells; Booleans 0 or 1
+    uint32_t Style = 0;  // index into the format of each cell style
+    uint32_t Text = 0;   // index into the texts (Text and Error cells)
+    double Number = 0;   // Number cells; Booleans 0 or 1
 };
 
 class TWorkbook {
-public:
+  public:
     explicit TWorkbook(const TWorkbookLimits& limits = {});
 
     // Reads the file's active sheet. False (with a short reason in `error`) when the file
@@ -72,7 +72,7 @@ public:
     // character it lacks) when `codePage` is not 0.
     void WriteText(std::string& out, char delimiter = '\t', int codePage = 0) const;
 
-private:
+  private:
     bool Fail(std::string* error, const char* reason);
     bool ReadXls(const std::string& path, std::string* error);
     bool ParseSheet(const TPartReader& read, std::string* error);
@@ -82,11 +82,11 @@ private:
 
     TWorkbookLimits limits_;
     std::vector<TCell> cells_;
-    std::vector<std::string> texts_;      // shared strings first, then inline and other texts
+    std::vector<std::string> texts_;  // shared strings first, then inline and other texts
     uint32_t sharedCount_ = 0;
     std::vector<TNumberFormat> formats_;  // distinct format codes
     std::vector<std::string> formatCodes_;
-    std::vector<uint32_t> styleFormat_;   // cell style -> index into formats_
+    std::vector<uint32_t> styleFormat_;  // cell style -> index into formats_
     uint32_t lastRow_ = 0;
     uint32_t lastCol_ = 0;
     bool date1904_ = false;
