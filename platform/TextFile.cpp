@@ -43,16 +43,17 @@ class Fd {
     int fd_;
 };
 
-// Lines per byte of a typical statement, to size the list once for most files.
-constexpr size_t kBytesPerLineGuess = 24;
-
 }  // namespace
 
 void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines) {
     lines.clear();
-    lines.reserve(text.size() / kBytesPerLineGuess + 1);
     const char* const base = text.data();
     const size_t size = text.size();
+    // Every line ends at a '\r' or '\n' or at the end, so this bound never regrows the list;
+    // the pages a CRLF file leaves unused are never touched.
+    size_t breaks = 0;
+    for (size_t i = 0; i < size; ++i) breaks += (base[i] == '\n') + (base[i] == '\r');
+    lines.reserve(breaks + 1);
     size_t start = 0;
     for (size_t i = 0; i < size; ++i) {
         const char c = base[i];
