@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
+#include "tests/EngineFixture.h"
 
 namespace tessaline::testing {
 
@@ -25,24 +26,22 @@ inline double RecognisedDate(int year, int month, int day) {
 }
 
 // Names parameterised cases after their `name` field.
-struct CaseName {
-    template <typename Info>
-    std::string operator()(const Info& info) const {
-        return info.param.name;
-    }
-};
+using CaseName = tessaline::RowName;
 
 inline void FixClockYear(int year) {
     platform::SetFixedNow(DateOf(year, 6, 15) + 0.5);
 }
 
-class DateHelperTest : public ::testing::Test {
+// A freshly started engine with the clock in 2026 and English date settings.
+class DateHelperTest : public EngineTest {
   protected:
-    void SetUp() override { ResetWith(platform::EnglishLocale()); }
+    void SetUp() override {
+        EngineTest::SetUp();
+        ResetWith(platform::EnglishLocale());
+    }
     void TearDown() override {
-        platform::SetFixedNow(std::nullopt);
+        EngineTest::TearDown();
         platform::SetLocale(platform::EnglishLocale());
-        DateHelperReset();
     }
 
     static void ResetWith(const platform::LocaleInfo& locale) {

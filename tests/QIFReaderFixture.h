@@ -16,20 +16,12 @@
 
 namespace tessaline {
 
-// A fresh engine with English locale settings and the clock in 2026.
+// A fresh engine (English locale settings) with the clock in 2026.
 class ReaderEngineTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        platform::SetLocale(platform::EnglishLocale());
         testing::FixClockYear(2026);
-        DateHelperReset();
-        QIFParserReset();
-    }
-    void TearDown() override {
-        platform::SetFixedNow(std::nullopt);
-        QIFParserReset();
-        EngineTest::TearDown();
     }
 };
 
