@@ -222,14 +222,18 @@ class XmlScanner {
 // on a failed read or when `handle` says so.
 template <class Handler>
 bool ScanXml(const TPartReader& read, Handler&& handle) {
-    constexpr size_t kPiece = 1u << 20;
+    // Pieces start small and double: a short part costs no megabyte of zeroed buffer,
+    // a long one still reads in 1 MB steps.
+    constexpr size_t kLargestPiece = 1u << 20;
+    size_t piece = 16u << 10;
     std::string buf;
     bool last = false;
     while (true) {
         if (!last) {
             const size_t old = buf.size();
-            buf.resize(old + kPiece);
-            const long long n = read(buf.data() + old, kPiece);
+            buf.resize(old + piece);
+            const long long n = read(buf.data() + old, piece);
+            piece = std::min(piece * 2, kLargestPiece);
             if (n < 0) return false;
             buf.resize(old + static_cast<size_t>(n));
             last = n == 0;
