@@ -406,6 +406,15 @@ std::string FormatFraction(double v, const Section& sec, size_t slashAt) {
     return out;
 }
 
+// value / 10^exponent; in two steps where 10^exponent itself leaves the double range
+// (a denormal value has an exponent near -324, a huge one near 308).
+double DivideByPowerOfTen(double value, int exponent) {
+    const double divisor = std::pow(10.0, exponent);
+    if (divisor != 0 && std::isfinite(divisor)) return value / divisor;
+    const int half = exponent / 2;
+    return value / std::pow(10.0, half) / std::pow(10.0, exponent - half);
+}
+
 std::string FormatNumeric(double v, const Section& sec) {
     const auto& t = sec.tokens;
     for (size_t k = 0; k < t.size(); ++k)
@@ -452,6 +461,9 @@ std::string FormatNumeric(double v, const Section& sec) {
     double value = v;
     for (int p = 0; p < percent; ++p) value *= 100;
     for (int s = 0; s < scaling; ++s) value /= 1000;
+    // Enough "%" signs push a large value past the double range: show it as General shows
+    // a value it cannot hold.
+    if (!std::isfinite(value)) return FormatGeneral(value);
 
     int decimals = 0;
     for (size_t k = dotAt + (dotAt < t.size() ? 1 : 0); dotAt < t.size() && k < expAt; ++k)
@@ -466,9 +478,9 @@ std::string FormatNumeric(double v, const Section& sec) {
         intPh = std::max(intPh, 1);
         exponent = static_cast<int>(std::floor(std::log10(value)));
         if (intPh > 1) exponent = static_cast<int>(std::floor(static_cast<double>(exponent) / intPh)) * intPh;
-        const double mant = RoundAway(value / std::pow(10.0, exponent), decimals);
+        const double mant = RoundAway(DivideByPowerOfTen(value, exponent), decimals);
         if (mant >= std::pow(10.0, intPh)) exponent += intPh;
-        value = value / std::pow(10.0, exponent);
+        value = DivideByPowerOfTen(value, exponent);
     }
 
     std::string intDigits, fracDigits;
