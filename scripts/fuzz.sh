@@ -8,6 +8,8 @@ SECONDS_PER_TARGET=${1:-20}
 shift || true
 # A small quarantine: the default 256 MB one costs more time than it finds here.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1}
+# Undefined behaviour stops a run, as in the sanitizer test build.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_FUZZ=ON
 cmake --build build/fuzz -j"$(nproc)"
 shopt -s nullglob

@@ -22,5 +22,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake --build build/asan -j"$JOBS"
 ctest --test-dir build/asan --output-on-failure -j"$JOBS"
 
-bash scripts/fuzz.sh 20
+# A fixed seed: what this short run finds, a longer run with the same seed finds first, so a
+# failure here can be reproduced; long runs with fresh seeds are run by hand (scripts/fuzz.sh).
+bash scripts/fuzz.sh 20 -seed=1
 echo "All tests passed."
