@@ -7,8 +7,9 @@
 //   flip   "Change amount sign", until the grid has painted again
 //   save   "Convert" into a temporary file (TARGET_INDEX, default the window's target)
 //   clear  emptying the list (ClearListView), what the next open spends first
-// and prints wall and CPU seconds per step, the resident memory after each step and the
-// peak of the run. Settings and folders live in a scratch folder, removed at the end.
+// and prints wall and CPU seconds per step (of the process, and of the window's thread
+// alone), the resident memory after each step and the peak of the run. Settings and folders live in a scratch
+// folder, removed at the end.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,9 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double CpuSeconds() {
+// CPU seconds of the whole process (every thread) or of the calling thread alone.
+double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
@@ -57,15 +59,18 @@ double PeakMB() {
     return static_cast<double>(usage.ru_maxrss) / 1e3;  // KB on Linux
 }
 
-// Runs `step` and prints one row: wall and CPU seconds, resident memory afterwards.
+// Runs `step` and prints one row: wall seconds, CPU seconds of the process and of the
+// window's thread alone, resident memory afterwards.
 template <class Step>
 void Timed(const char* name, Step step) {
     const auto wall = Clock::now();
     const double cpu = CpuSeconds();
+    const double ui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     step();
+    const double uiSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui;
     const double cpuSeconds = CpuSeconds() - cpu;
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - wall).count();
-    std::printf("%-6s %9.3f %9.3f %10.1f\n", name, wallSeconds, cpuSeconds, ResidentMB());
+    std::printf("%-6s %9.3f %9.3f %9.3f %10.1f\n", name, wallSeconds, cpuSeconds, uiSeconds, ResidentMB());
     std::fflush(stdout);
 }
 
@@ -92,7 +97,7 @@ int Run(const std::string& statement, int target) {
         form.show();
         ShowGrid(form);  // the first idle moment opens the dialog once; the script cancels it
 
-        std::printf("%-6s %9s %9s %10s\n", "step", "wall s", "cpu s", "rss MB");
+        std::printf("%-6s %9s %9s %9s %10s\n", "step", "wall s", "cpu s", "ui s", "rss MB");
         Timed("load", [&] {
             dialogs.OpenReplies.push_back(std::vector<std::string>{statement});
             form.btBrowseClick();
