@@ -8,8 +8,9 @@
 //   save   "Convert" into a temporary file (TARGET_INDEX, default the window's target)
 //   clear  emptying the list (ClearListView), what the next open spends first
 // and prints wall and CPU seconds per step (of the process, and of the window's thread
-// alone), the resident memory after each step and the peak of the run. Settings and folders live in a scratch
-// folder, removed at the end.
+// alone), the resident memory and the page faults of each step (first touches of fresh
+// memory, a large cost on virtual machines), and the peak of the run. Settings and
+// folders live in a scratch folder, removed at the end.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ double ResidentMB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double PeakMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -66,11 +73,14 @@ void Timed(const char* name, Step step) {
     const auto wall = Clock::now();
     const double cpu = CpuSeconds();
     const double ui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const long faults = MinorFaults();
     step();
+    const long stepFaults = MinorFaults() - faults;
     const double uiSeconds = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ui;
     const double cpuSeconds = CpuSeconds() - cpu;
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - wall).count();
-    std::printf("%-6s %9.3f %9.3f %9.3f %10.1f\n", name, wallSeconds, cpuSeconds, uiSeconds, ResidentMB());
+    std::printf("%-6s %9.3f %9.3f %9.3f %10.1f %9ld\n", name, wallSeconds, cpuSeconds, uiSeconds,
+                ResidentMB(), stepFaults);
     std::fflush(stdout);
 }
 
@@ -97,7 +107,7 @@ int Run(const std::string& statement, int target) {
         form.show();
         ShowGrid(form);  // the first idle moment opens the dialog once; the script cancels it
 
-        std::printf("%-6s %9s %9s %9s %10s\n", "step", "wall s", "cpu s", "ui s", "rss MB");
+        std::printf("%-6s %9s %9s %9s %10s %9s\n", "step", "wall s", "cpu s", "ui s", "rss MB", "faults");
         Timed("load", [&] {
             dialogs.OpenReplies.push_back(std::vector<std::string>{statement});
             form.btBrowseClick();
