@@ -987,8 +987,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     TLoadResult result;
     {
         const TBusyCursor busy;
-        result = FConversion->LoadFile(
-            aFileName, [this](const std::vector<std::string_view>& lines) { ShowSource(lines); });
+        result = FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
@@ -1018,15 +1017,16 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // The memo holds a statement of ordinary size whole. A huge one (a million transactions
 // are some ten million lines) would take the memo minutes to lay out, so it shows the
 // first lines and says how many more the file has; the reader always gets every line.
-void TfmMain::ShowSource(const std::vector<std::string_view>& lines) {
-    const size_t shown = std::min(lines.size(), kSourceLineLimit);
+void TfmMain::ShowSource(platform::LineCursor lines) {
     QString text;
-    for (size_t i = 0; i < shown; ++i) {
-        text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+    std::string_view line;
+    for (size_t shown = 0; shown < kSourceLineLimit && lines.Next(line); ++shown) {
+        text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
         text += '\n';
     }
-    if (shown < lines.size())
-        text += QString("[... %1 more lines of this file are not shown here]\n").arg(lines.size() - shown);
+    size_t more = 0;
+    while (lines.Next(line)) ++more;
+    if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
     meSource->setPlainText(text);
 }
 

@@ -204,8 +204,8 @@ constexpr const char* kInvestmentKind = "Investment";
 
 class TOFXReading {
   public:
-    TOFXReading(std::span<const std::string_view> lines, const std::string& filename,
-                const TLoadCallback& load, const TImportItemCallback& view)
+    TOFXReading(platform::LineCursor lines, const std::string& filename, const TLoadCallback& load,
+                const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
     int Run() {
@@ -614,10 +614,10 @@ int MillisecondsOf(std::string_view fraction) {
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(lines, filename, LoadCallback, ViewCallback);
+    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback);
 }
 
-int TOFXParser::ParseLines(std::span<const std::string_view> lines, const std::string& filename,
+int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
     RequireCallbacks(LoadCallback, ViewCallback);
     TOFXReading reading(lines, filename, LoadCallback, ViewCallback);

@@ -9,6 +9,7 @@
 #include "Unprivileged.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/TextFile.h"
 
 using namespace tessaline::platform;
 namespace fs = std::filesystem;
@@ -49,7 +50,34 @@ class FilesTest : public ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
+Lines Collect(LineCursor cursor) {
+    Lines out;
+    for (std::string_view line; cursor.Next(line);) out.emplace_back(line);
+    return out;
+}
+
 }  // namespace
+
+// A copy of a cursor reads on by itself (a reader's look-ahead), and a cursor over a list
+// hands out its entries as they stand, line ends inside them included.
+TEST(LineCursor, CopiesReadOnIndependentlyAndListsPassThrough) {
+    LineCursor cursor("a\r\nb\rc");
+    std::string_view line;
+    ASSERT_TRUE(cursor.Next(line));
+    LineCursor ahead = cursor;
+    EXPECT_EQ(Collect(ahead), (Lines{"b", "c"}));
+    EXPECT_FALSE(cursor.AtEnd());
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(line, "b");
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_TRUE(cursor.AtEnd());
+    EXPECT_FALSE(cursor.Next(line));
+    EXPECT_EQ(line, "c");  // left as it was
+
+    const std::vector<std::string_view> list = {"x\ry", "", "z\n"};
+    EXPECT_EQ(Collect(LineCursor(list)), (Lines{"x\ry", "", "z\n"}));
+    EXPECT_TRUE(LineCursor().AtEnd());
+}
 
 TEST_F(FilesTest, ReadTextLinesLetsTheByteOrderMarkDecide) {
     using namespace std::string_literals;
