@@ -232,8 +232,9 @@ class QifReader {
     void HandleField(const TagValue& tv);
     template <size_t N>
     void Dispatch(const FieldRule (&rules)[N], const TagValue& tv) {
+        // Field codes are a letter or two: the first byte settles almost every comparison.
         for (const FieldRule& rule : rules)
-            if (rule.tag == tv.Tag) {
+            if (rule.tag.size() == tv.Tag.size() && rule.tag[0] == tv.Tag[0] && rule.tag == tv.Tag) {
                 (this->*rule.handle)(tv);
                 return;
             }
