@@ -89,16 +89,27 @@ void TOFXTokenizer::Append(std::string_view line) {
     FPos -= shift;
 }
 
-void TOFXTokenizer::CopyOut(size_t from, size_t to, std::string& out, bool upper) const {
+std::string_view TOFXTokenizer::Piece(size_t from, size_t to, std::string& copy, bool upper) const {
     const size_t head = FHead.size();
-    auto copy = [&](std::string_view part) {
+    to = std::min(to, Size());
+    if (to <= head || from >= head) {
+        const std::string_view whole =
+            to <= head ? FHead.substr(from, to - from) : FTail.substr(from - head, to - from);
+        bool lower = false;
         if (upper)
-            AppendUpperAscii(out, part);
+            for (char c : whole) lower = lower || (c >= 'a' && c <= 'z');
+        if (!lower) return whole;
+    }
+    copy.clear();
+    auto append = [&](std::string_view part) {
+        if (upper)
+            AppendUpperAscii(copy, part);
         else
-            out.append(part);
+            copy.append(part);
     };
-    if (from < head) copy(FHead.substr(from, std::min(to, head) - from));
-    if (to > head) copy(FTail.substr(std::max(from, head) - head, to - std::max(from, head)));
+    if (from < head) append(FHead.substr(from, std::min(to, head) - from));
+    if (to > head) append(FTail.substr(std::max(from, head) - head, to - std::max(from, head)));
+    return copy;
 }
 
 size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
@@ -143,8 +154,7 @@ void TOFXTokenizer::SeekPiece() {
         size_t b = FPos, e = lt;
         while (b < e && static_cast<unsigned char>(At(b)) <= 32) ++b;
         while (e > b && static_cast<unsigned char>(At(e - 1)) <= 32) --e;
-        FValue.clear();
-        CopyOut(b, e, FValue, false);
+        FValueView = Piece(b, e, FValue, false);
         FValueHeld = true;
         FPos = lt;
         return;
@@ -152,8 +162,7 @@ void TOFXTokenizer::SeekPiece() {
     const size_t gt = FindOrEnd('>', FGtScanned);
     if (gt == std::string_view::npos) return;
     if (gt > lt) {
-        FTag.clear();
-        CopyOut(lt, gt + 1, FTag, true);
+        FTagView = Piece(lt, gt + 1, FTag, true);
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).

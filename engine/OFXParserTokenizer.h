@@ -40,8 +40,10 @@ class TOFXTokenizer {
     void Advance();
 
     bool TokenReady() const { return FTagHeld && FValueHeld; }
-    const std::string& Tag() const { return FTag; }      // e.g. "<STMTTRN>", "</STMTTRN>"
-    const std::string& Value() const { return FValue; }  // trimmed, case kept
+    // Views over the input where the text stands in one piece (and, for a tag, is already
+    // upper-case), else over the tokenizer's own copy; valid until the next Release().
+    std::string_view Tag() const { return FTagView; }      // e.g. "<STMTTRN>", "</STMTTRN>"
+    std::string_view Value() const { return FValueView; }  // trimmed, case kept
     // Drops the token so that the next tag is sought; without it the token stays for
     // another dispatch.
     void Release() { FTagHeld = FValueHeld = false; }
@@ -52,8 +54,9 @@ class TOFXTokenizer {
     // The pending text is FHead followed by FTail; positions count from FHead's start.
     size_t Size() const { return FHead.size() + FTail.size(); }
     char At(size_t i) const { return i < FHead.size() ? FHead[i] : FTail[i - FHead.size()]; }
-    // Appends the pending text [from, to) to `out`, ASCII upper-cased when `upper`.
-    void CopyOut(size_t from, size_t to, std::string& out, bool upper) const;
+    // The pending text [from, to): a view where it stands in one piece (and holds no
+    // lower-case letter when `upper`), else copied into `copy` (ASCII upper-cased when `upper`).
+    std::string_view Piece(size_t from, size_t to, std::string& copy, bool upper) const;
     void TakeLines();
     void Append(std::string_view line);
     void SeekPiece();
@@ -78,7 +81,8 @@ class TOFXTokenizer {
     size_t FLtScanned = 0;  // no "<" in [FPos, FLtScanned)
     size_t FGtScanned = 0;  // no ">" in [FPos, FGtScanned)
 
-    std::string FTag, FValue;
+    std::string FTag, FValue;  // copies, when a piece is not taken where it stands
+    std::string_view FTagView, FValueView;
     bool FTagHeld = false, FValueHeld = false;
 };
 
