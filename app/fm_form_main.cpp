@@ -1018,12 +1018,20 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // are some ten million lines) would take the memo minutes to lay out, so it shows the
 // first lines and says how many more the file has; the reader always gets every line.
 void TfmMain::ShowSource(platform::LineCursor lines) {
-    QString text;
+    // One UTF-8 text, converted once: a conversion and a regrowth per line cost more. A copy
+    // of the cursor measures the lines shown first.
     std::string_view line;
+    size_t size = 0;
+    platform::LineCursor measure = lines;
+    for (size_t shown = 0; shown < kSourceLineLimit && measure.Next(line); ++shown) size += line.size() + 1;
+    std::string bytes;
+    bytes.reserve(size);
     for (size_t shown = 0; shown < kSourceLineLimit && lines.Next(line); ++shown) {
-        text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        text += '\n';
+        bytes.append(line);
+        bytes += '\n';
     }
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes = std::string();
     size_t more = 0;
     while (lines.Next(line)) ++more;
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
