@@ -987,8 +987,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     TLoadResult result;
     {
         const TBusyCursor busy;
-        result = FConversion->LoadFile(
-            aFileName, [this](const std::vector<std::string_view>& lines) { ShowSource(lines); });
+        result = FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
@@ -1018,21 +1017,24 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // The memo holds a statement of ordinary size whole. A huge one (a million transactions
 // are some ten million lines) would take the memo minutes to lay out, so it shows the
 // first lines and says how many more the file has; the reader always gets every line.
-void TfmMain::ShowSource(const std::vector<std::string_view>& lines) {
-    const size_t shown = std::min(lines.size(), kSourceLineLimit);
-    // One UTF-8 text, converted once: a conversion and a regrowth per line cost more.
-    std::string bytes;
+void TfmMain::ShowSource(platform::LineCursor lines) {
+    // One UTF-8 text, converted once: a conversion and a regrowth per line cost more. A copy
+    // of the cursor measures the lines shown first.
+    std::string_view line;
     size_t size = 0;
-    for (size_t i = 0; i < shown; ++i) size += lines[i].size() + 1;
+    platform::LineCursor measure = lines;
+    for (size_t shown = 0; shown < kSourceLineLimit && measure.Next(line); ++shown) size += line.size() + 1;
+    std::string bytes;
     bytes.reserve(size);
-    for (size_t i = 0; i < shown; ++i) {
-        bytes.append(lines[i]);
+    for (size_t shown = 0; shown < kSourceLineLimit && lines.Next(line); ++shown) {
+        bytes.append(line);
         bytes += '\n';
     }
     QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     bytes = std::string();
-    if (shown < lines.size())
-        text += QString("[... %1 more lines of this file are not shown here]\n").arg(lines.size() - shown);
+    size_t more = 0;
+    while (lines.Next(line)) ++more;
+    if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
     meSource->setPlainText(text);
 }
 

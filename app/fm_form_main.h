@@ -248,7 +248,7 @@ class TfmMain : public QMainWindow {
     void RestoreGeometry();
 
     // The text of the file read last, in the Source tab.
-    void ShowSource(const std::vector<std::string_view>& lines);
+    void ShowSource(platform::LineCursor lines);
     void MakeScrollboxMap();
     void UpdateTabOrder();
     void DeleteMappingRows();

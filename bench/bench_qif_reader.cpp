@@ -79,12 +79,10 @@ void BM_QifCaretRun(benchmark::State& state) {
         state.PauseTiming();
         ParsedTransactionStart();
         DateHelperReset();
-        std::vector<std::string_view> lines;
-        platform::SplitLineViews(text, lines);
         state.ResumeTiming();
         benchmark::DoNotOptimize(TQIFParser::ParseLines(
-            lines, "carets.qif", [](int, int) { return true; }, [](TParsedTransaction*) {}, nullptr, nullptr,
-            nullptr, "m/d/y", ""));
+            platform::LineCursor(text), "carets.qif", [](int, int) { return true; },
+            [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y", ""));
     }
     ParsedTransactionStop();
     state.SetComplexityN(state.range(0));

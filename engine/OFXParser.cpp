@@ -1,11 +1,12 @@
 #include "engine/OFXParser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
@@ -100,7 +101,63 @@ void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
                                   (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
 }
 
-using TagTable = std::unordered_map<std::string, TagInfo>;
+// Tags to what they mean: open addressing over a power-of-two array with a short hash
+// (FNV-1a), so a lookup is one pass over the tag and mostly one comparison.
+class TagTable {
+  public:
+    static uint32_t Hash(std::string_view tag) {
+        uint32_t h = 2166136261u;
+        for (char c : tag) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+    const TagInfo* Find(std::string_view tag, uint32_t hash) const {
+        if (FSlots.empty()) return nullptr;
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = FSlots[i];
+            if (!slot.used) return nullptr;
+            if (slot.hash == hash && slot.tag == tag) return &slot.info;
+        }
+    }
+    // The entry of `tag`, made empty when there is none. A new entry may move the others.
+    TagInfo& Insert(std::string_view tag, uint32_t hash) {
+        if (const TagInfo* found = Find(tag, hash)) return const_cast<TagInfo&>(*found);
+        if ((FCount + 1) * 2 > FSlots.size()) Grow();
+        ++FCount;
+        Slot& slot = FreeSlot(hash);
+        slot = Slot{std::string(tag), TagInfo{}, hash, true};
+        return slot.info;
+    }
+    TagInfo& operator[](std::string_view tag) { return Insert(tag, Hash(tag)); }
+    size_t Size() const { return FCount; }
+    template <class F>
+    void ForEach(F f) {
+        for (Slot& slot : FSlots)
+            if (slot.used) f(std::string_view(slot.tag), slot.info);
+    }
+
+  private:
+    struct Slot {
+        std::string tag;
+        TagInfo info;
+        uint32_t hash = 0;
+        bool used = false;
+    };
+    Slot& FreeSlot(uint32_t hash) {
+        const size_t mask = FSlots.size() - 1;
+        size_t i = hash & mask;
+        while (FSlots[i].used) i = (i + 1) & mask;
+        return FSlots[i];
+    }
+    void Grow() {
+        std::vector<Slot> old(std::max<size_t>(64, FSlots.size() * 2));
+        old.swap(FSlots);
+        for (Slot& slot : old)
+            if (slot.used) FreeSlot(slot.hash) = std::move(slot);
+    }
+    std::vector<Slot> FSlots;
+    size_t FCount = 0;
+};
 
 const TagTable& KnownTags() {
     static const TagTable table = [] {
@@ -167,7 +224,7 @@ const TagTable& KnownTags() {
         field("<OPTBUYTYPE>", fOptBuyType);
         field("<FEES>", fFees);
 
-        for (auto& [tag, info] : t) ClassifyTransactionTag(tag, info);
+        t.ForEach([](std::string_view tag, TagInfo& info) { ClassifyTransactionTag(tag, info); });
         return t;
     }();
     return table;
@@ -177,17 +234,17 @@ const TagTable& KnownTags() {
 // hostile file full of distinct tags cannot make it grow without end.
 class TagClassifier {
   public:
-    const TagInfo& Classify(const std::string& tag) {
-        const TagTable& known = KnownTags();
-        if (auto it = known.find(tag); it != known.end()) return it->second;
-        if (auto it = FOthers.find(tag); it != FOthers.end()) return it->second;
+    const TagInfo& Classify(std::string_view tag) {
+        const uint32_t hash = TagTable::Hash(tag);
+        if (const TagInfo* known = KnownTags().Find(tag, hash)) return *known;
+        if (const TagInfo* other = FOthers.Find(tag, hash)) return *other;
         TagInfo info;
         ClassifyTransactionTag(tag, info);
-        if (tag.size() > kMaxCachedTag || FOthers.size() >= kMaxCached) {
+        if (tag.size() > kMaxCachedTag || FOthers.Size() >= kMaxCached) {
             FScratch = info;
             return FScratch;
         }
-        return FOthers.emplace(tag, info).first->second;
+        return FOthers.Insert(tag, hash) = info;
     }
 
   private:
@@ -195,6 +252,27 @@ class TagClassifier {
     TagTable FOthers;
     TagInfo FScratch;
 };
+
+// ConvertSpecialCharacters into `out`, whose buffer is reused.
+void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
+    static constexpr std::string_view kAmp = "&amp;";
+    out.clear();
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t amp = s.find('&', i);
+        if (amp == std::string_view::npos) break;
+        out.append(s, i, amp - i);
+        bool match = s.size() - amp >= kAmp.size();
+        for (size_t k = 1; match && k < kAmp.size(); ++k) {
+            char c = s[amp + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            match = c == kAmp[k];
+        }
+        out.push_back('&');
+        i = amp + (match ? kAmp.size() : 1);
+    }
+    out.append(s.substr(i));
+}
 
 // ------------------------------------------------------------------ one reading
 
@@ -204,8 +282,8 @@ constexpr const char* kInvestmentKind = "Investment";
 
 class TOFXReading {
   public:
-    TOFXReading(std::span<const std::string_view> lines, const std::string& filename,
-                const TLoadCallback& load, const TImportItemCallback& view)
+    TOFXReading(platform::LineCursor lines, const std::string& filename, const TLoadCallback& load,
+                const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
     int Run() {
@@ -230,7 +308,7 @@ class TOFXReading {
     }
 
   private:
-    void Dispatch(const std::string& tag, const std::string& value) {
+    void Dispatch(std::string_view tag, std::string_view value) {
         const TagInfo& info = FTags.Classify(tag);
         SecurityList(info, value);
         StatementBounds(info);
@@ -242,7 +320,7 @@ class TOFXReading {
     }
 
     // ---------------------------------------------------------------- security list
-    void SecurityList(const TagInfo& info, const std::string& value) {
+    void SecurityList(const TagInfo& info, std::string_view value) {
         switch (info.sec) {
             case SecTag::List:
                 FInSecList = true;
@@ -373,7 +451,7 @@ class TOFXReading {
     }
 
     // ---------------------------------------------------------------- account fields
-    void AccountTag(const TagInfo& info, const std::string& value) {
+    void AccountTag(const TagInfo& info, std::string_view text) {
         switch (info.acct) {
             case AcctTag::None:
                 return;
@@ -412,6 +490,7 @@ class TOFXReading {
             return;
         if (info.acct == AcctTag::BalAmt && !FInLedgerBal) return;
 
+        const std::string value(text);
         TParsedAccount* a = CurrentAccount();
         switch (info.acct) {
             case AcctTag::AcctId:
@@ -475,21 +554,24 @@ class TOFXReading {
     }
 
     // ---------------------------------------------------------------- transactions
-    void TransactionTag(const TagInfo& info, const std::string& tag, const std::string& value) {
+    void TransactionTag(const TagInfo& info, std::string_view tag, std::string_view value) {
         if (info.opens) {
             if (FInTransaction) {
                 CompleteTransaction();
                 FHandleAgain = true;
             } else {
                 FInTransaction = true;
-                FAction = info.stmtTrn ? std::string() : tag.substr(1, tag.size() - 2);
+                FAction = info.stmtTrn ? std::string_view() : tag.substr(1, tag.size() - 2);
                 for (auto& f : FFields) f.clear();
             }
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            FFields[info.field] =
-                (info.field == fPayee || info.field == fMemo) ? ConvertSpecialCharacters(value) : value;
+            std::string& field = FFields[info.field];
+            if (info.field == fPayee || info.field == fMemo)
+                AssignSpecialCharactersConverted(value, field);
+            else
+                field.assign(value);
         }
     }
 
@@ -614,10 +696,10 @@ int MillisecondsOf(std::string_view fraction) {
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(lines, filename, LoadCallback, ViewCallback);
+    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback);
 }
 
-int TOFXParser::ParseLines(std::span<const std::string_view> lines, const std::string& filename,
+int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
     RequireCallbacks(LoadCallback, ViewCallback);
     TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
@@ -658,24 +740,8 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
 }
 
 std::string ConvertSpecialCharacters(const std::string& s) {
-    static constexpr std::string_view kAmp = "&amp;";
     std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t amp = s.find('&', i);
-        if (amp == std::string::npos) break;
-        out.append(s, i, amp - i);
-        bool match = s.size() - amp >= kAmp.size();
-        for (size_t k = 1; match && k < kAmp.size(); ++k) {
-            char c = s[amp + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            match = c == kAmp[k];
-        }
-        out.push_back('&');
-        i = amp + (match ? kAmp.size() : 1);
-    }
-    out.append(s, i, std::string::npos);
+    AssignSpecialCharactersConverted(s, out);
     return out;
 }
 

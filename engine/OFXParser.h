@@ -6,13 +6,13 @@
 // applied, its security fields filled and its memo enhanced.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/OFXParserWriter.h"
 #include "engine/ParsedTransaction.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -30,8 +30,9 @@ class TOFXParser : public TOFXParserWriter {
     // Returns the number of transactions kept, delivered or not.
     static int ParseStrings(const std::vector<std::string>& list, const std::string& filename,
                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
-    // The same over line views (those of a loaded platform::TextFile).
-    static int ParseLines(std::span<const std::string_view> lines, const std::string& filename,
+    // The same over lines taken one by one (those of a loaded platform::TextFile): the one
+    // reading path, which the other entry points feed.
+    static int ParseLines(platform::LineCursor lines, const std::string& filename,
                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
 
     // Loads the file as UTF-8, else (nothing loaded) in the ANSI code page, then reads it.

@@ -27,8 +27,6 @@ constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};
 
 }  // namespace
 
-TOFXTokenizer::TOFXTokenizer(std::span<const std::string_view> lines) : FLines(lines) {}
-
 void TOFXTokenizer::Advance() {
     TakeLines();
     if (!TokenReady()) SeekPiece();
@@ -36,11 +34,11 @@ void TOFXTokenizer::Advance() {
 
 void TOFXTokenizer::TakeLines() {
     while (FMoreLines && FNeedMoreText) {
-        if (FNext >= FLines.size()) {
+        std::string_view line;
+        if (!FLines.Next(line)) {
             FMoreLines = false;
             break;
         }
-        std::string_view line = FLines[FNext++];
         FNeedMoreText = false;
         if (!FStartFound) {
             // Header lines are skipped; the marker's own line is followed by one more line.
@@ -62,45 +60,79 @@ void TOFXTokenizer::TakeLines() {
 
 void TOFXTokenizer::Append(std::string_view line) {
     if (line.empty()) return;
-    std::string_view data = Data();
-    if (FPos >= data.size()) {
+    if (FPos >= Size()) {
         // Nothing pending: read the line where it stands.
-        FLine = line;
-        FInBuffer = false;
-        FBuffer.clear();
+        FHead = {};
+        FHeadInCarry = false;
+        FTail = line;
         FPos = FLtScanned = FGtScanned = 0;
         return;
     }
-    size_t shift = 0;
-    if (!FInBuffer) {
-        FBuffer.assign(data.substr(FPos));
-        FInBuffer = true;
-        shift = FPos;
-    } else if (FPos > FBuffer.size() / 2) {
-        // Drop the consumed front only when it outweighs the rest: amortised linear.
-        FBuffer.erase(0, FPos);
-        shift = FPos;
+    size_t shift = FPos;
+    if (FPos >= FHead.size()) {
+        // The rest of the last line is pending: it stays where it stands, as the head.
+        FHead = FTail.substr(FPos - FHead.size());
+        FHeadInCarry = false;
+    } else {
+        // Pending text reaches back before the last line: gather it in the carry buffer,
+        // dropping the consumed front only when it outweighs the rest (amortised linear).
+        if (!FHeadInCarry)
+            FCarry.assign(FHead.substr(FPos));
+        else if (FPos > FCarry.size() / 2)
+            FCarry.erase(0, FPos);
+        else
+            shift = 0;
+        FCarry.append(FTail);
+        FHead = FCarry;
+        FHeadInCarry = true;
     }
-    if (shift) {
-        FLtScanned = FLtScanned > shift ? FLtScanned - shift : 0;
-        FGtScanned = FGtScanned > shift ? FGtScanned - shift : 0;
-        FPos = 0;
+    FTail = line;
+    FLtScanned = FLtScanned > shift ? FLtScanned - shift : 0;
+    FGtScanned = FGtScanned > shift ? FGtScanned - shift : 0;
+    FPos -= shift;
+}
+
+std::string_view TOFXTokenizer::Piece(size_t from, size_t to, std::string& copy, bool upper) const {
+    const size_t head = FHead.size();
+    to = std::min(to, Size());
+    if (to <= head || from >= head) {
+        const std::string_view whole =
+            to <= head ? FHead.substr(from, to - from) : FTail.substr(from - head, to - from);
+        bool lower = false;
+        if (upper)
+            for (char c : whole) lower = lower || (c >= 'a' && c <= 'z');
+        if (!lower) return whole;
     }
-    FBuffer.append(line);
+    copy.clear();
+    auto append = [&](std::string_view part) {
+        if (upper)
+            AppendUpperAscii(copy, part);
+        else
+            copy.append(part);
+    };
+    if (from < head) append(FHead.substr(from, std::min(to, head) - from));
+    if (to > head) append(FTail.substr(std::max(from, head) - head, to - std::max(from, head)));
+    return copy;
 }
 
 size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
-    std::string_view data = Data();
     size_t from = std::max(FPos, scanned);
-    if (from < data.size()) {
-        const void* hit = std::memchr(data.data() + from, c, data.size() - from);
-        if (hit) {
-            size_t at = static_cast<const char*>(hit) - data.data();
-            scanned = at;
-            return at;
+    const size_t head = FHead.size(), size = Size();
+    if (from < head) {
+        if (const void* hit = std::memchr(FHead.data() + from, c, head - from)) {
+            scanned = static_cast<size_t>(static_cast<const char*>(hit) - FHead.data());
+            return scanned;
+        }
+        from = head;
+    }
+    if (from < size) {
+        const char* tail = FTail.data();
+        if (const void* hit = std::memchr(tail + (from - head), c, size - from)) {
+            scanned = head + static_cast<size_t>(static_cast<const char*>(hit) - tail);
+            return scanned;
         }
     }
-    scanned = data.size();
+    scanned = size;
     return std::string_view::npos;
 }
 
@@ -109,12 +141,11 @@ size_t TOFXTokenizer::FindOrEnd(char c, size_t& scanned) {
     if (at != std::string_view::npos) return at;
     FNeedMoreText = true;
     // Past the text ("end") stands for a match only once no line is left.
-    return FMoreLines ? std::string_view::npos : Data().size();
+    return FMoreLines ? std::string_view::npos : Size();
 }
 
 void TOFXTokenizer::SeekPiece() {
-    std::string_view data = Data();
-    const size_t end = data.size();
+    const size_t end = Size();
     if (FPos >= end) {
         FNeedMoreText = true;
         return;
@@ -122,7 +153,11 @@ void TOFXTokenizer::SeekPiece() {
     const size_t lt = FindOrEnd('<', FLtScanned);
     if (lt == std::string_view::npos) return;
     if (FTagHeld) {
-        FValue.assign(TrimView(data.substr(FPos, lt - FPos)));
+        // The value: trimmed of every code 32 or less (never part of a UTF-8 sequence).
+        size_t b = FPos, e = lt;
+        while (b < e && static_cast<unsigned char>(At(b)) <= 32) ++b;
+        while (e > b && static_cast<unsigned char>(At(e - 1)) <= 32) --e;
+        FValueView = Piece(b, e, FValue, false);
         FValueHeld = true;
         FPos = lt;
         return;
@@ -130,8 +165,7 @@ void TOFXTokenizer::SeekPiece() {
     const size_t gt = FindOrEnd('>', FGtScanned);
     if (gt == std::string_view::npos) return;
     if (gt > lt) {
-        FTag.clear();
-        AppendUpperAscii(FTag, data.substr(lt, gt - lt + 1));
+        FTagView = Piece(lt, gt + 1, FTag, true);
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).

@@ -55,10 +55,17 @@ void CleanupMemoForPayee(const std::string& memo, std::string& payee) {
 void RemapTransaction(TParsedTransaction* T, uint8_t PayeeAs, uint8_t MemoAs, uint8_t CheckAs,
                       uint8_t CategoryAs) {
     if (T == nullptr) return;
-    // Copies first, so that e.g. payee<-memo and memo<-payee swap the two.
+    // Copies first, so that e.g. payee<-memo and memo<-payee swap the two; only of the
+    // fields some selector reads (with every field kept, the usual case, none).
+    bool read[RemapToEmpty + 1] = {}, any = false;
+    for (uint8_t selector : {PayeeAs, MemoAs, CheckAs, CategoryAs})
+        if (selector != RemapKeep && selector <= RemapToEmpty) read[selector] = any = true;
+    if (!any) return;
     const std::string empty;
-    const std::string checkNum = T->CheckNum(), memo = T->Memo(), payee = T->Payee(),
-                      category = T->RawCategory();
+    const std::string checkNum = read[RemapFromCheckNum] ? T->CheckNum() : empty,
+                      memo = read[RemapFromMemo] ? T->Memo() : empty,
+                      payee = read[RemapFromPayee] ? T->Payee() : empty,
+                      category = read[RemapFromCategory] ? T->RawCategory() : empty;
     const std::string* sources[] = {nullptr, &checkNum, &memo, &payee, &category, &empty};
     auto source = [&](uint8_t selector) -> const std::string* {
         return selector <= RemapToEmpty ? sources[selector] : nullptr;

@@ -33,12 +33,13 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
     if (ReaderForFile(filename) == TImportReader::QIF)
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                                         ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
-    std::vector<std::string_view> lines(list.begin(), list.end());
-    return GetImportTransactions(lines, filename, aDateFormat, LoadCallback, ViewCallback,
-                                 ViewCategoryCallback, ViewMemorizedCallback, ResetCallback, aCurrency);
+    const std::vector<std::string_view> lines(list.begin(), list.end());
+    return GetImportTransactions(platform::LineCursor(lines), filename, aDateFormat, LoadCallback,
+                                 ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
+                                 aCurrency);
 }
 
-int TParserHelper::GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
+int TParserHelper::GetImportTransactions(platform::LineCursor lines, const std::string& filename,
                                          const std::string& aDateFormat, const TLoadCallback& LoadCallback,
                                          const TImportItemCallback& ViewCallback,
                                          const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -30,8 +31,8 @@ class TParserHelper {
                                      const TImportCategoryItemCallback& ViewCategoryCallback,
                                      const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                      const TImportResetCallback& ResetCallback, const std::string& aCurrency);
-    // The same over line views (those of a loaded platform::TextFile).
-    static int GetImportTransactions(std::vector<std::string_view>& lines, const std::string& filename,
+    // The same over lines taken one by one (those of a loaded platform::TextFile).
+    static int GetImportTransactions(platform::LineCursor lines, const std::string& filename,
                                      const std::string& aDateFormat, const TLoadCallback& LoadCallback,
                                      const TImportItemCallback& ViewCallback,
                                      const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -10,6 +10,7 @@
 
 #include "engine/ParsedTransaction.h"
 #include "engine/ParserCommons.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -94,9 +95,9 @@ class TQIFParser {
                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
                             const std::string& aCurrency);
-    // The same over line views (those of a loaded platform::TextFile); the split goes
-    // into `lines`, whose new entries are views into the same text.
-    static int ParseLines(std::vector<std::string_view>& lines, const std::string& filename,
+    // The same over lines taken one by one (those of a loaded platform::TextFile): the one
+    // reading path, which the other entry points feed. Lines of a text are not changed.
+    static int ParseLines(platform::LineCursor lines, const std::string& filename,
                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                           const TImportCategoryItemCallback& ViewCategoryCallback,
                           const TImportMemorizedItemCallback& ViewMemorizedCallback,

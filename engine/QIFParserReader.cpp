@@ -72,76 +72,66 @@ void ParseQIFLine(std::string_view line, TagValue& tv) {
 
 // ---------------------------------------------------------------- the line feed
 
-// Hands out the trimmed lines of the caller's list one by one, as views. A "^" line
-// carrying more text comes out as "^" and its rest as the next line; Commit() writes both
-// into the caller's list. The rest waits as the one pending view and the list is rebuilt
-// once, so reading stays linear (a run of "^" costs one step each, nothing is copied) and
-// nothing points into the list while it changes.
+// A "^" line of a caller's list that was split, and the lines that replace it.
+struct CaretSplit {
+    size_t index;
+    std::vector<std::string_view> lines;
+};
+
+// Hands out the trimmed lines one by one, as views. A "^" line carrying more text comes
+// out as "^" and its rest as the next line; the rest waits as the one pending view, so
+// a run of "^" costs one step each and nothing is copied. When `splits` is given, every
+// split is noted there for a caller that keeps its lines in a list (Finish() notes a rest
+// the walk did not reach).
 class LineFeed {
   public:
-    explicit LineFeed(std::vector<std::string_view>& list) : list_(list) {}
+    LineFeed(platform::LineCursor lines, std::vector<CaretSplit>* splits) : lines_(lines), splits_(splits) {}
 
-    bool HasNext() const { return hasPending_ || index_ < list_.size(); }
+    bool HasNext() const { return hasPending_ || !lines_.AtEnd(); }
 
     std::string_view Next() {
         const bool fromPending = hasPending_;
-        std::string_view line = TrimView(fromPending ? pending_ : list_[index_]);
+        std::string_view line = pending_;
+        if (!fromPending) lines_.Next(line);
+        line = TrimView(line);
         hasPending_ = false;
         if (line.size() > 1 && line[0] == '^') {
-            if (fromPending)
-                splits_.back().lines.push_back(kCaret);
-            else
-                splits_.push_back({index_, {kCaret}});
+            if (splits_ && fromPending)
+                splits_->back().lines.push_back(kCaret);
+            else if (splits_)
+                splits_->push_back({index_, {kCaret}});
             pending_ = line.substr(1);
             hasPending_ = true;
             line = kCaret;
-        } else if (fromPending) {
-            splits_.back().lines.push_back(pending_);
+        } else if (splits_ && fromPending) {
+            splits_->back().lines.push_back(pending_);
         }
         if (!fromPending) ++index_;
         return line;
     }
 
-    // The line after the one handed out last, as it stands; null at the end.
-    const std::string_view* Peek() const {
-        if (hasPending_) return &pending_;
-        return index_ < list_.size() ? &list_[index_] : nullptr;
+    // The line after the one handed out last, as it stands; false at the end.
+    bool Peek(std::string_view& following) const {
+        if (hasPending_) {
+            following = pending_;
+            return true;
+        }
+        platform::LineCursor ahead = lines_;
+        return ahead.Next(following);
     }
 
-    void Commit() {
-        if (hasPending_) {  // the walk stopped before the rest was read
-            splits_.back().lines.push_back(pending_);
-            hasPending_ = false;
-        }
-        if (splits_.empty()) return;
-        size_t extra = 0;
-        for (const SplitLine& s : splits_) extra += s.lines.size() - 1;
-        std::vector<std::string_view> rebuilt;
-        rebuilt.reserve(list_.size() + extra);
-        size_t next = 0;
-        for (size_t i = 0; i < list_.size(); ++i) {
-            if (next < splits_.size() && splits_[next].index == i) {
-                rebuilt.insert(rebuilt.end(), splits_[next].lines.begin(), splits_[next].lines.end());
-                ++next;
-            } else {
-                rebuilt.push_back(list_[i]);
-            }
-        }
-        list_.swap(rebuilt);
-        splits_.clear();
+    void Finish() {
+        if (hasPending_ && splits_) splits_->back().lines.push_back(pending_);
+        hasPending_ = false;
     }
 
   private:
     static constexpr std::string_view kCaret = "^";
-    struct SplitLine {
-        size_t index;                         // entry of the caller's list
-        std::vector<std::string_view> lines;  // what replaces it
-    };
-    std::vector<std::string_view>& list_;
-    size_t index_ = 0;
+    platform::LineCursor lines_;
+    std::vector<CaretSplit>* splits_;
+    size_t index_ = 0;  // lines taken from `lines_`
     std::string_view pending_;
     bool hasPending_ = false;
-    std::vector<SplitLine> splits_;
 };
 
 // ---------------------------------------------------------------- tables
@@ -225,7 +215,7 @@ class QifReader {
           dateFormat_(dateFormat),
           currency_(currency) {}
 
-    int Run(std::vector<std::string_view>& list);
+    int Run(platform::LineCursor lines, std::vector<CaretSplit>* splits);
 
     using FieldHandler = void (QifReader::*)(const TagValue&);
     struct FieldRule {
@@ -236,14 +226,15 @@ class QifReader {
   private:
     bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
 
-    void Walk(std::vector<std::string_view>& list);
+    void Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits);
     void HandleLine(const TagValue& tv);
     bool HandleHeader(const TagValue& tv);  // true: the line is done
     void HandleField(const TagValue& tv);
     template <size_t N>
     void Dispatch(const FieldRule (&rules)[N], const TagValue& tv) {
+        // Field codes are a letter or two: the first byte settles almost every comparison.
         for (const FieldRule& rule : rules)
-            if (rule.tag == tv.Tag) {
+            if (rule.tag.size() == tv.Tag.size() && rule.tag[0] == tv.Tag[0] && rule.tag == tv.Tag) {
                 (this->*rule.handle)(tv);
                 return;
             }
@@ -355,10 +346,10 @@ const QifReader::FieldRule QifReader::kAccountFields[] = {
     {"^", &QifReader::AccEnd},
 };
 
-int QifReader::Run(std::vector<std::string_view>& list) {
+int QifReader::Run(platform::LineCursor lines, std::vector<CaretSplit>* splits) {
     Load(0, 0);
     try {
-        Walk(list);
+        Walk(lines, splits);
         // End of the list.
         if (category_) DeliverCategory();
         FinishOpenRecord();
@@ -386,28 +377,27 @@ void QifReader::Abandon() noexcept {
     }
 }
 
-void QifReader::Walk(std::vector<std::string_view>& list) {
-    LineFeed feed(list);
-    std::string_view line;
+void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits) {
+    LineFeed feed(lines, splits);
+    std::string_view line, following;
     TagValue tv, next;
     try {
         while (feed.HasNext()) {
             if (!Load(1, records_)) break;
             line = feed.Next();
             // A blank line just before a cleared-mark line ends a touched record.
-            if (line.empty() && cur_ != nullptr && cur_->isTouched())
-                if (const std::string_view* following = feed.Peek()) {
-                    ParseQIFLine(*following, next);
-                    if (next.Tag == "C") line = "^";
-                }
+            if (line.empty() && cur_ != nullptr && cur_->isTouched() && feed.Peek(following)) {
+                ParseQIFLine(following, next);
+                if (next.Tag == "C") line = "^";
+            }
             ParseQIFLine(line, tv);
             HandleLine(tv);
         }
     } catch (...) {
-        feed.Commit();
+        feed.Finish();
         throw;
     }
-    feed.Commit();
+    feed.Finish();
 }
 
 void QifReader::HandleLine(const TagValue& tv) {
@@ -657,19 +647,34 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
-                             const std::string& aCurrency) {
-    std::vector<std::string_view> lines(list.begin(), list.end());
-    // The split of "^text" lines reaches the caller's list, whatever the outcome.
+                             const TImportResetCallback& /*ResetCallback: never needed*/,
+                             const std::string& aDateFormat, const std::string& aCurrency) {
+    const std::vector<std::string_view> lines(list.begin(), list.end());
+    std::vector<CaretSplit> splits;
+    // The split of "^text" lines reaches the caller's list, whatever the outcome; the list
+    // is rebuilt once, after the walk, so nothing points into it while it changes.
     const auto writeBack = [&] {
-        if (lines.size() == list.size()) return;  // a split always adds lines
-        std::vector<std::string> rebuilt(lines.begin(), lines.end());
+        if (splits.empty()) return;
+        size_t extra = 0;
+        for (const CaretSplit& split : splits) extra += split.lines.size() - 1;
+        std::vector<std::string> rebuilt;
+        rebuilt.reserve(list.size() + extra);
+        size_t next = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (next < splits.size() && splits[next].index == i) {
+                const std::vector<std::string_view>& replacement = splits[next++].lines;
+                rebuilt.insert(rebuilt.end(), replacement.begin(), replacement.end());
+            } else {
+                rebuilt.push_back(std::move(list[i]));
+            }
+        }
         list.swap(rebuilt);
     };
+    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
+                     aDateFormat, aCurrency);
     int count;
     try {
-        count = ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                           ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+        count = reader.Run(platform::LineCursor(lines), &splits);
     } catch (...) {
         writeBack();
         throw;
@@ -678,7 +683,7 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
     return count;
 }
 
-int TQIFParser::ParseLines(std::vector<std::string_view>& lines, const std::string& filename,
+int TQIFParser::ParseLines(platform::LineCursor lines, const std::string& filename,
                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                            const TImportCategoryItemCallback& ViewCategoryCallback,
                            const TImportMemorizedItemCallback& ViewMemorizedCallback,
@@ -686,7 +691,7 @@ int TQIFParser::ParseLines(std::vector<std::string_view>& lines, const std::stri
                            const std::string& aDateFormat, const std::string& aCurrency) {
     QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
                      aDateFormat, aCurrency);
-    return reader.Run(lines);
+    return reader.Run(lines, nullptr);
 }
 
 // A file that cannot be opened or decoded gives 0. Any other failure (a host callback that

@@ -8,11 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <optional>
-
-#include "platform/Encoding.h"
-#include "platform/Text.h"
 
 namespace tessaline::platform {
 
@@ -68,36 +63,6 @@ bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
     return fd.Close() && ok;
 }
 
-// Decodes text that a byte-order mark or its zero bytes show to be UTF-16; nullopt for
-// other text.
-std::optional<ReadStatus> DecodeUtf16Lines(std::string_view bytes, std::vector<std::string>& lines) {
-    Bom bom = DetectBom(bytes);
-    if (bom == Bom::Utf16LE || bom == Bom::Utf16BE) {
-        bytes.remove_prefix(BomLength(bom));
-    } else if (bom == Bom::None) {
-        bom = DetectUnmarkedUtf16(bytes);
-        if (bom == Bom::None) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE);
-    if (!text) return ReadStatus::EncodingError;
-    lines = SplitLines(*text);
-    return ReadStatus::Ok;
-}
-
-ReadStatus ReadAndDecode(const std::string& path, std::vector<std::string>& lines,
-                         const std::function<ReadStatus(std::string_view)>& decode) {
-    lines.clear();
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-        struct stat st;
-        bool missing = ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
-        return missing || path.empty() ? ReadStatus::NotFound : ReadStatus::IoError;
-    }
-    return decode(bytes);
-}
-
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
@@ -119,38 +84,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     return true;
-}
-
-ReadStatus DecodeTextLines(std::string_view bytes, std::vector<std::string>& lines) {
-    lines.clear();
-    if (auto status = DecodeUtf16Lines(bytes, lines)) return *status;
-    if (DetectBom(bytes) == Bom::Utf8) bytes.remove_prefix(BomLength(Bom::Utf8));
-    if (!IsValidUtf8(bytes)) return ReadStatus::EncodingError;
-    lines = SplitLines(bytes);
-    return ReadStatus::Ok;
-}
-
-ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std::string>& lines) {
-    lines.clear();
-    if (auto status = DecodeUtf16Lines(bytes, lines)) return *status;
-    if (DetectBom(bytes) == Bom::Utf8) {
-        // The mark decides even here; a damaged byte becomes U+FFFD rather than failing.
-        lines = SplitLines(ReplaceInvalidUtf8(bytes.substr(BomLength(Bom::Utf8)), "\xEF\xBF\xBD"));
-        return ReadStatus::Ok;
-    }
-    auto text = DecodeAnsi(bytes, codePage);
-    if (!text) return ReadStatus::EncodingError;
-    lines = SplitLines(*text);
-    return ReadStatus::Ok;
-}
-
-ReadStatus ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
-    return ReadAndDecode(path, lines, [&](std::string_view bytes) { return DecodeTextLines(bytes, lines); });
-}
-
-ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std::string>& lines) {
-    return ReadAndDecode(path, lines,
-                         [&](std::string_view bytes) { return DecodeAnsiLines(bytes, codePage, lines); });
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {

@@ -1,4 +1,4 @@
-// Files: reading lines, writing atomically, names and folders.
+// Files: reading bytes, writing atomically, names and folders.
 #pragma once
 
 #include <sys/types.h>
@@ -9,16 +9,8 @@
 
 namespace tessaline::platform {
 
-enum class ReadStatus { Ok, NotFound, EncodingError, IoError };
-
+// The bytes of a regular file as they are; text is loaded and decoded by TextFile.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
-// A byte-order mark decides; without one the bytes must be strict UTF-8 (else EncodingError).
-ReadStatus ReadTextLines(const std::string& path, std::vector<std::string>& lines);
-// Reads the file in the given ANSI code page (a byte-order mark still decides).
-ReadStatus ReadAnsiLines(const std::string& path, int codePage, std::vector<std::string>& lines);
-// Decodes already-read bytes the same two ways.
-ReadStatus DecodeTextLines(std::string_view bytes, std::vector<std::string>& lines);
-ReadStatus DecodeAnsiLines(std::string_view bytes, int codePage, std::vector<std::string>& lines);
 
 // Writes to a temporary file in the same folder, then renames it over `path`, so a
 // failure never leaves a truncated file. When no file can be created in the folder, an

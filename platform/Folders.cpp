@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace tessaline::platform {
 
@@ -69,10 +70,12 @@ std::string ConfigHome() {
 
 // XDG_DOWNLOAD_DIR="$HOME/Downloads" in user-dirs.dirs; empty when absent or not absolute.
 std::string DownloadDirFromUserDirs(const std::string& home) {
-    std::vector<std::string> lines;
-    if (ReadTextLines(ConfigHome() + "/user-dirs.dirs", lines) != ReadStatus::Ok) return {};
+    // Paths are bytes: text that is not UTF-8 is not read in some code page.
+    TextFile file;
+    if (file.Load(ConfigHome() + "/user-dirs.dirs", kStrictUtf8) != TextLoad::Ok) return {};
     constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=";
-    for (const std::string& raw : lines) {
+    LineCursor lines = file.Lines();
+    for (std::string_view raw; lines.Next(raw);) {
         std::string line = Trim(raw);
         if (!line.starts_with(kKey)) continue;
         std::string value = Trim(std::string_view(line).substr(kKey.size()));

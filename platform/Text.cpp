@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/Locale.h"
+#include "platform/TextFile.h"
 
 namespace tessaline::platform {
 
@@ -396,15 +397,8 @@ bool FindIgnoreCase(std::string_view s, std::string_view sub, size_t& offset, si
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    LineCursor cursor(text);
+    for (std::string_view line; cursor.Next(line);) lines.emplace_back(line);
     return lines;
 }
 

@@ -72,6 +72,8 @@ std::string ReplaceFirstIgnoreCase(std::string_view s, std::string_view from, st
 bool FindIgnoreCase(std::string_view s, std::string_view sub, size_t& offset, size_t& length);
 
 // --- lines: CR LF, LF and CR all end a line; a final line ending adds no empty line ---
+// All lines at once, copied (for tests and tools); readers take them one by one from a
+// LineCursor (platform/TextFile.h), which holds the rule.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // --- numbers read from text: decimal only, never inf/nan/hex; overflow fails ---

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,24 +46,23 @@ class Fd {
 
 }  // namespace
 
-void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines) {
-    lines.clear();
-    const char* const base = text.data();
-    const size_t size = text.size();
-    // Every line ends at a '\r' or '\n' or at the end, so this bound never regrows the list;
-    // the pages a CRLF file leaves unused are never touched.
-    size_t breaks = 0;
-    for (size_t i = 0; i < size; ++i) breaks += (base[i] == '\n') + (base[i] == '\r');
-    lines.reserve(breaks + 1);
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const char c = base[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(base + start, i - start);
-        if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < size) lines.emplace_back(base + start, size - start);
+size_t LineCursor::Find(char c) const {
+    const void* hit = std::memchr(FText.data() + FPos, c, FText.size() - FPos);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - FText.data()) : FText.size();
+}
+
+bool LineCursor::NextInText(std::string_view& line) {
+    const size_t size = FText.size();
+    if (FPos >= size) return false;  // an empty tail is no line
+    // Each search resumes only once the text has passed its last hit: every byte is looked at
+    // at most once per line-end character.
+    if (FNextLF == kUnknown || FNextLF < FPos) FNextLF = Find('\n');
+    if (FNextCR == kUnknown || FNextCR < FPos) FNextCR = Find('\r');
+    const size_t end = std::min(FNextLF, FNextCR);
+    line = FText.substr(FPos, end - FPos);
+    FPos = end + 1;
+    if (end == FNextCR && FNextLF == end + 1) ++FPos;  // CR LF
+    return true;
 }
 
 void TextFile::Clear() {
@@ -70,7 +70,6 @@ void TextFile::Clear() {
     FSize = 0;
     FDecoded = std::string();
     FText = {};
-    FLines = {};
 }
 
 TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
@@ -131,12 +130,16 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
             // The mark decides: a damaged byte becomes U+FFFD rather than failing.
             if (IsValidUtf8(bytes))
                 inPlace = true;
-            else
+            else if (ansiCodePage != kStrictUtf8)
                 FDecoded = ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD");
+            else
+                decoded = false;
             break;
         case Bom::None:
             if (IsValidUtf8(bytes))
                 inPlace = true;
+            else if (ansiCodePage == kStrictUtf8)
+                decoded = false;
             else if (auto text = DecodeAnsi(bytes, ansiCodePage))
                 FDecoded = std::move(*text);
             else
@@ -154,7 +157,6 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
         FSize = 0;
         FText = FDecoded;
     }
-    SplitLineViews(FText, FLines);
     return TextLoad::Ok;
 }
 

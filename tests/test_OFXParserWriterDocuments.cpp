@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 namespace {
@@ -172,10 +173,9 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
         SCOPED_TRACE(file.string());
         ParsedTransactionStop();
         ParsedTransactionStart();
-        std::vector<std::string> source;
-        if (platform::ReadTextLines(file.string(), source) != platform::ReadStatus::Ok &&
-            platform::ReadAnsiLines(file.string(), 1252, source) != platform::ReadStatus::Ok)
-            continue;
+        platform::TextFile text;
+        if (text.Load(file.string(), 1252) != platform::TextLoad::Ok) continue;
+        const std::vector<std::string> source = platform::SplitLines(text.Text());
         const auto first = Read(source);
         if (first.empty()) continue;
 

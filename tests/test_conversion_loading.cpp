@@ -20,7 +20,13 @@ namespace {
 
 using testing_support::TestData;
 using Lines = std::vector<std::string>;
-using Views = std::vector<std::string_view>;
+
+// The lines a source sink receives, copied out.
+Lines Collect(platform::LineCursor lines) {
+    Lines out;
+    for (std::string_view line; lines.Next(line);) out.emplace_back(line);
+    return out;
+}
 
 using ConversionLoading = testing_support::ConversionTest<>;
 
@@ -85,8 +91,7 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
         SCOPED_TRACE(c.Name);
         TConversion original;
         Lines originalSource;
-        original.LoadFile(TestData(c.Fixture),
-                          [&](const Views& l) { originalSource.assign(l.begin(), l.end()); });
+        original.LoadFile(TestData(c.Fixture), [&](platform::LineCursor l) { originalSource = Collect(l); });
         ASSERT_GT(original.Transactions().Count(), 0u);
         const std::string name = c.Name + std::filesystem::path(c.Fixture).extension().string();
         const std::string path =
@@ -95,7 +100,7 @@ TEST_F(ConversionLoading, StatementsInUtf16WithoutMarkReadLikeTheirUtf8Original)
         TConversion conversion;
         Lines source;
         const TLoadResult load =
-            conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
+            conversion.LoadFile(path, [&](platform::LineCursor l) { source = Collect(l); });
         EXPECT_EQ(load.Status, TLoadStatus::Ok);
         EXPECT_EQ(source, originalSource);
         ASSERT_EQ(conversion.Transactions().Count(), original.Transactions().Count());
@@ -110,7 +115,7 @@ TEST_F(ConversionLoading, Cp1252StatementLoadsThroughTheAnsiCodePage) {
     TConversion conversion;
     Lines source;
     const TLoadResult load = conversion.LoadFile(TestData("conversion_splits_cp1252.qif"),
-                                                 [&](const Views& l) { source.assign(l.begin(), l.end()); });
+                                                 [&](platform::LineCursor l) { source = Collect(l); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 4);
@@ -163,10 +168,11 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 
     bool sourceShown = false;
     Lines source{"previous text"};
-    const TLoadResult load = conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](const Views& l) {
-        sourceShown = true;
-        source.assign(l.begin(), l.end());
-    });
+    const TLoadResult load =
+        conversion.LoadFile(folder_.File("st\xC3\xA4tement.ofx"), [&](platform::LineCursor l) {
+            sourceShown = true;
+            source = Collect(l);
+        });
     EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
     EXPECT_EQ(load.Message, SRenameAccentedFile);
     EXPECT_TRUE(sourceShown);  // the Source tab becomes empty
@@ -185,7 +191,7 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     const size_t before = conversion.Transactions().Count();
 
     bool sourceShown = false;
-    const TLoadResult load = conversion.LoadFile(path, [&](const Views&) { sourceShown = true; });
+    const TLoadResult load = conversion.LoadFile(path, [&](platform::LineCursor) { sourceShown = true; });
     EXPECT_EQ(load.Status, TLoadStatus::CouldNotLoad);
     EXPECT_EQ(load.Message, SCouldNotLoadFile + path);
     EXPECT_FALSE(sourceShown);  // the Source tab keeps the previous file
@@ -274,8 +280,7 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
 
     Lines source;
     const std::string path = folder_.Write("notes.txt", "!Type:Bank\nD01/02/2024\nT-1.00\n^\n");
-    const TLoadResult load =
-        conversion.LoadFile(path, [&](const Views& l) { source.assign(l.begin(), l.end()); });
+    const TLoadResult load = conversion.LoadFile(path, [&](platform::LineCursor l) { source = Collect(l); });
     EXPECT_EQ(load.Status, TLoadStatus::Ok);
     EXPECT_TRUE(load.Message.empty());
     EXPECT_EQ(load.Count, 0);

@@ -9,6 +9,7 @@
 #include "Unprivileged.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/TextFile.h"
 
 using namespace tessaline::platform;
 namespace fs = std::filesystem;
@@ -49,88 +50,116 @@ class FilesTest : public ::testing::Test {
 
 using Lines = std::vector<std::string>;
 
+Lines Collect(LineCursor cursor) {
+    Lines out;
+    for (std::string_view line; cursor.Next(line);) out.emplace_back(line);
+    return out;
+}
+
 }  // namespace
 
-TEST_F(FilesTest, ReadTextLinesLetsTheByteOrderMarkDecide) {
+// A copy of a cursor reads on by itself (a reader's look-ahead), and a cursor over a list
+// hands out its entries as they stand, line ends inside them included.
+TEST(LineCursor, CopiesReadOnIndependentlyAndListsPassThrough) {
+    LineCursor cursor("a\r\nb\rc");
+    std::string_view line;
+    ASSERT_TRUE(cursor.Next(line));
+    LineCursor ahead = cursor;
+    EXPECT_EQ(Collect(ahead), (Lines{"b", "c"}));
+    EXPECT_FALSE(cursor.AtEnd());
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(line, "b");
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_TRUE(cursor.AtEnd());
+    EXPECT_FALSE(cursor.Next(line));
+    EXPECT_EQ(line, "c");  // left as it was
+
+    const std::vector<std::string_view> list = {"x\ry", "", "z\n"};
+    EXPECT_EQ(Collect(LineCursor(list)), (Lines{"x\ry", "", "z\n"}));
+    EXPECT_TRUE(LineCursor().AtEnd());
+}
+
+// Without a code page: a byte-order mark decides, else the bytes must be UTF-16 or strict UTF-8.
+TEST_F(FilesTest, StrictTextFileLetsTheByteOrderMarkDecide) {
     using namespace std::string_literals;
     struct Case {
         const char* name;
         std::string bytes;
-        ReadStatus status;
+        TextLoad status;
         Lines lines;
     };
     const Case cases[] = {
-        {"plain UTF-8", "a\r\nb\xC3\xA9\n", ReadStatus::Ok, {"a", "b\xC3\xA9"}},
-        {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n", ReadStatus::Ok, {"<OFX>"}},
+        {"plain UTF-8", "a\r\nb\xC3\xA9\n", TextLoad::Ok, {"a", "b\xC3\xA9"}},
+        {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n", TextLoad::Ok, {"<OFX>"}},
         {"UTF-16 LE",
          "\xFF\xFE"
          "a\0\r\0\n\0\xE9\0"s,
-         ReadStatus::Ok,
+         TextLoad::Ok,
          {"a", "\xC3\xA9"}},
-        {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, ReadStatus::Ok, {"a", "b"}},
+        {"UTF-16 BE", "\xFE\xFF\0a\0\n\0b"s, TextLoad::Ok, {"a", "b"}},
         {"UTF-16 odd length",
          "\xFF\xFE"
          "a\0b"s,
-         ReadStatus::EncodingError,
+         TextLoad::CouldNotDecode,
          {}},
-        {"UTF-16 LE without mark", "a\0\r\0\n\0\xE9\0"s, ReadStatus::Ok, {"a", "\xC3\xA9"}},
-        {"UTF-16 BE without mark", "\0a\0\n\0b"s, ReadStatus::Ok, {"a", "b"}},
-        {"UTF-16 without mark, lone surrogate", "a\0\x00\xDE"s, ReadStatus::EncodingError, {}},
-        {"Latin-1 without mark", "caf\xE9\n", ReadStatus::EncodingError, {}},
+        {"UTF-16 LE without mark", "a\0\r\0\n\0\xE9\0"s, TextLoad::Ok, {"a", "\xC3\xA9"}},
+        {"UTF-16 BE without mark", "\0a\0\n\0b"s, TextLoad::Ok, {"a", "b"}},
+        {"UTF-16 without mark, lone surrogate", "a\0\x00\xDE"s, TextLoad::CouldNotDecode, {}},
+        {"Latin-1 without mark", "caf\xE9\n", TextLoad::CouldNotDecode, {}},
         {"UTF-8 mark, damaged byte",
          "\xEF\xBB\xBF"
          "caf\xE9",
-         ReadStatus::EncodingError,
+         TextLoad::CouldNotDecode,
          {}},
-        {"empty file", "", ReadStatus::Ok, {}},
+        {"empty file", "", TextLoad::Ok, {}},
     };
+    TextFile file;  // one object: each load replaces what the last one left
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lines lines{"stale"};
-        EXPECT_EQ(ReadTextLines(Write("in.txt", c.bytes), lines), c.status);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(file.Load(Write("in.txt", c.bytes), kStrictUtf8), c.status);
+        EXPECT_EQ(Collect(file.Lines()), c.lines);
     }
 }
 
-TEST_F(FilesTest, ReadAnsiLinesDecodesTheCodePage) {
+TEST_F(FilesTest, TextFileDecodesTheCodePage) {
     using namespace std::string_literals;
     struct Case {
         const char* name;
         std::string bytes;
         int codePage;
-        ReadStatus status;
+        TextLoad status;
         Lines lines;
     };
     const Case cases[] = {
-        {"1252", "caf\xE9\r\n\x80 5", 1252, ReadStatus::Ok, {"caf\xC3\xA9", "\xE2\x82\xAC 5"}},
-        {"1251", "\xCF\xF0\xE8", 1251, ReadStatus::Ok, {"\xD0\x9F\xD1\x80\xD0\xB8"}},
+        {"1252", "caf\xE9\r\n\x80 5", 1252, TextLoad::Ok, {"caf\xC3\xA9", "\xE2\x82\xAC 5"}},
+        {"1251", "\xCF\xF0\xE8", 1251, TextLoad::Ok, {"\xD0\x9F\xD1\x80\xD0\xB8"}},
         {"UTF-16 mark still decides",
          "\xFF\xFE"
          "a\0"s,
          1251,
-         ReadStatus::Ok,
+         TextLoad::Ok,
          {"a"}},
         {"UTF-8 mark: damaged byte replaced",
          "\xEF\xBB\xBF"
          "caf\xE9",
          1252,
-         ReadStatus::Ok,
+         TextLoad::Ok,
          {"caf\xEF\xBF\xBD"}},
-        {"undecodable", "ok\xFF", 1253, ReadStatus::EncodingError, {}},
+        {"undecodable", "ok\xFF", 1253, TextLoad::CouldNotDecode, {}},
     };
+    TextFile file;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lines lines;
-        EXPECT_EQ(ReadAnsiLines(Write("in.txt", c.bytes), c.codePage, lines), c.status);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(file.Load(Write("in.txt", c.bytes), c.codePage), c.status);
+        EXPECT_EQ(Collect(file.Lines()), c.lines);
     }
 }
 
 TEST_F(FilesTest, MissingFilesAndFolders) {
-    Lines lines;
-    EXPECT_EQ(ReadTextLines(Path("absent.ofx"), lines), ReadStatus::NotFound);
-    EXPECT_EQ(ReadAnsiLines(Path("absent/x.qif"), 1252, lines), ReadStatus::NotFound);
-    EXPECT_EQ(ReadTextLines(dir_, lines), ReadStatus::IoError);
+    TextFile file;
+    EXPECT_EQ(file.Load(Path("absent.ofx"), kStrictUtf8), TextLoad::NotFound);
+    EXPECT_EQ(file.Load(Path("absent/x.qif"), 1252), TextLoad::NotFound);
+    EXPECT_EQ(file.Load(dir_, kStrictUtf8), TextLoad::Unreadable);
     std::string bytes = "stale";
     EXPECT_FALSE(ReadFileBytes(Path("absent"), bytes));
     EXPECT_EQ(bytes, "");

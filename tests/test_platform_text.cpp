@@ -158,6 +158,8 @@ TEST(Text, SplitLines) {
         {"CR CR is two lines", "a\r\rb", {"a", "", "b"}},
         {"LF CR is two endings", "a\n\rb", {"a", "", "b"}},
         {"only terminators", "\r\n\n", {"", ""}},
+        {"CR lines before a distant LF", "a\rb\rc\nd", {"a", "b", "c", "d"}},
+        {"CR at the very end", "a\r", {"a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,12 +49,12 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
     return parsed;
 }
 
-TLoadResult TConversion::LoadLines(std::vector<std::string>& lines, const std::string& path) {
-    std::vector<std::string_view> views(lines.begin(), lines.end());
-    return LoadLines(views, path);
+TLoadResult TConversion::LoadLines(const std::vector<std::string>& lines, const std::string& path) {
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    return LoadLines(platform::LineCursor(views), path);
 }
 
-TLoadResult TConversion::LoadLines(std::vector<std::string_view>& lines, const std::string& path) {
+TLoadResult TConversion::LoadLines(platform::LineCursor lines, const std::string& path) {
     TLoadResult result;
     const size_t before = FTransactions.Count();
     try {

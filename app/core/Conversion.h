@@ -11,6 +11,7 @@
 
 #include "app/core/AccountMapping.h"
 #include "app/core/TransactionList.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -29,9 +30,8 @@ struct TLoadResult {
     std::string Message;  // for a message box; empty when there is nothing to tell
 };
 
-// Receives the file's lines before the reader sees them (the reader may change them); the
-// views last only for the call.
-using TSourceLinesSink = std::function<void(const std::vector<std::string_view>& lines)>;
+// Receives the file's lines before the reader sees them; the lines last only for the call.
+using TSourceLinesSink = std::function<void(platform::LineCursor lines)>;
 // Sees every progress call of the reader (loadmode 0 start, 1 step, 2 end); a window can
 // keep itself responsive here. Reading always goes on; an error raised here ends it.
 using TProgressHook = std::function<void(int loadmode, int progress)>;
@@ -48,10 +48,9 @@ class TConversion {
     // any (also when it then failed). `source` receives the lines read, unless nothing could
     // be loaded.
     TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
-    // The same for lines already read; `path` chooses the reader. The reader may change
-    // the views (a split line); the strings are left as they are.
-    TLoadResult LoadLines(std::vector<std::string>& lines, const std::string& path);
-    TLoadResult LoadLines(std::vector<std::string_view>& lines, const std::string& path);
+    // The same for lines already read; `path` chooses the reader. The lines are only read.
+    TLoadResult LoadLines(const std::vector<std::string>& lines, const std::string& path);
+    TLoadResult LoadLines(platform::LineCursor lines, const std::string& path);
 
     // Forgets every transaction (freed; their accounts stay) and every mapping row.
     void Clear();

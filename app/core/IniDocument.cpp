@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 
 namespace tessaline {
 
@@ -170,15 +171,13 @@ const std::string* TIniDocument::FindValue(std::string_view section, std::string
 
 bool TIniDocument::LoadFromBytes(std::string_view bytes) {
     Clear();
-    std::vector<std::string> lines;
-    if (platform::DecodeTextLines(bytes, lines) != platform::ReadStatus::Ok) {
-        lines.clear();
-        if (platform::DecodeAnsiLines(bytes, platform::AnsiCodePage(), lines) != platform::ReadStatus::Ok)
-            return bytes.empty();
-    }
+    // Read as a statement is: a byte-order mark decides, else strict UTF-8, else the ANSI code page.
+    platform::TextFile file;
+    if (file.Decode(bytes, platform::AnsiCodePage()) != platform::TextLoad::Ok) return bytes.empty();
     bool text = true, anyText = false;
     Section* current = nullptr;
-    for (const std::string& raw : lines) {
+    platform::LineCursor lines = file.Lines();
+    for (std::string_view raw; lines.Next(raw);) {
         for (unsigned char c : raw)
             if (c < 0x20 && c != '\t') text = false;
         std::string line = platform::Trim(raw);

@@ -37,7 +37,9 @@ TReadOutcome ReadStatement(const std::string& path, platform::TextFile& file, in
 TReadOutcome ReadStatementLines(const std::string& path, std::vector<std::string>& lines, int codePage) {
     platform::TextFile file;
     const TReadOutcome outcome = ReadStatement(path, file, codePage);
-    lines.assign(file.Lines().begin(), file.Lines().end());
+    lines.clear();
+    platform::LineCursor cursor = file.Lines();
+    for (std::string_view line; cursor.Next(line);) lines.emplace_back(line);
     return outcome;
 }
 
