@@ -230,7 +230,12 @@ size_t CharCount(std::string_view s) {
 }
 
 std::string LeftChars(std::string_view s, size_t n) {
-    return std::string(s.substr(0, AdvanceChars(s, 0, n)));
+    return std::string(LeftCharsView(s, n));
+}
+
+std::string_view LeftCharsView(std::string_view s, size_t n) {
+    if (s.size() <= n) return s;  // a character takes at least one byte
+    return s.substr(0, AdvanceChars(s, 0, n));
 }
 
 std::string CopyChars(std::string_view s, long long index, long long count) {

@@ -24,6 +24,7 @@ void Delete(std::string& s, long long index, long long count);
 size_t CharCount(std::string_view s);
 // The first `n` characters; never splits a UTF-8 sequence.
 std::string LeftChars(std::string_view s, size_t n);
+std::string_view LeftCharsView(std::string_view s, size_t n);
 // Copy counted in characters, 1-based and clamped.
 std::string CopyChars(std::string_view s, long long index, long long count);
 // Decode the code points (invalid bytes come out as U+FFFD, one per byte).
