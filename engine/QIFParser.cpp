@@ -276,6 +276,7 @@ struct TQIFRecordFormat {
     bool alwaysMarkCleared;
     uint8_t target;
     std::string number, payee, memo, category, part;
+    std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
 };
 
 namespace {
@@ -404,16 +405,26 @@ TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int
 TQIFRecordWriter::~TQIFRecordWriter() = default;
 
 void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
+    // Letters and line ends are ASCII and go in as they are, unless the code page changes
+    // ASCII too: then the record is made as UTF-8 text first and encoded whole.
+    const platform::AnsiEncoder* valueEncoder = FEncoder;
+    std::string* text = &out;
+    if (FEncoder && !FEncoder->KeepsAscii()) {
+        valueEncoder = nullptr;
+        text = &FFormat->record;
+        text->clear();
+    }
     WriteRecord(T, *FFormat, [&](const char* letter, std::string_view value) {
         if (value.empty()) return;
-        out += letter;
-        if (FEncoder)
-            FEncoder->Append(out, value);
+        *text += letter;
+        if (valueEncoder)
+            valueEncoder->Append(*text, value);
         else
-            out += value;
-        out += '\n';
+            *text += value;
+        *text += '\n';
     });
-    out += "^\n";
+    *text += "^\n";
+    if (text != &out) FEncoder->Append(out, *text);
 }
 
 // ------------------------------------------------------------------ module start and stop

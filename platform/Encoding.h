@@ -42,6 +42,8 @@ class AnsiEncoder {
     AnsiEncoder(const AnsiEncoder&) = delete;
     AnsiEncoder& operator=(const AnsiEncoder&) = delete;
     void Append(std::string& out, std::string_view utf8) const;
+    // ASCII text comes out as it is (every code page but EBCDIC and the like).
+    bool KeepsAscii() const { return FAsciiAsIs; }
 
   private:
     struct IcuState;

@@ -29,7 +29,7 @@ void EmitLines(std::string& out, const platform::AnsiEncoder* encoder,
                const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         Emit(out, encoder, line);
-        out += '\n';
+        Emit(out, encoder, "\n");
     }
 }
 
@@ -77,9 +77,9 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
         }
     }
     if (!accountLines.empty()) {
-        out += "!Option:AutoSwitch\n";
+        Emit(out, encoder, "!Option:AutoSwitch\n");
         EmitLines(out, encoder, accountLines);
-        out += "!Clear:AutoSwitch\n";
+        Emit(out, encoder, "!Clear:AutoSwitch\n");
     }
     Emit(out, encoder, securities);
     if (!flush()) return;
