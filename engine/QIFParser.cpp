@@ -310,7 +310,7 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
 
     f.number.clear();
     f.datePattern.AppendTo(f.number, T->Date(), platform::CurrentLocale());
-    put("D", f.number);
+    put('D', f.number);
 
     // Setting the reference marks the transaction touched, also when no "+" was in it.
     if (T->Reference().find('+') != std::string::npos)
@@ -324,9 +324,9 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
-    if (!hasShares) put("N", checkNum);
-    put("T", amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
-    put("A", T->Address());
+    if (!hasShares) put('N', checkNum);
+    put('T', amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
+    put('A', T->Address());
 
     const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
     CleanInto(T->MappedPayee(), textLimit, f.payee);
@@ -335,46 +335,46 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     const std::string& memo = f.memo;
 
     if (platform::SameTextAscii(T->RawCategory(), "TRANSFER")) {
-        put("L", TransferAccount(payee));  // the account name, without brackets
+        put('L', TransferAccount(payee));  // the account name, without brackets
     } else {
         std::string& category = f.category;
         category.assign(platform::LeftCharsView(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255));
         std::erase_if(category, [](char c) { return c == ',' || c == '.'; });
         if (!T->RawTag().empty()) category += LeftChars(TagSuffix(T->RawTag()), 32);
-        put("L", category);
+        put('L', category);
     }
 
     const TQIFTargetInfo* target = QIFTargetInfo(f.target);
     if (!target || target->WritesCleared)
-        put("C", f.alwaysMarkCleared ? std::string_view("*") : T->Cleared());
-    put("F", T->Reimbursed());
+        put('C', f.alwaysMarkCleared ? std::string_view("*") : T->Cleared());
+    put('F', T->Reimbursed());
 
-    const std::string security = Trim(T->SecurityName());
+    const std::string_view security = platform::TrimView(T->SecurityName());
     if (!security.empty()) {
         if (action == "BUY" && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
             action = "ReinvDiv";
         else if (action == "INTEREST INCOME")
             action = "INTINC";
-        put("Y", security);
-        put("N", action);
-        put("I", shares(T->Price()));
-        put("Q", shares(T->Quantity()));
-        if (T->Commission() != 0) put("O", shares(T->Commission()));
-        if (memo != payee) put("M", memo);
-        put("P", payee);
+        put('Y', security);
+        put('N', action);
+        put('I', shares(T->Price()));
+        put('Q', shares(T->Quantity()));
+        if (T->Commission() != 0) put('O', shares(T->Commission()));
+        if (memo != payee) put('M', memo);
+        put('P', payee);
     } else {
-        if (action == "REMINDER") put("N", "REMINDER");
-        put("M", memo);
-        put("P", payee);
+        if (action == "REMINDER") put('N', "REMINDER");
+        put('M', memo);
+        put('P', payee);
     }
 
     if (splitCount > 1) {
         for (const TParsedTransaction* part : parts) {
             CleanInto(part->Memo(), 64, f.part);
-            put("E", f.part);
+            put('E', f.part);
             CleanInto(part->RawCategory(), 40, f.part);
-            put("S", f.part);
-            put("$", amount(part->SplitAmount()));
+            put('S', f.part);
+            put('$', amount(part->SplitAmount()));
         }
     }
 }
@@ -388,8 +388,8 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
                                                        uint8_t QIFTarget) {
     TQIFRecordFormat format(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
     QIFLines.clear();
-    WriteRecord(T, format, [&](const char* letter, std::string_view value) {
-        if (!value.empty()) QIFLines.push_back(Line(letter, value));
+    WriteRecord(T, format, [&](char letter, std::string_view value) {
+        if (!value.empty()) QIFLines.push_back(Line(std::string_view(&letter, 1), value));
     });
     QIFLines.push_back("^");
     return QIFLines;
@@ -414,7 +414,7 @@ void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
         text = &FFormat->record;
         text->clear();
     }
-    WriteRecord(T, *FFormat, [&](const char* letter, std::string_view value) {
+    WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
         if (value.empty()) return;
         *text += letter;
         if (valueEncoder)

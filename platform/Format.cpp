@@ -335,6 +335,7 @@ DatePattern::DatePattern(std::string_view pattern) {
             while (i + run < pattern.size() && Upper(pattern[i + run]) == Upper(c)) ++run;
             const size_t used = FieldLength(Upper(c), run);
             FPieces.push_back(Piece{Upper(c), static_cast<uint8_t>(used), {}});
+            FHasTime = FHasTime || (Upper(c) != 'D' && Upper(c) != 'M' && Upper(c) != 'Y');
             i += used;
         } else if (c == '/') {
             FPieces.push_back(Piece{'/', 0, {}});
@@ -349,7 +350,7 @@ DatePattern::DatePattern(std::string_view pattern) {
 void DatePattern::AppendTo(std::string& out, double value, const LocaleInfo& locale) const {
     DateParts p{};
     DecodeDate(value, p.year, p.month, p.day);
-    DecodeTime(value, p.hour, p.minute, p.second, p.msec);
+    if (FHasTime) DecodeTime(value, p.hour, p.minute, p.second, p.msec);
     for (const Piece& piece : FPieces) {
         if (piece.letter == 0)
             out += piece.text;

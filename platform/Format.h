@@ -76,6 +76,7 @@ class DatePattern {
         std::string text;
     };
     std::vector<Piece> FPieces;
+    bool FHasTime = false;  // a time field is in the pattern
 };
 
 // The locale's general number format (shortest round-trip text, locale decimal separator).

@@ -302,7 +302,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // ---------------------------------------------------------------- trims
 
 std::string Trim(std::string_view s) {
-    return TrimLeft(TrimRight(s));
+    return std::string(TrimView(s));
+}
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    return s;
 }
 
 std::string TrimLeft(std::string_view s) {

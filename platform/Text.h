@@ -41,6 +41,7 @@ std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement)
 
 // --- trims: every character whose code is 32 or less ---
 std::string Trim(std::string_view s);
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
