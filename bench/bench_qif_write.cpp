@@ -32,8 +32,9 @@ std::string TempPath(const std::string& name) {
 bool LoadGenerated(Input input, size_t transactions, TConversion& conversion) {
     const auto bytes = static_cast<size_t>(static_cast<double>(transactions) * kBytesPerTransaction[input]);
     const std::string path = TempPath(input == SgmlBank ? "input.ofx" : "input.qif");
-    const bool written = platform::WriteFileAtomic(
-        path, input == SgmlBank ? GenerateOfxStatement(bytes, OfxStyle::SgmlBank) : benchgen::GenerateQif(bytes));
+    const bool written =
+        platform::WriteFileAtomic(path, input == SgmlBank ? GenerateOfxStatement(bytes, OfxStyle::SgmlBank)
+                                                          : benchgen::GenerateQif(bytes));
     const bool loaded = written && conversion.LoadFile(path).Status == TLoadStatus::Ok;
     std::remove(path.c_str());
     return loaded;
@@ -44,7 +45,8 @@ void BM_SaveQIF(benchmark::State& state) {
     EngineStart();
     {
         TConversion conversion;
-        if (!LoadGenerated(static_cast<Input>(state.range(0)), static_cast<size_t>(state.range(1)), conversion)) {
+        if (!LoadGenerated(static_cast<Input>(state.range(0)), static_cast<size_t>(state.range(1)),
+                           conversion)) {
             state.SkipWithError("cannot load the generated statement");
         } else {
             const std::string output = TempPath("output.qif");
