@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/AmountHelper.h"
+#include "platform/Encoding.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 
@@ -81,7 +82,7 @@ std::string OutputAccountType(const TParsedAccount* A, const std::string& Defaul
 
 // Field letter (or tag) followed by its text. Appending, not `"N" + text`, which GCC 12
 // flags with a false -Wrestrict warning in release builds.
-std::string Line(std::string_view letter, const std::string& text) {
+std::string Line(std::string_view letter, std::string_view text) {
     std::string line;
     line.reserve(letter.size() + text.size());
     line.append(letter).append(text);
@@ -111,7 +112,7 @@ std::string TransferAccount(const std::string& payee) {
 }
 
 // Tags as the "L" suffix: " /Trip /Biz" for "Trip, Biz"; "" for no tags.
-std::string TagSuffix(const std::string& rawTag) {
+std::string TagSuffix(std::string_view rawTag) {
     std::string tags = Trim(rawTag);
     if (tags.empty()) return {};
     if (tags[0] != '/') tags.insert(0, "/");
@@ -240,97 +241,140 @@ std::string TQIFParser::GetInvestmentAction(const std::string& RawAction) {
     return a;
 }
 
-// What a record needs that does not change from one transaction to the next.
+namespace {
+
+std::string AmountPattern(int decimals) {
+    std::string pattern;
+    PrepareAmountFormat(ClampDecimals(decimals), pattern);
+    return pattern;
+}
+
+std::string RecordDatePattern(uint8_t QIFTarget) {
+    std::string datePattern = TQIFParser::OutputDateFormatForTarget(QIFTarget);
+    if (datePattern.empty()) datePattern = TQIFParser::DateFormat;
+    return LiteralSeparators(datePattern);
+}
+
+}  // namespace
+
+// What a record needs that does not change from one transaction to the next, and the
+// buffers its values are made in, kept from record to record.
 struct TQIFRecordFormat {
+    // The decimal separator goes to the formatter with each call, so nothing process-wide changes.
+    TQIFRecordFormat(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
+                     uint8_t QIFTarget)
+        : fs{QIFDecimalComma ? "," : ".", QIFDecimalComma ? "." : ","},  // thousands unused: no grouping
+          amountFmt(AmountPattern(AmountDecimals)),
+          sharesFmt(AmountPattern(SharesDecimals)),
+          datePattern(RecordDatePattern(QIFTarget)),
+          alwaysMarkCleared(AlwaysMarkCleared),
+          target(QIFTarget) {}
+
     platform::NumberFormatSettings fs;
-    std::string amountFmt, sharesFmt, datePattern;
-    bool alwaysMarkCleared = false;
-    uint8_t target = 0;
+    platform::NumberPattern amountFmt, sharesFmt;
+    platform::DatePattern datePattern;
+    bool alwaysMarkCleared;
+    uint8_t target;
+    std::string number, payee, memo, category, part;
+    std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
 };
 
 namespace {
 
-// The decimal separator goes to the formatter with each call, so nothing process-wide changes.
-TQIFRecordFormat PrepareRecordFormat(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
-                                     bool AlwaysMarkCleared, uint8_t QIFTarget) {
-    TQIFRecordFormat f;
-    f.fs.DecimalSeparator = QIFDecimalComma ? "," : ".";
-    f.fs.ThousandSeparator = QIFDecimalComma ? "." : ",";  // unused: the patterns do not group
-    PrepareAmountFormat(ClampDecimals(AmountDecimals), f.amountFmt);
-    PrepareAmountFormat(ClampDecimals(SharesDecimals), f.sharesFmt);
-    std::string datePattern = TQIFParser::OutputDateFormatForTarget(QIFTarget);
-    if (datePattern.empty()) datePattern = TQIFParser::DateFormat;
-    f.datePattern = LiteralSeparators(datePattern);
-    f.alwaysMarkCleared = AlwaysMarkCleared;
-    f.target = QIFTarget;
-    return f;
+// Cleanup(LeftChars(text, limit)) into `out`; the same as cutting after the cleanup, as the
+// cleanup replaces single ASCII bytes.
+void CleanInto(std::string_view text, size_t limit, std::string& out) {
+    out.assign(platform::LeftCharsView(text, limit));
+    for (char& c : out) c = c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no
-// line), then "^". The transaction keeps its reference without "+".
+// line), then "^". The values are views into the transaction or into f's buffers, valid
+// until the next field. The transaction keeps its reference without "+".
 template <typename Put>
-void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
-    auto amount = [&](double v) { return platform::FormatFloat(f.amountFmt, v, f.fs); };
-    auto shares = [&](double v) { return platform::FormatFloat(f.sharesFmt, v, f.fs); };
+void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
+    const auto amount = [&](double v) -> std::string_view {
+        f.number.clear();
+        f.amountFmt.AppendTo(f.number, v, f.fs);
+        return f.number;
+    };
+    const auto shares = [&](double v) -> std::string_view {
+        f.number.clear();
+        f.sharesFmt.AppendTo(f.number, v, f.fs);
+        return f.number;
+    };
 
     std::vector<TParsedTransaction*>& parts = T->GetSplit();
     const auto splitCount = std::count_if(parts.begin(), parts.end(),
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
-    put("D", platform::FormatDateTime(f.datePattern, T->Date()));
+    f.number.clear();
+    f.datePattern.AppendTo(f.number, T->Date(), platform::CurrentLocale());
+    put('D', f.number);
 
-    std::string checkNum = T->CheckNum();
-    T->SetReference(ReplaceAll(T->Reference(), "+", ""));
+    // Setting the reference marks the transaction touched, also when no "+" was in it.
+    if (T->Reference().find('+') != std::string::npos)
+        T->SetReference(ReplaceAll(T->Reference(), "+", ""));
+    else
+        T->SetTouched();
+    std::string_view checkNum = T->CheckNum();
     if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty())
         checkNum = T->Reference();
 
     std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
-    if (!hasShares) put("N", checkNum);
-    put("T", amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
-    put("A", T->Address());
+    if (!hasShares) put('N', checkNum);
+    put('T', amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
+    put('A', T->Address());
 
     const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
-    const std::string payee = LeftChars(TQIFParser::Cleanup(T->MappedPayee()), textLimit);
-    const std::string memo = LeftChars(TQIFParser::Cleanup(T->Memo()), textLimit);
-    std::string category = LeftChars(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255);
+    CleanInto(T->MappedPayee(), textLimit, f.payee);
+    CleanInto(T->Memo(), textLimit, f.memo);
+    const std::string& payee = f.payee;
+    const std::string& memo = f.memo;
 
-    if (UpperAscii(T->RawCategory()) == "TRANSFER") {
-        put("L", TransferAccount(payee));  // the account name, without brackets
+    if (platform::SameTextAscii(T->RawCategory(), "TRANSFER")) {
+        put('L', TransferAccount(payee));  // the account name, without brackets
     } else {
-        category = ReplaceAll(ReplaceAll(category, ",", ""), ".", "");
-        put("L", category + LeftChars(TagSuffix(T->RawTag()), 32));
+        std::string& category = f.category;
+        category.assign(platform::LeftCharsView(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255));
+        std::erase_if(category, [](char c) { return c == ',' || c == '.'; });
+        if (!T->RawTag().empty()) category += LeftChars(TagSuffix(T->RawTag()), 32);
+        put('L', category);
     }
 
     const TQIFTargetInfo* target = QIFTargetInfo(f.target);
-    if (!target || target->WritesCleared) put("C", f.alwaysMarkCleared ? std::string("*") : T->Cleared());
-    put("F", T->Reimbursed());
+    if (!target || target->WritesCleared)
+        put('C', f.alwaysMarkCleared ? std::string_view("*") : T->Cleared());
+    put('F', T->Reimbursed());
 
-    const std::string security = Trim(T->SecurityName());
+    const std::string_view security = platform::TrimView(T->SecurityName());
     if (!security.empty()) {
         if (action == "BUY" && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
             action = "ReinvDiv";
         else if (action == "INTEREST INCOME")
             action = "INTINC";
-        put("Y", security);
-        put("N", action);
-        put("I", shares(T->Price()));
-        put("Q", shares(T->Quantity()));
-        if (T->Commission() != 0) put("O", shares(T->Commission()));
-        if (memo != payee) put("M", memo);
-        put("P", payee);
+        put('Y', security);
+        put('N', action);
+        put('I', shares(T->Price()));
+        put('Q', shares(T->Quantity()));
+        if (T->Commission() != 0) put('O', shares(T->Commission()));
+        if (memo != payee) put('M', memo);
+        put('P', payee);
     } else {
-        if (action == "REMINDER") put("N", "REMINDER");
-        put("M", memo);
-        put("P", payee);
+        if (action == "REMINDER") put('N', "REMINDER");
+        put('M', memo);
+        put('P', payee);
     }
 
     if (splitCount > 1) {
         for (const TParsedTransaction* part : parts) {
-            put("E", TQIFParser::Cleanup(LeftChars(part->Memo(), 64)));
-            put("S", TQIFParser::Cleanup(LeftChars(part->RawCategory(), 40)));
-            put("$", amount(part->SplitAmount()));
+            CleanInto(part->Memo(), 64, f.part);
+            put('E', f.part);
+            CleanInto(part->RawCategory(), 40, f.part);
+            put('S', f.part);
+            put('$', amount(part->SplitAmount()));
         }
     }
 }
@@ -342,31 +386,45 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
                                                        bool QIFDecimalComma, int AmountDecimals,
                                                        int SharesDecimals, bool AlwaysMarkCleared,
                                                        uint8_t QIFTarget) {
-    const TQIFRecordFormat format =
-        PrepareRecordFormat(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
+    TQIFRecordFormat format(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
     QIFLines.clear();
-    WriteRecord(T, format, [&](const char* letter, const std::string& value) {
-        TransactionItemToQIF(QIFLines, letter, value);
+    WriteRecord(T, format, [&](char letter, std::string_view value) {
+        if (!value.empty()) QIFLines.push_back(Line(std::string_view(&letter, 1), value));
     });
     QIFLines.push_back("^");
     return QIFLines;
 }
 
 TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
-                                   bool AlwaysMarkCleared, uint8_t QIFTarget)
-    : FFormat(std::make_unique<TQIFRecordFormat>(PrepareRecordFormat(
-          QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget))) {}
+                                   bool AlwaysMarkCleared, uint8_t QIFTarget,
+                                   const platform::AnsiEncoder* encoder)
+    : FFormat(std::make_unique<TQIFRecordFormat>(QIFDecimalComma, AmountDecimals, SharesDecimals,
+                                                 AlwaysMarkCleared, QIFTarget)),
+      FEncoder(encoder) {}
 
 TQIFRecordWriter::~TQIFRecordWriter() = default;
 
-void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) const {
-    WriteRecord(T, *FFormat, [&](const char* letter, const std::string& value) {
+void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
+    // Letters and line ends are ASCII and go in as they are, unless the code page changes
+    // ASCII too: then the record is made as UTF-8 text first and encoded whole.
+    const platform::AnsiEncoder* valueEncoder = FEncoder;
+    std::string* text = &out;
+    if (FEncoder && !FEncoder->KeepsAscii()) {
+        valueEncoder = nullptr;
+        text = &FFormat->record;
+        text->clear();
+    }
+    WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
         if (value.empty()) return;
-        out += letter;
-        out += value;
-        out += '\n';
+        *text += letter;
+        if (valueEncoder)
+            valueEncoder->Append(*text, value);
+        else
+            *text += value;
+        *text += '\n';
     });
-    out += "^\n";
+    *text += "^\n";
+    if (text != &out) FEncoder->Append(out, *text);
 }
 
 // ------------------------------------------------------------------ module start and stop

@@ -14,6 +14,10 @@
 
 namespace tessaline {
 
+namespace platform {
+class AnsiEncoder;
+}
+
 // Target ids: the index of the target in the fixed list of fourteen names.
 extern uint8_t QIFTargetQuicken2018PC, QIFTargetQuicken2017PC, QIFTargetQuicken2015_16PC,
     QIFTargetQuicken2014OrEarlier, QIFTargetMSMoneyOrOther, QIFTargetNetSuite, QIFTargetMYOB, QIFTargetReckon,
@@ -112,21 +116,23 @@ class TQIFParser {
 };
 
 // Writes records as TransactionToQIF makes them, straight into text, with the number and
-// date patterns prepared once: one object per save. Reads the writer settings (date
-// pattern, limits) as they stand when it is made.
+// date patterns prepared once and the values made in buffers it keeps: one object per save.
+// Reads the writer settings (date pattern, limits) as they stand when it is made.
 struct TQIFRecordFormat;
 class TQIFRecordWriter {
   public:
+    // With an encoder the values go into the text in its code page, else as UTF-8.
     TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
-                     uint8_t QIFTarget);
+                     uint8_t QIFTarget, const platform::AnsiEncoder* encoder = nullptr);
     ~TQIFRecordWriter();
     TQIFRecordWriter(const TQIFRecordWriter&) = delete;
     TQIFRecordWriter& operator=(const TQIFRecordWriter&) = delete;
     // Appends T's record, each line ended by a line feed.
-    void Append(TParsedTransaction* T, std::string& out) const;
+    void Append(TParsedTransaction* T, std::string& out);
 
   private:
     std::unique_ptr<TQIFRecordFormat> FFormat;
+    const platform::AnsiEncoder* FEncoder;
 };
 
 // Splits one QIF line into its field code and value (the reader's tokenizer).

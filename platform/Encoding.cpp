@@ -103,10 +103,14 @@ std::optional<std::string> DecodeWith(UConverter* conv, std::string_view bytes) 
     return Utf16ToUtf8(le, true);
 }
 
-std::string EncodeWith(UConverter* conv, std::string_view utf8) {
-    std::u16string units;
-    units.reserve(utf8.size());
-    for (char32_t cp : ToU32(utf8)) {  // an invalid byte comes as U+FFFD, then "?"
+// Appends `utf8` in the converter's code page; false when the converter fails.
+bool EncodeWith(UConverter* conv, std::string_view utf8, std::u16string& units, std::string& out) {
+    units.clear();
+    for (size_t i = 0; i < utf8.size();) {  // an invalid byte comes as U+FFFD, then "?"
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8At(utf8, i, cp);
+        if (len == 0) cp = U'\uFFFD';
+        i += len == 0 ? 1 : len;
         if (cp >= 0x10000) {
             units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -117,14 +121,34 @@ std::string EncodeWith(UConverter* conv, std::string_view utf8) {
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstChars(conv, "?", 1, &err);
     ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) return ToAscii7(utf8);
-    std::string out(units.size() * 4 + 8, '\0');
-    int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
-                                reinterpret_cast<const UChar*>(units.data()),
-                                static_cast<int32_t>(units.size()), &err);
-    if (U_FAILURE(err)) return ToAscii7(utf8);
-    out.resize(static_cast<size_t>(n));
-    return out;
+    if (U_FAILURE(err)) return false;
+    const size_t start = out.size();
+    out.resize(start + units.size() * 4 + 8);
+    const int32_t n = ucnv_fromUChars(conv, out.data() + start, static_cast<int32_t>(out.size() - start),
+                                      reinterpret_cast<const UChar*>(units.data()),
+                                      static_cast<int32_t>(units.size()), &err);
+    out.resize(U_FAILURE(err) ? start : start + static_cast<size_t>(n));
+    return U_SUCCESS(err);
+}
+
+// Length of the run of ASCII bytes at the start of `s`, eight bytes at a time.
+size_t AsciiPrefix(std::string_view s) {
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+void AppendAscii7(std::string& out, std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8At(utf8, i, cp);
+        out += len != 0 && cp < 0x80 ? static_cast<char>(cp) : '?';
+        i += len == 0 ? 1 : len;
+    }
 }
 
 std::atomic<int> g_codePageOverride{0};
@@ -227,12 +251,35 @@ std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage) {
     return DecodeWith(conv.get(), bytes);
 }
 
-std::string EncodeAnsi(std::string_view utf8, int codePage) {
-    if (codePage == 1252) {
-        // Streams the text: ASCII bytes are copied as they are, so a large file costs no
-        // code-point copy of itself.
-        std::string out;
-        out.reserve(utf8.size());
+struct AnsiEncoder::IcuState {
+    Converter conv;  // null: the code page is unknown, only ASCII is kept
+    std::u16string units;
+};
+
+AnsiEncoder::AnsiEncoder(int codePage) : FCodePage(codePage) {
+    if (codePage == 1252 || codePage == kUtf8CodePage) {
+        FAsciiAsIs = true;
+        return;
+    }
+    FIcu = std::make_unique<IcuState>();
+    FIcu->conv = OpenCodePage(codePage);
+    // Most code pages keep ASCII as it is; for those a piece of ASCII text needs no converter.
+    std::string ascii(0x80, '\0'), encoded;
+    for (size_t c = 0; c < ascii.size(); ++c) ascii[c] = static_cast<char>(c);
+    Append(encoded, ascii);
+    FAsciiAsIs = encoded == ascii;
+}
+
+AnsiEncoder::~AnsiEncoder() = default;
+
+void AnsiEncoder::Append(std::string& out, std::string_view utf8) const {
+    if (FAsciiAsIs) {
+        const size_t ascii = AsciiPrefix(utf8);
+        out.append(utf8.substr(0, ascii));
+        utf8.remove_prefix(ascii);
+        if (utf8.empty()) return;
+    }
+    if (FCodePage == 1252) {
         for (size_t i = 0; i < utf8.size();) {
             const unsigned char c = static_cast<unsigned char>(utf8[i]);
             if (c < 0x80) {
@@ -245,13 +292,22 @@ std::string EncodeAnsi(std::string_view utf8, int codePage) {
             out += len == 0 ? '?' : EncodeCp1252Char(cp);
             i += len == 0 ? 1 : len;
         }
-        return out;
+    } else if (FCodePage == kUtf8CodePage) {
+        if (IsValidUtf8(utf8))
+            out.append(utf8);
+        else
+            out += ReplaceInvalidUtf8(utf8, "?");
+    } else if (!FIcu->conv || !EncodeWith(FIcu->conv.get(), utf8, FIcu->units, out)) {
+        // An unknown code page still gives a file: its ASCII part.
+        AppendAscii7(out, utf8);
     }
-    if (codePage == kUtf8CodePage) return ReplaceInvalidUtf8(utf8, "?");
-    // An unknown code page still gives a file: its ASCII part.
-    Converter conv = OpenCodePage(codePage);
-    if (!conv) return ToAscii7(utf8);
-    return EncodeWith(conv.get(), utf8);
+}
+
+std::string EncodeAnsi(std::string_view utf8, int codePage) {
+    std::string out;
+    out.reserve(utf8.size());
+    AnsiEncoder(codePage).Append(out, utf8);
+    return out;
 }
 
 std::optional<std::string> DecodeCharset(std::string_view bytes, const std::string& charset) {
@@ -263,7 +319,7 @@ std::optional<std::string> DecodeCharset(std::string_view bytes, const std::stri
 std::string ToAscii7(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (char32_t cp : ToU32(utf8)) out += cp < 0x80 ? static_cast<char>(cp) : '?';
+    AppendAscii7(out, utf8);
     return out;
 }
 

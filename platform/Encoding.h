@@ -1,6 +1,7 @@
 // Text encodings: strict UTF-8, byte-order marks, the system's ANSI code page.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,25 @@ void SetAnsiCodePage(int codePage);  // tests; 0 returns to the locale's code pa
 std::optional<std::string> DecodeAnsi(std::string_view bytes, int codePage);
 // Encodes UTF-8 into the code page; a character the code page lacks becomes "?".
 std::string EncodeAnsi(std::string_view utf8, int codePage);
+// The same, a piece at a time, appending to `out`: text handed over in pieces that split it
+// between characters comes out as EncodeAnsi writes it whole. Made once per file, it keeps
+// the code page's converter open; one caller at a time.
+class AnsiEncoder {
+  public:
+    explicit AnsiEncoder(int codePage);
+    ~AnsiEncoder();
+    AnsiEncoder(const AnsiEncoder&) = delete;
+    AnsiEncoder& operator=(const AnsiEncoder&) = delete;
+    void Append(std::string& out, std::string_view utf8) const;
+    // ASCII text comes out as it is (every code page but EBCDIC and the like).
+    bool KeepsAscii() const { return FAsciiAsIs; }
+
+  private:
+    struct IcuState;
+    int FCodePage;
+    bool FAsciiAsIs = false;         // ASCII text comes out unchanged
+    std::unique_ptr<IcuState> FIcu;  // code pages other than 1252 and UTF-8
+};
 // Decodes text in a named character set (ICU names and aliases, e.g. "ISO-8859-1");
 // nullopt when the set is unknown or the bytes do not decode.
 std::optional<std::string> DecodeCharset(std::string_view bytes, const std::string& charset);

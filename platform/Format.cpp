@@ -1,7 +1,9 @@
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/DateValue.h"
@@ -12,9 +14,11 @@ namespace {
 
 // ---------------------------------------------------------------- decimal rounding
 
-// A non-negative value as decimal digits: value = 0.digits x 10^point.
+// A non-negative value as decimal digits: value = 0.digits x 10^point. At most 16 digits:
+// 15 significant ones and a carry.
 struct Decimal {
-    std::string digits;
+    char digits[24];
+    size_t size = 0;
     int point = 0;
 };
 
@@ -29,8 +33,8 @@ Decimal RoundDecimal(double magnitude, int decimals) {
     std::string_view text(buf, static_cast<size_t>(res.ptr - buf));  // d.dddddddddddddde+XX
     size_t e = text.find('e');
     Decimal d;
-    d.digits.assign(1, text[0]);
-    d.digits.append(text.substr(2, e - 2));
+    d.digits[d.size++] = text[0];
+    for (char c : text.substr(2, e - 2)) d.digits[d.size++] = c;
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
     if (expText.starts_with('+')) expText.remove_prefix(1);
@@ -38,15 +42,17 @@ Decimal RoundDecimal(double magnitude, int decimals) {
     d.point = exponent + 1;
 
     long long keep = static_cast<long long>(d.point) + decimals;
-    if (keep >= static_cast<long long>(d.digits.size())) return d;
-    if (keep < 0) return Decimal{"", 0};
+    if (keep >= static_cast<long long>(d.size)) return d;
+    if (keep < 0) return Decimal{};
     bool roundUp = d.digits[static_cast<size_t>(keep)] >= '5';
-    d.digits.resize(static_cast<size_t>(keep));
+    d.size = static_cast<size_t>(keep);
     if (roundUp) {
-        size_t i = d.digits.size();
+        size_t i = d.size;
         while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
         if (i == 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            std::memmove(d.digits + 1, d.digits, d.size);
+            d.digits[0] = '1';
+            ++d.size;
             ++d.point;
         } else {
             ++d.digits[i - 1];
@@ -56,27 +62,18 @@ Decimal RoundDecimal(double magnitude, int decimals) {
 }
 
 bool IsZero(const Decimal& d) {
-    return d.digits.find_first_not_of('0') == std::string::npos;
+    return std::all_of(d.digits, d.digits + d.size, [](char c) { return c == '0'; });
 }
 
 // Digit at place `index` counted from the first digit (negative: leading zeros after the point).
 char DigitAt(const Decimal& d, long long index) {
-    if (index < 0 || index >= static_cast<long long>(d.digits.size())) return '0';
+    if (index < 0 || index >= static_cast<long long>(d.size)) return '0';
     return d.digits[static_cast<size_t>(index)];
 }
 
 // ---------------------------------------------------------------- number patterns
 
-// One section of a number pattern, tokenized.
-struct NumberSection {
-    std::string prefix;  // literal text before the first digit placeholder
-    std::string suffix;  // literal text after it (including text between placeholders)
-    int minInt = 0;      // "0" before the decimal point
-    int minDec = 0;      // up to the last "0" after the point
-    int maxDec = 0;      // "0" and "#" after the point
-    bool grouping = false;
-    bool hasDigits = false;
-};
+using NumberSection = NumberPattern::Section;
 
 NumberSection ParseSection(std::string_view p) {
     NumberSection s;
@@ -128,33 +125,33 @@ std::vector<std::string_view> SplitSections(std::string_view pattern) {
     return sections;
 }
 
-std::string Group(const std::string& digits, const std::string& separator) {
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 * separator.size());
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
-        out += digits[i];
+// Appends the section's text for `d`: the whole part without leading zeros beyond the
+// section's minimum, grouped in threes when asked, then the decimals without trailing
+// zeros beyond the minimum.
+void Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings& fs, std::string& out) {
+    out += s.prefix;
+    if (!s.hasDigits) {
+        out += s.suffix;
+        return;
     }
-    return out;
-}
+    long long first = 0;  // the first non-zero digit of the whole part
+    while (first < d.point && DigitAt(d, first) == '0') ++first;
+    const long long digits = d.point > first ? d.point - first : 0;
+    const long long width = std::max<long long>(digits, s.minInt);
+    for (long long k = 0; k < width; ++k) {
+        if (s.grouping && k > 0 && (width - k) % 3 == 0) out += fs.ThousandSeparator;
+        const long long pad = width - digits;
+        out += k < pad ? '0' : DigitAt(d, first + k - pad);
+    }
 
-std::string Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings& fs) {
-    if (!s.hasDigits) return s.prefix + s.suffix;
-    std::string whole;
-    for (long long i = 0; i < d.point; ++i) whole += DigitAt(d, i);
-    size_t firstNonZero = whole.find_first_not_of('0');
-    whole.erase(0, firstNonZero == std::string::npos ? whole.size() : firstNonZero);
-    if (whole.size() < static_cast<size_t>(s.minInt))
-        whole.insert(0, static_cast<size_t>(s.minInt) - whole.size(), '0');
-    if (s.grouping) whole = Group(whole, fs.ThousandSeparator);
-
-    std::string fraction;
-    for (int i = 0; i < s.maxDec; ++i) fraction += DigitAt(d, static_cast<long long>(d.point) + i);
-    while (fraction.size() > static_cast<size_t>(s.minDec) && fraction.back() == '0') fraction.pop_back();
-
-    std::string out = s.prefix + whole;
-    if (!fraction.empty()) out += fs.DecimalSeparator + fraction;
-    return out + s.suffix;
+    int decimals = s.maxDec;
+    while (decimals > s.minDec && DigitAt(d, static_cast<long long>(d.point) + decimals - 1) == '0')
+        --decimals;
+    if (decimals > 0) {
+        out += fs.DecimalSeparator;
+        for (int i = 0; i < decimals; ++i) out += DigitAt(d, static_cast<long long>(d.point) + i);
+    }
+    out += s.suffix;
 }
 
 std::string NonFinite(double value) {
@@ -191,11 +188,14 @@ std::string ShortestText(double value, const std::string& decimalSep) {
 
 // ---------------------------------------------------------------- date patterns
 
-std::string Padded(long long v, int width) {
-    std::string digits = std::to_string(v < 0 ? -v : v);
-    if (digits.size() < static_cast<size_t>(width))
-        digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
-    return v < 0 ? "-" + digits : digits;
+// |v| with at least `width` digits, "-" in front of a negative value.
+void AppendPadded(long long v, int width, std::string& out) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
+    const auto digits = static_cast<int>(res.ptr - buf);
+    if (v < 0) out += '-';
+    if (digits < width) out.append(static_cast<size_t>(width - digits), '0');
+    out.append(buf, res.ptr);
 }
 
 char Upper(char c) {
@@ -206,51 +206,57 @@ struct DateParts {
     int year, month, day, hour, minute, second, msec;
 };
 
-std::string MonthName(const std::array<std::string, 12>& names, bool longName, int month) {
-    if (month < 1 || month > 12) return {};
+// The locale's name of the month; the English one when the locale has none.
+const std::string& MonthName(const std::array<std::string, 12>& names, bool longName, int month) {
+    static const std::string none;
+    if (month < 1 || month > 12) return none;
     if (!names[static_cast<size_t>(month - 1)].empty()) return names[static_cast<size_t>(month - 1)];
-    const LocaleInfo english = EnglishLocale();
+    static const LocaleInfo english = EnglishLocale();
     return (longName ? english.LongMonthNames : english.ShortMonthNames)[static_cast<size_t>(month - 1)];
 }
 
-// A number field: `width` letters write `width` digits, fewer letters write one letter's
-// worth (no padding); returns how many letters it used.
-size_t WriteDigits(int value, size_t run, size_t width, std::string& out) {
-    size_t used = run >= width ? width : 1;
-    out += Padded(value, static_cast<int>(used));
-    return used;
+// How many letters of a run of `letter` one field takes: a number field takes its full
+// width or one letter, a month name three or four, a two-digit year what there is.
+size_t FieldLength(char letter, size_t run) {
+    switch (letter) {
+        case 'M':
+            return run >= 4 ? 4 : run;
+        case 'Y':
+            return std::min<size_t>(run, 4);
+        case 'Z':
+            return run >= 3 ? 3 : 1;
+    }
+    return run >= 2 ? 2 : 1;
 }
 
-// Writes one run of a pattern letter; returns how many letters it used.
-size_t WriteField(char letter, size_t run, const DateParts& p, const LocaleInfo& locale, std::string& out) {
+// Writes one field taking `count` letters (FieldLength): `width` letters write `width`
+// digits, one letter writes the number unpadded.
+void WriteField(char letter, size_t count, const DateParts& p, const LocaleInfo& locale, std::string& out) {
+    const auto digits = [&](int value, size_t width) {
+        AppendPadded(value, count >= width ? static_cast<int>(width) : 1, out);
+    };
     switch (letter) {
         case 'D':
-            return WriteDigits(p.day, run, 2, out);
+            return digits(p.day, 2);
         case 'M':
-            if (run >= 3) {
-                bool longName = run >= 4;
+            if (count >= 3) {
+                const bool longName = count >= 4;
                 out +=
                     MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames, longName, p.month);
-                return longName ? 4 : 3;
+                return;
             }
-            return WriteDigits(p.month, run, 2, out);
+            return digits(p.month, 2);
         case 'Y':
-            if (run >= 3) {
-                out += Padded(p.year, 4);
-                return run >= 4 ? 4 : 3;
-            }
-            out += Padded(p.year % 100, 2);
-            return run;
+            return AppendPadded(count >= 3 ? p.year : p.year % 100, count >= 3 ? 4 : 2, out);
         case 'H':
-            return WriteDigits(p.hour, run, 2, out);
+            return digits(p.hour, 2);
         case 'N':
-            return WriteDigits(p.minute, run, 2, out);
+            return digits(p.minute, 2);
         case 'S':
-            return WriteDigits(p.second, run, 2, out);
+            return digits(p.second, 2);
         case 'Z':
-            return WriteDigits(p.msec, run, 3, out);
+            return digits(p.msec, 3);
     }
-    return 0;
 }
 
 bool IsDateLetter(char c) {
@@ -265,55 +271,99 @@ NumberFormatSettings CurrentNumberFormat() {
     return NumberFormatSettings{locale.DecimalSeparator, locale.ThousandSeparator};
 }
 
-std::string FormatFloat(std::string_view pattern, double value, const NumberFormatSettings& fs) {
-    if (!std::isfinite(value)) return NonFinite(value);
-    std::vector<std::string_view> sections = SplitSections(pattern);
-    if (sections[0].empty()) return ShortestText(value, fs.DecimalSeparator);
-    NumberSection positive = ParseSection(sections[0]);
-    bool negative = std::signbit(value);
-    bool hasNegativeSection = sections.size() > 1 && !sections[1].empty();
-    const NumberSection chosen = negative && hasNegativeSection ? ParseSection(sections[1]) : positive;
-    Decimal rounded = RoundDecimal(std::fabs(value), chosen.maxDec);
+NumberPattern::NumberPattern(std::string_view pattern) {
+    const std::vector<std::string_view> sections = SplitSections(pattern);
+    FShortest = sections[0].empty();
+    FPositive = ParseSection(sections[0]);
+    FHasNegative = sections.size() > 1 && !sections[1].empty();
+    if (FHasNegative) FNegative = ParseSection(sections[1]);
+    FHasZero = sections.size() > 2 && !sections[2].empty();
+    if (FHasZero) FZero = ParseSection(sections[2]);
+}
+
+void NumberPattern::AppendTo(std::string& out, double value, const NumberFormatSettings& fs) const {
+    if (!std::isfinite(value)) {
+        out += NonFinite(value);
+        return;
+    }
+    if (FShortest) {
+        out += ShortestText(value, fs.DecimalSeparator);
+        return;
+    }
+    const bool negative = std::signbit(value);
+    const NumberSection& chosen = negative && FHasNegative ? FNegative : FPositive;
+    const Decimal rounded = RoundDecimal(std::fabs(value), chosen.maxDec);
     if (IsZero(rounded)) {
         // Zero, and a negative value that rounds to zero: the zero section when there is
         // one, else the first section, so no "-0.00" appears.
-        if (sections.size() > 2 && !sections[2].empty()) return Render(ParseSection(sections[2]), {}, fs);
-        return Render(positive, RoundDecimal(0.0, positive.maxDec), fs);
+        if (FHasZero)
+            Render(FZero, Decimal{}, fs, out);
+        else
+            Render(FPositive, RoundDecimal(0.0, FPositive.maxDec), fs, out);
+        return;
     }
-    if (!negative) return Render(positive, rounded, fs);
-    if (hasNegativeSection) return Render(chosen, rounded, fs);
-    std::string out(1, '-');
-    return out.append(Render(positive, rounded, fs));
+    if (negative && !FHasNegative) out += '-';
+    Render(chosen, rounded, fs, out);
+}
+
+std::string FormatFloat(std::string_view pattern, double value, const NumberFormatSettings& fs) {
+    std::string out;
+    NumberPattern(pattern).AppendTo(out, value, fs);
+    return out;
 }
 
 std::string FormatFloat(std::string_view pattern, double value) {
     return FormatFloat(pattern, value, CurrentNumberFormat());
 }
 
-std::string FormatDateTime(std::string_view pattern, double value, const LocaleInfo& locale) {
-    DateParts p{};
-    DecodeDate(value, p.year, p.month, p.day);
-    DecodeTime(value, p.hour, p.minute, p.second, p.msec);
-    std::string out;
+// Runs of a field letter become one piece per field, as many letters as the field takes;
+// the rest of the run starts the next field ("DDD" is "DD" then "D").
+DatePattern::DatePattern(std::string_view pattern) {
+    const auto literal = [&](std::string_view text) {
+        if (FPieces.empty() || FPieces.back().letter != 0) FPieces.push_back(Piece{0, 0, {}});
+        FPieces.back().text.append(text);
+    };
     for (size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
         if (c == '"' || c == '\'') {
             size_t close = pattern.find(c, i + 1);
             if (close == std::string_view::npos) close = pattern.size();
-            out.append(pattern.substr(i + 1, close - i - 1));
+            literal(pattern.substr(i + 1, close - i - 1));
             i = close + 1;
         } else if (IsDateLetter(c)) {
             size_t run = 1;
             while (i + run < pattern.size() && Upper(pattern[i + run]) == Upper(c)) ++run;
-            i += WriteField(Upper(c), run, p, locale, out);
+            const size_t used = FieldLength(Upper(c), run);
+            FPieces.push_back(Piece{Upper(c), static_cast<uint8_t>(used), {}});
+            FHasTime = FHasTime || (Upper(c) != 'D' && Upper(c) != 'M' && Upper(c) != 'Y');
+            i += used;
         } else if (c == '/') {
-            out += locale.DateSeparator;
+            FPieces.push_back(Piece{'/', 0, {}});
             ++i;
         } else {
-            out += c;
+            literal(pattern.substr(i, 1));
             ++i;
         }
     }
+}
+
+void DatePattern::AppendTo(std::string& out, double value, const LocaleInfo& locale) const {
+    DateParts p{};
+    DecodeDate(value, p.year, p.month, p.day);
+    if (FHasTime) DecodeTime(value, p.hour, p.minute, p.second, p.msec);
+    for (const Piece& piece : FPieces) {
+        if (piece.letter == 0)
+            out += piece.text;
+        else if (piece.letter == '/')
+            out += locale.DateSeparator;
+        else
+            WriteField(piece.letter, piece.count, p, locale, out);
+    }
+}
+
+std::string FormatDateTime(std::string_view pattern, double value, const LocaleInfo& locale) {
+    std::string out;
+    DatePattern(pattern).AppendTo(out, value, locale);
     return out;
 }
 

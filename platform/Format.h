@@ -18,8 +18,10 @@
 // zero. Literal text between digit placeholders is written after the number.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Locale.h"
 
@@ -36,6 +38,46 @@ std::string FormatFloat(std::string_view pattern, double value);  // current loc
 
 std::string FormatDateTime(std::string_view pattern, double value, const LocaleInfo& locale);
 std::string FormatDateTime(std::string_view pattern, double value);  // current locale
+
+// A number pattern read once, for formatting many values alike (a file's amounts):
+// AppendTo writes what FormatFloat(pattern, value, fs) returns.
+class NumberPattern {
+  public:
+    explicit NumberPattern(std::string_view pattern);
+    void AppendTo(std::string& out, double value, const NumberFormatSettings& fs) const;
+
+    // One section of a number pattern, tokenized.
+    struct Section {
+        std::string prefix;  // literal text before the first digit placeholder
+        std::string suffix;  // literal text after it (including text between placeholders)
+        int minInt = 0;      // "0" before the decimal point
+        int minDec = 0;      // up to the last "0" after the point
+        int maxDec = 0;      // "0" and "#" after the point
+        bool grouping = false;
+        bool hasDigits = false;
+    };
+
+  private:
+    bool FShortest = false;  // no first section: the shortest round-trip text
+    bool FHasNegative = false, FHasZero = false;
+    Section FPositive, FNegative, FZero;
+};
+
+// A date pattern read once; AppendTo writes what FormatDateTime(pattern, value, locale) returns.
+class DatePattern {
+  public:
+    explicit DatePattern(std::string_view pattern);
+    void AppendTo(std::string& out, double value, const LocaleInfo& locale) const;
+
+  private:
+    struct Piece {
+        char letter;    // 0: literal text; '/': the date separator; else an upper-case field letter
+        uint8_t count;  // letters the field takes
+        std::string text;
+    };
+    std::vector<Piece> FPieces;
+    bool FHasTime = false;  // a time field is in the pattern
+};
 
 // The locale's general number format (shortest round-trip text, locale decimal separator).
 std::string FloatToStr(double value);

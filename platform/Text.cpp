@@ -231,7 +231,12 @@ size_t CharCount(std::string_view s) {
 }
 
 std::string LeftChars(std::string_view s, size_t n) {
-    return std::string(s.substr(0, AdvanceChars(s, 0, n)));
+    return std::string(LeftCharsView(s, n));
+}
+
+std::string_view LeftCharsView(std::string_view s, size_t n) {
+    if (s.size() <= n) return s;  // a character takes at least one byte
+    return s.substr(0, AdvanceChars(s, 0, n));
 }
 
 std::string CopyChars(std::string_view s, long long index, long long count) {
@@ -298,7 +303,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // ---------------------------------------------------------------- trims
 
 std::string Trim(std::string_view s) {
-    return TrimLeft(TrimRight(s));
+    return std::string(TrimView(s));
+}
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    return s;
 }
 
 std::string TrimLeft(std::string_view s) {

@@ -24,6 +24,7 @@ void Delete(std::string& s, long long index, long long count);
 size_t CharCount(std::string_view s);
 // The first `n` characters; never splits a UTF-8 sequence.
 std::string LeftChars(std::string_view s, size_t n);
+std::string_view LeftCharsView(std::string_view s, size_t n);
 // Copy counted in characters, 1-based and clamped.
 std::string CopyChars(std::string_view s, long long index, long long count);
 // Decode the code points (invalid bytes come out as U+FFFD, one per byte).
@@ -40,6 +41,7 @@ std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement)
 
 // --- trims: every character whose code is 32 or less ---
 std::string Trim(std::string_view s);
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

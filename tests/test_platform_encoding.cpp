@@ -1,6 +1,9 @@
 // Strict UTF-8, byte-order marks, UTF-16 and the ANSI code pages.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
 
@@ -129,6 +132,39 @@ TEST(Encoding, OtherCodePages) {
     EXPECT_EQ(EncodeAnsi("a\xFF\xC3\xA9", 65001), "a?\xC3\xA9");
     EXPECT_EQ(DecodeAnsi("x", 12345), std::nullopt);
     EXPECT_EQ(EncodeAnsi("a\xC3\xA9", 12345), "a?");
+}
+
+// A file is encoded a value at a time: pieces split between characters give the bytes the
+// whole text gives, after what the buffer held.
+TEST(Encoding, EncoderAppendsPiecesAsTheWholeTextEncodes) {
+    struct Case {
+        const char* name;
+        int codePage;
+    };
+    const Case cases[] = {{"Western", 1252}, {"Cyrillic", 1251}, {"Shift-JIS", 932},
+                          {"UTF-8", 65001},  {"EBCDIC", 37},     {"unknown", 12345}};
+    // ASCII, é, Привет, 漢, €, an emoji, a stray byte and a truncated sequence.
+    const std::vector<std::string> pieces = {"Caf",
+                                             "\xC3\xA9 ",
+                                             "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                                             "\n",
+                                             "\xE6\xBC\xA2",
+                                             "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80",
+                                             "bad \xFF",
+                                             "\xE2\x82",
+                                             "",
+                                             "end\n"};
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiEncoder encoder(c.codePage);
+        std::string out = "kept";
+        for (const std::string& piece : pieces) encoder.Append(out, piece);
+        EXPECT_EQ(out, "kept" + EncodeAnsi(whole, c.codePage));
+    }
+    EXPECT_EQ(EncodeAnsi("A1", 37), "\xC1\xF1");  // a code page that moves ASCII too
 }
 
 TEST(Encoding, AnsiCodePageFollowsTheLocaleUnlessOverridden) {

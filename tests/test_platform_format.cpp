@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "TestLocales.h"
 #include "platform/Clock.h"
@@ -77,6 +78,32 @@ TEST(FormatFloat, Patterns) {
     }
 }
 
+// A pattern read once formats value after value, each section as FormatFloat picks it,
+// appending to what the buffer holds.
+TEST(FormatFloat, PreparedPatternAppendsValueAfterValue) {
+    const NumberPattern pattern(",0.00;(,0.00);\"nil\"");
+    struct Case {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{"positive", 1234.5, "1,234.50"}, {"negative section", -1234.567, "(1,234.57)"},
+                          {"zero section", 0, "nil"},       {"rounds to zero", -0.004, "nil"},
+                          {"carry", 999.995, "1,000.00"},   {"NaN", std::nan(""), "NAN"}};
+    std::string out = ">";
+    std::string expected = ">";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pattern.AppendTo(out, c.value, kDot);
+        expected += c.text;
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(FormatFloat(",0.00;(,0.00);\"nil\"", c.value, kDot), c.text);
+    }
+    std::string shortest;
+    NumberPattern("").AppendTo(shortest, 0.5, kComma);
+    EXPECT_EQ(shortest, "0,5");
+}
+
 TEST(FormatFloat, HugeValueDoesNotCrash) {
     std::string text = FormatFloat(",0.00;-,0.00", -1e300, kDot);
     EXPECT_EQ(text.substr(0, 2), "-1");
@@ -133,6 +160,18 @@ TEST_F(LocaleTest, DatePatterns) {
         SetLocale(c.german ? GermanLocale() : EnglishLocale());
         EXPECT_EQ(FormatDateTime(c.pattern, march5), c.expected);
     }
+}
+
+// A date pattern read once: letter runs longer than a field start the next field, and
+// each value is appended.
+TEST(FormatDateTime, PreparedPatternAppendsDateAfterDate) {
+    const LocaleInfo en = EnglishLocale();
+    const DatePattern pattern("DDD MMMMM YYYYY \"Y\"/");
+    std::string out = ">";
+    pattern.AppendTo(out, Date(2017, 3, 5), en);
+    pattern.AppendTo(out, Date(1999, 12, 31), en);
+    EXPECT_EQ(out, ">055 March3 201717 Y/3131 December12 199999 Y/");
+    EXPECT_EQ(FormatDateTime("DDD MMMMM YYYYY \"Y\"/", Date(2017, 3, 5), en), "055 March3 201717 Y/");
 }
 
 TEST(FormatDateTime, ZeroDateAndTimeFields) {

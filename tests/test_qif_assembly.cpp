@@ -152,6 +152,41 @@ TEST_F(QIFAssembly, LargeFileIsTheAssembledTextInTheAnsiCodePage) {
     EXPECT_TRUE(bytes == platform::EncodeAnsi(text, platform::AnsiCodePage()));
 }
 
+// Values are encoded as the records are written: the file is still the assembled text in the
+// code page, for code pages that keep ASCII as it is and one that does not.
+TEST_F(QIFAssembly, SavedFileIsTheAssembledTextInEachCodePage) {
+    account_->SetAccountName("Courtage \xC3\xA9t\xC3\xA9");
+    TParsedTransaction* T = Add("Fonds \xE6\xBC\xA2", "FX");
+    T->SetPayee("Caf\xC3\xA9 *Nord* \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    T->SetMemo("\xE2\x82\xAC 5 \xF0\x9F\x98\x80 bad \xFF");
+    T = Add("", "");
+    T->SetPayee("Market");
+    for (const char* memo : {"L\xC3\xA9gumes", "Caf\xC3\xA9's"}) {
+        auto* part = new TParsedTransaction(account_);
+        part->SetMemo(memo);
+        part->SetSplitAmount(-5);
+        T->AddSplitTransaction(part);
+    }
+    struct Case {
+        const char* Name;
+        int CodePage;
+    };
+    const Case cases[] = {
+        {"Western", 1252}, {"Cyrillic", 1251}, {"ShiftJis", 932}, {"Utf8", 65001}, {"Ebcdic", 37}};
+    const std::string text = AssembleQIFText(list_, 0, "MM/DD'YYYY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        platform::SetAnsiCodePage(c.CodePage);
+        const std::string path = folder_.File(std::string(c.Name) + ".QIF");
+        const bool saved = SaveQIFFile(list_, path, 0, "MM/DD'YYYY");
+        platform::SetAnsiCodePage(0);
+        ASSERT_TRUE(saved);
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadFileBytes(path, bytes));
+        EXPECT_EQ(bytes, platform::EncodeAnsi(text, c.CodePage));
+    }
+}
+
 TEST_F(QIFAssembly, NoTargetChosenCountsAsTheFirstTarget) {
     Add("", "");
     EXPECT_EQ(AssembleQIFText(list_, QIFTargetFromIndex(-1), "YYYY-MM-DD"), AssembleQIFText(list_, 0, ""));

@@ -17,10 +17,19 @@ constexpr const char* QIFExtension = ".QIF";
 constexpr const char* DefaultAccountType = "Bank";
 constexpr const char* DefaultAccountLabel = "Checking";
 
-void AppendLines(std::string& out, const std::vector<std::string>& lines) {
+// Appends UTF-8 text as it goes into the file: in the encoder's code page when there is one.
+void Emit(std::string& out, const platform::AnsiEncoder* encoder, std::string_view text) {
+    if (encoder)
+        encoder->Append(out, text);
+    else
+        out += text;
+}
+
+void EmitLines(std::string& out, const platform::AnsiEncoder* encoder,
+               const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
-        out += line;
-        out += '\n';
+        Emit(out, encoder, line);
+        Emit(out, encoder, "\n");
     }
 }
 
@@ -37,13 +46,14 @@ std::string QIFDatePattern(uint8_t target, const std::string& chosenDateFormat) 
 
 namespace {
 
-// Produces the file's text in pieces, in file order: the account list and the security
-// blocks first (one walk over the transactions finds them), then the records, formatted
-// one after the other into `text`. `flush(text)` is called whenever `text` may be passed
-// on; only whole records are in it then.
+// Appends the file's text to `out`, in file order: the account list and the security blocks
+// first (one walk over the transactions finds them), then the records, formatted one after
+// the other. The text is UTF-8, or in the encoder's code page when there is one.
+// `flush()` is called after each record, so `out` may be passed on; writing stops early
+// when it returns false.
 template <typename Flush>
 void WriteQIFText(const TTransactionList& transactions, uint8_t target, const std::string& chosenDateFormat,
-                  std::string& text, Flush&& flush) {
+                  std::string& out, const platform::AnsiEncoder* encoder, Flush&& flush) {
     TQIFParser::SetDateFormat(QIFDatePattern(target, chosenDateFormat));
     TQIFParser::SetLimitCategory(true);
 
@@ -67,14 +77,14 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
         }
     }
     if (!accountLines.empty()) {
-        text += "!Option:AutoSwitch\n";
-        AppendLines(text, accountLines);
-        text += "!Clear:AutoSwitch\n";
+        Emit(out, encoder, "!Option:AutoSwitch\n");
+        EmitLines(out, encoder, accountLines);
+        Emit(out, encoder, "!Clear:AutoSwitch\n");
     }
-    text += securities;
-    flush(text);
+    Emit(out, encoder, securities);
+    if (!flush()) return;
 
-    const TQIFRecordWriter records(false, 2, 6, true, target);
+    TQIFRecordWriter records(false, 2, 6, true, target, encoder);
     std::vector<std::string> unlisted;  // the account list is complete already
     first = true;
     for (const auto& item : transactions) {
@@ -82,11 +92,12 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
         if (first || T->GetAccount() != previous) {
             first = false;
             previous = T->GetAccount();
-            AppendLines(text, TQIFParser::QIFAccountInfo(previous, scratch, unlisted, DefaultAccountType,
-                                                         DefaultAccountLabel, target));
+            EmitLines(out, encoder,
+                      TQIFParser::QIFAccountInfo(previous, scratch, unlisted, DefaultAccountType,
+                                                 DefaultAccountLabel, target));
         }
-        records.Append(T, text);
-        flush(text);
+        records.Append(T, out);
+        if (!flush()) return;
     }
 }
 
@@ -94,33 +105,20 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
 
 std::string AssembleQIFText(const TTransactionList& transactions, uint8_t target,
                             const std::string& chosenDateFormat) {
-    std::string text, whole;
-    WriteQIFText(transactions, target, chosenDateFormat, text, [&](std::string& piece) {
-        whole += piece;
-        piece.clear();
-    });
-    whole += text;
-    return whole;
+    std::string text;
+    WriteQIFText(transactions, target, chosenDateFormat, text, nullptr, [] { return true; });
+    return text;
 }
 
-// The text is encoded and written a chunk at a time, so the file is never held whole.
+// Records are encoded as they are formatted, straight into the file's buffer, which goes
+// out a large chunk at a time: the file is never held whole.
 bool SaveQIFFile(const TTransactionList& transactions, const std::string& path, int targetIndex,
                  const std::string& chosenDateFormat) {
     platform::AtomicFileWriter file;
     if (!file.Open(path)) return false;
-    const int codePage = platform::AnsiCodePage();
-    constexpr size_t kChunk = size_t{256} << 10;
-    std::string text;
-    text.reserve(kChunk + (kChunk >> 2));
-    const auto encode = [&](std::string& piece) {
-        file.Write(platform::EncodeAnsi(piece, codePage));
-        piece.clear();
-    };
-    WriteQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat, text,
-                 [&](std::string& piece) {
-                     if (piece.size() >= kChunk) encode(piece);
-                 });
-    encode(text);
+    const platform::AnsiEncoder encoder(platform::AnsiCodePage());
+    WriteQIFText(transactions, QIFTargetFromIndex(targetIndex), chosenDateFormat, file.Pending(), &encoder,
+                 [&] { return file.Flush(); });
     return file.Commit();
 }
 
