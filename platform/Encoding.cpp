@@ -131,17 +131,6 @@ bool EncodeWith(UConverter* conv, std::string_view utf8, std::u16string& units, 
     return U_SUCCESS(err);
 }
 
-// Length of the run of ASCII bytes at the start of `s`, eight bytes at a time.
-size_t AsciiPrefix(std::string_view s) {
-    size_t i = 0;
-    for (uint64_t word; i + 8 <= s.size(); i += 8) {
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-    return i;
-}
-
 void AppendAscii7(std::string& out, std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
@@ -274,7 +263,7 @@ AnsiEncoder::~AnsiEncoder() = default;
 
 void AnsiEncoder::Append(std::string& out, std::string_view utf8) const {
     if (FAsciiAsIs) {
-        const size_t ascii = AsciiPrefix(utf8);
+        const size_t ascii = AsciiRunEnd(utf8, 0);
         out.append(utf8.substr(0, ascii));
         utf8.remove_prefix(ascii);
         if (utf8.empty()) return;
