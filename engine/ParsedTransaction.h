@@ -240,6 +240,7 @@ class TParsedTransaction {
 
   private:
     friend class TParsedAccount;
+    friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
         std::string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
@@ -259,6 +260,7 @@ class TParsedTransaction {
     // position in that list.
     TParsedAccount* FListedIn = nullptr;
     size_t FSlot = 0;
+    bool FFreeing = false;  // picked by FreeTransactions
 };
 
 // ---------------------------------------------------------------- account
@@ -350,6 +352,7 @@ class TParsedAccount {
 
   private:
     friend class TParsedTransaction;
+    friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
@@ -358,6 +361,12 @@ class TParsedAccount {
 
 // The global list of live accounts, in creation order (empty before the engine starts).
 const std::vector<TParsedAccount*>& Accounts();
+
+// Frees every transaction of `items` and the split parts they list, at once, and empties
+// `items`. Linear in what is freed: no per-transaction date refresh. An account that keeps
+// transactions gets the dates of those; one left empty gets the date of its first freed
+// transaction when it lost two or more (as freeing them one by one, last first, leaves it).
+void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
 
 // ---------------------------------------------------------------- securities
 class TSecurity {

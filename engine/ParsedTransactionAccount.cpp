@@ -50,6 +50,10 @@ struct TParsedAccount::Impl {
     std::map<TDateTime, size_t> dates;
     bool counting = false;
     std::vector<TNotifyEvent> notifiers;
+    // FreeTransactions' tally: how many it took from this list, and the first of them in
+    // list order.
+    size_t freed = 0;
+    const TParsedTransaction* firstFreed = nullptr;
 
     void CountDate(TDateTime d) {
         if (counting && d != 0) ++dates[d];
@@ -64,6 +68,23 @@ struct TParsedAccount::Impl {
         if (!counting || d == 0) return;
         auto it = dates.find(d);
         if (it != dates.end() && --it->second == 0) dates.erase(it);
+    }
+
+    // The extremes of the listed transactions' dates other than 0 (0 when none has one).
+    void Extremes(TDateTime& mn, TDateTime& mx) const {
+        mn = mx = 0;
+        if (counting) {
+            if (!dates.empty()) {
+                mn = dates.begin()->first;
+                mx = dates.rbegin()->first;
+            }
+            return;
+        }
+        for (const TParsedTransaction* T : slots) {
+            if (!T || T->FDate == 0) continue;
+            if (mn == 0 || T->FDate < mn) mn = T->FDate;
+            if (T->FDate > mx) mx = T->FDate;
+        }
     }
 
     void Compact() {
@@ -216,9 +237,7 @@ void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 // The extremes of the listed transactions' dates (0 when none has one).
 void TParsedAccount::RefreshMinMaxDate() {
     FImpl->StartCounting();
-    const auto& dates = FImpl->dates;
-    FMinDate = dates.empty() ? 0 : dates.begin()->first;
-    FMaxDate = dates.empty() ? 0 : dates.rbegin()->first;
+    FImpl->Extremes(FMinDate, FMaxDate);
 }
 
 void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
@@ -300,6 +319,45 @@ void TParsedAccount::AddViewNotify(TNotifyEvent NotifyProc) {
 const std::vector<TParsedAccount*>& Accounts() {
     static const std::vector<TParsedAccount*> none;
     return gAccounts ? *gAccounts : none;
+}
+
+void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items) {
+    // Everything to free, each once: the items, then the parts they list.
+    std::vector<TParsedTransaction*> doomed;
+    doomed.reserve(items.size());
+    auto pick = [&doomed](TParsedTransaction* T) {
+        if (!T || T->FFreeing) return;
+        T->FFreeing = true;
+        doomed.push_back(T);
+    };
+    for (auto& item : items) pick(item.release());
+    items.clear();
+    for (size_t i = 0, n = doomed.size(); i < n; ++i)
+        for (TParsedTransaction* part : doomed[i]->FSplit) pick(part);
+
+    // Unlist them, tallying per account, and settle each account's dates once.
+    std::vector<TParsedAccount*> accounts;
+    for (TParsedTransaction* T : doomed) {
+        TParsedAccount* A = T->FListedIn;
+        if (!A) continue;
+        TParsedAccount::Impl& im = *A->FImpl;
+        if (im.freed++ == 0) accounts.push_back(A);
+        if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
+        A->DropSlot(T);
+    }
+    for (TParsedAccount* A : accounts) {
+        TParsedAccount::Impl& im = *A->FImpl;
+        if (im.live > 0) {
+            im.Extremes(A->FMinDate, A->FMaxDate);
+        } else {
+            if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
+            im.slots.clear();
+            im.dead = 0;
+        }
+        im.freed = 0;
+        im.firstFreed = nullptr;
+    }
+    for (TParsedTransaction* T : doomed) delete T;
 }
 
 namespace model_detail {
