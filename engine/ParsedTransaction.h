@@ -7,10 +7,13 @@
 // still lists. Split lists do not own their parts. The registry owns its securities.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaline {
@@ -29,6 +32,46 @@ using TImportCategoryItemCallback = std::function<void(TParsedCategory* C)>;
 using TImportMemorizedItemCallback = std::function<void(TParsedTransaction* C)>;
 using TImportResetCallback = std::function<void()>;
 using TNotifyEvent = std::function<void(void* Sender)>;
+
+// ---------------------------------------------------------------- text fields
+// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is copied
+// into the model's text store, which frees all texts at once when the last transaction
+// goes. Assigning a text that fits the space of the one before reuses that space, so a
+// view read earlier from this field then shows the new bytes. Not copyable: each field
+// owns its space.
+class TText {
+  public:
+    TText() = default;
+    TText(const TText&) = delete;
+    TText& operator=(const TText&) = delete;
+    TText& operator=(std::string_view v);
+
+    bool empty() const { return Word() == 0; }
+    std::string_view View() const {
+        if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
+        const uint64_t w = Word();
+        if (w == 0) return {};
+        const char* stored = reinterpret_cast<const char*>(static_cast<uintptr_t>(w));
+        uint32_t length;
+        std::memcpy(&length, stored, sizeof length);
+        return {stored + sizeof length, length};
+    }
+    operator std::string_view() const { return View(); }
+
+  private:
+    static constexpr size_t kInlineMax = 7;
+    // The byte holding the word's lowest bits: 1 in its lowest bit marks inline text, with
+    // the length above it; the other seven bytes hold the text. A stored text's address
+    // is even.
+    static constexpr size_t kTag = std::endian::native == std::endian::little ? 0 : 7;
+    static constexpr size_t kInline = kTag == 0 ? 1 : 0;
+    uint64_t Word() const {
+        uint64_t w;
+        std::memcpy(&w, raw_, sizeof w);
+        return w;
+    }
+    alignas(8) unsigned char raw_[8] = {};
+};
 
 // ---------------------------------------------------------------- transaction
 class TParsedTransaction {
@@ -61,14 +104,14 @@ class TParsedTransaction {
     bool FIsAdjustment = false;
     bool FBillable = false;
     bool FHasCategory = false, FHasMemo = false, FHasAmount = false;
-    std::string FRawDate;
-    std::string FRawCategory;
-    std::string FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
+    TText FRawDate;
+    TText FRawCategory;
+    TText FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
 
     // Plain stored properties: read the field; the setter stores and touches.
     int32_t Row() const { return FRow; }
     int32_t Id() const { return FId; }
-    const std::string& RawDate() const { return FRawDate; }
+    std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
     TDateTime SettleDate() const { return FSettleDate; }
     TDateTime TradeDate() const { return FTradeDate; }
@@ -77,30 +120,32 @@ class TParsedTransaction {
     double AmountIn() const { return FAmountIn; }
     double AmountOut() const { return FAmountOut; }
     int32_t Category() const { return FCategory; }
-    const std::string& RawCategory() const { return FRawCategory; }
-    const std::string& RawClass() const { return FExtra ? FExtra->RawClass : NoText(); }
-    const std::string& ParentClass() const { return FExtra ? FExtra->ParentClass : NoText(); }
-    const std::string& IIFType() const { return FExtra ? FExtra->IIFType : NoText(); }
+    std::string_view RawCategory() const { return FRawCategory.View(); }
+    std::string_view RawClass() const { return FExtra ? FExtra->RawClass.View() : NoText(); }
+    std::string_view ParentClass() const { return FExtra ? FExtra->ParentClass.View() : NoText(); }
+    std::string_view IIFType() const { return FExtra ? FExtra->IIFType.View() : NoText(); }
     // Set together with the raw category; empty when the category was written directly.
-    const std::string& RawJustCategory() const { return FJustIsCategory ? FRawCategory : NoText(); }
-    const std::string& RawTag() const { return FExtra ? FExtra->RawTag : NoText(); }
-    const std::string& Memo() const { return FMemo; }
-    const std::string& Payee() const { return FPayee; }
-    const std::string& NameType() const { return FExtra ? FExtra->NameType : NoText(); }
-    const std::string& Reference() const { return FReference; }
-    const std::string& Reference2() const { return FExtra ? FExtra->Reference2 : NoText(); }
-    const std::string& CheckNum() const { return FCheckNum; }
-    const std::string& TransType() const { return FTransType; }
+    std::string_view RawJustCategory() const { return FJustIsCategory ? FRawCategory.View() : NoText(); }
+    std::string_view RawTag() const { return FExtra ? FExtra->RawTag.View() : NoText(); }
+    std::string_view Memo() const { return FMemo.View(); }
+    std::string_view Payee() const { return FPayee.View(); }
+    std::string_view NameType() const { return FExtra ? FExtra->NameType.View() : NoText(); }
+    std::string_view Reference() const { return FReference.View(); }
+    std::string_view Reference2() const { return FExtra ? FExtra->Reference2.View() : NoText(); }
+    std::string_view CheckNum() const { return FCheckNum.View(); }
+    std::string_view TransType() const { return FTransType.View(); }
     int32_t AlreadyAdded() const { return FAlreadyAdded; }
-    const std::string& Address() const { return FExtra ? FExtra->Address : NoText(); }
-    const std::string& Cleared() const { return FCleared; }
-    const std::string& Reimbursed() const { return FExtra ? FExtra->Reimbursed : NoText(); }
-    const std::string& InvestmentAction() const { return FExtra ? FExtra->InvestmentAction : NoText(); }
-    const std::string& RawInvestmentAction() const { return FExtra ? FExtra->RawInvestmentAction : NoText(); }
-    const std::string& SecurityName() const { return FExtra ? FExtra->SecurityName : NoText(); }
-    const std::string& SecurityID() const { return FExtra ? FExtra->SecurityID : NoText(); }
-    const std::string& Ticker() const { return FExtra ? FExtra->Ticker : NoText(); }
-    const std::string& SecurityType() const { return FExtra ? FExtra->SecurityType : NoText(); }
+    std::string_view Address() const { return FExtra ? FExtra->Address.View() : NoText(); }
+    std::string_view Cleared() const { return FCleared.View(); }
+    std::string_view Reimbursed() const { return FExtra ? FExtra->Reimbursed.View() : NoText(); }
+    std::string_view InvestmentAction() const { return FExtra ? FExtra->InvestmentAction.View() : NoText(); }
+    std::string_view RawInvestmentAction() const {
+        return FExtra ? FExtra->RawInvestmentAction.View() : NoText();
+    }
+    std::string_view SecurityName() const { return FExtra ? FExtra->SecurityName.View() : NoText(); }
+    std::string_view SecurityID() const { return FExtra ? FExtra->SecurityID.View() : NoText(); }
+    std::string_view Ticker() const { return FExtra ? FExtra->Ticker.View() : NoText(); }
+    std::string_view SecurityType() const { return FExtra ? FExtra->SecurityType.View() : NoText(); }
     double Quantity() const { return FExtra ? FExtra->Quantity : 0; }
     double Commission() const { return FExtra ? FExtra->Commission : 0; }
     double AmountTransferred() const { return FExtra ? FExtra->AmountTransferred : 0; }
@@ -108,22 +153,22 @@ class TParsedTransaction {
     bool SplitParent() const { return FSplitParent; }
     double Fees() const { return FExtra ? FExtra->Fees : 0; }
     double Markup() const { return FExtra ? FExtra->Markup : 0; }
-    const std::string& OptionSellType() const { return FExtra ? FExtra->OptionSellType : NoText(); }
-    const std::string& OptionBuyType() const { return FExtra ? FExtra->OptionBuyType : NoText(); }
+    std::string_view OptionSellType() const { return FExtra ? FExtra->OptionSellType.View() : NoText(); }
+    std::string_view OptionBuyType() const { return FExtra ? FExtra->OptionBuyType.View() : NoText(); }
     bool IsAdjustment() const { return FIsAdjustment; }
-    const std::string& Entry() const { return FExtra ? FExtra->Entry : NoText(); }
+    std::string_view Entry() const { return FExtra ? FExtra->Entry.View() : NoText(); }
     bool Billable() const { return FBillable; }
     // The payee itself until a mapping names its own.
-    const std::string& MappedPayee() const {
-        return FMappedIsPayee ? FPayee : FExtra ? FExtra->MappedPayee : NoText();
+    std::string_view MappedPayee() const {
+        return FMappedIsPayee ? FPayee.View() : FExtra ? FExtra->MappedPayee.View() : NoText();
     }
-    const std::string& InvItem() const { return FExtra ? FExtra->InvItem : NoText(); }
+    std::string_view InvItem() const { return FExtra ? FExtra->InvItem.View() : NoText(); }
     bool isTouched() const { return FTouched; }
     bool GetTouched() const { return FTouched; }
 
     void SetRow(int32_t v);
     void SetId(int32_t v);
-    void SetRawDate(const std::string& v);
+    void SetRawDate(std::string_view v);
     void SetDate(TDateTime v);  // also InitiatedDate when 0; updates the account's min/max
     void SetSettleDate(TDateTime v);
     void SetTradeDate(TDateTime v);
@@ -133,28 +178,28 @@ class TParsedTransaction {
     void SetAmountOut(double v);  // HasAmount
     void SetAmount(double v);     // signed: splits into in/out; HasAmount
     void SetCategory(int32_t v);
-    void SetRawCategory(const std::string& v);  // RawJustCategory, HasCategory
-    void SetRawClass(const std::string& v);
-    void SetParentClass(const std::string& v);
-    void SetIIFType(const std::string& v);
-    void SetRawTag(const std::string& v);  // does not touch
-    void SetMemo(const std::string& v);    // HasMemo
-    void SetPayee(const std::string& v);   // MappedPayee too
-    void SetNameType(const std::string& v);
-    void SetReference(const std::string& v);
-    void SetReference2(const std::string& v);
-    void SetCheckNum(const std::string& v);
-    void SetTransType(const std::string& v);
+    void SetRawCategory(std::string_view v);  // RawJustCategory, HasCategory
+    void SetRawClass(std::string_view v);
+    void SetParentClass(std::string_view v);
+    void SetIIFType(std::string_view v);
+    void SetRawTag(std::string_view v);  // does not touch
+    void SetMemo(std::string_view v);    // HasMemo
+    void SetPayee(std::string_view v);   // MappedPayee too
+    void SetNameType(std::string_view v);
+    void SetReference(std::string_view v);
+    void SetReference2(std::string_view v);
+    void SetCheckNum(std::string_view v);
+    void SetTransType(std::string_view v);
     void SetAlreadyAdded(int32_t v);
-    void SetAddress(const std::string& v);
-    void SetCleared(const std::string& v);
-    void SetReimbursed(const std::string& v);
-    void SetInvestmentAction(const std::string& v);
-    void SetRawInvestmentAction(const std::string& v);  // does not touch
-    void SetSecurityName(const std::string& v);
-    void SetSecurityID(const std::string& v);
-    void SetTicker(const std::string& v);
-    void SetSecurityType(const std::string& v);
+    void SetAddress(std::string_view v);
+    void SetCleared(std::string_view v);
+    void SetReimbursed(std::string_view v);
+    void SetInvestmentAction(std::string_view v);
+    void SetRawInvestmentAction(std::string_view v);  // does not touch
+    void SetSecurityName(std::string_view v);
+    void SetSecurityID(std::string_view v);
+    void SetTicker(std::string_view v);
+    void SetSecurityType(std::string_view v);
     void SetPrice(double v);
     void SetQuantity(double v);
     void SetCommission(double v);
@@ -164,13 +209,13 @@ class TParsedTransaction {
     void SetSplitAmount(double v);
     void SetFees(double v);
     void SetMarkup(double v);
-    void SetOptionSellType(const std::string& v);
-    void SetOptionBuyType(const std::string& v);
+    void SetOptionSellType(std::string_view v);
+    void SetOptionBuyType(std::string_view v);
     void SetIsAdjustment(bool v);
-    void SetEntry(const std::string& v);
+    void SetEntry(std::string_view v);
     void SetBillable(bool v);
-    void SetMappedPayee(const std::string& v);
-    void SetInvItem(const std::string& v);
+    void SetMappedPayee(std::string_view v);
+    void SetInvItem(std::string_view v);
     void SetBalance(double v);
     void SetTouched();
     void SetNotTouched();
@@ -243,12 +288,12 @@ class TParsedTransaction {
     friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
-        std::string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
-        std::string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
-        std::string OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
+        TText RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
+        TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
+        TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
         double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
     };
-    static const std::string& NoText();
+    static std::string_view NoText() { return {}; }
     Extra& MakeExtra();
 
     Extra* FExtra = nullptr;

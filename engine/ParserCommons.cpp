@@ -57,8 +57,7 @@ void RemapTransaction(TParsedTransaction* T, uint8_t PayeeAs, uint8_t MemoAs, ui
     if (T == nullptr) return;
     // Copies first, so that e.g. payee<-memo and memo<-payee swap the two.
     const std::string empty;
-    const std::string checkNum = T->CheckNum(), memo = T->Memo(), payee = T->Payee(),
-                      category = T->RawCategory();
+    const std::string checkNum(T->CheckNum()), memo(T->Memo()), payee(T->Payee()), category(T->RawCategory());
     const std::string* sources[] = {nullptr, &checkNum, &memo, &payee, &category, &empty};
     auto source = [&](uint8_t selector) -> const std::string* {
         return selector <= RemapToEmpty ? sources[selector] : nullptr;
@@ -66,7 +65,7 @@ void RemapTransaction(TParsedTransaction* T, uint8_t PayeeAs, uint8_t MemoAs, ui
 
     struct Target {
         uint8_t selector;
-        void (TParsedTransaction::*setter)(const std::string&);
+        void (TParsedTransaction::*setter)(std::string_view);
     };
     const Target targets[] = {
         {PayeeAs, &TParsedTransaction::SetPayee},

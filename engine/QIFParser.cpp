@@ -111,7 +111,7 @@ std::string TransferAccount(const std::string& payee) {
 }
 
 // Tags as the "L" suffix: " /Trip /Biz" for "Trip, Biz"; "" for no tags.
-std::string TagSuffix(const std::string& rawTag) {
+std::string TagSuffix(std::string_view rawTag) {
     std::string tags = Trim(rawTag);
     if (tags.empty()) return {};
     if (tags[0] != '/') tags.insert(0, "/");
@@ -229,11 +229,11 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
     if (!QIFValue.empty()) QIFLines.push_back(Line(QIFType, QIFValue));
 }
 
-std::string TQIFParser::Cleanup(const std::string& s) {
+std::string TQIFParser::Cleanup(std::string_view s) {
     return ReplaceAll(ReplaceAll(ReplaceAll(s, "*", "-"), "!", "."), "'", " ");
 }
 
-std::string TQIFParser::GetInvestmentAction(const std::string& RawAction) {
+std::string TQIFParser::GetInvestmentAction(std::string_view RawAction) {
     const std::string a = UpperAscii(Trim(RawAction));
     if (a.starts_with("BUY") && a != "BUYX") return "BUY";
     if (a.starts_with("SELL") && a != "SELLX") return "SELL";
@@ -279,7 +279,7 @@ void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
 
     put("D", platform::FormatDateTime(f.datePattern, T->Date()));
 
-    std::string checkNum = T->CheckNum();
+    std::string checkNum(T->CheckNum());
     T->SetReference(ReplaceAll(T->Reference(), "+", ""));
     if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty())
         checkNum = T->Reference();
@@ -304,7 +304,8 @@ void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
     }
 
     const TQIFTargetInfo* target = QIFTargetInfo(f.target);
-    if (!target || target->WritesCleared) put("C", f.alwaysMarkCleared ? std::string("*") : T->Cleared());
+    if (!target || target->WritesCleared)
+        put("C", f.alwaysMarkCleared ? std::string_view("*") : T->Cleared());
     put("F", T->Reimbursed());
 
     const std::string security = Trim(T->SecurityName());
@@ -345,8 +346,8 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
     const TQIFRecordFormat format =
         PrepareRecordFormat(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
     QIFLines.clear();
-    WriteRecord(T, format, [&](const char* letter, const std::string& value) {
-        TransactionItemToQIF(QIFLines, letter, value);
+    WriteRecord(T, format, [&](const char* letter, std::string_view value) {
+        TransactionItemToQIF(QIFLines, letter, std::string(value));
     });
     QIFLines.push_back("^");
     return QIFLines;
@@ -360,7 +361,7 @@ TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int
 TQIFRecordWriter::~TQIFRecordWriter() = default;
 
 void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) const {
-    WriteRecord(T, *FFormat, [&](const char* letter, const std::string& value) {
+    WriteRecord(T, *FFormat, [&](const char* letter, std::string_view value) {
         if (value.empty()) return;
         out += letter;
         out += value;
