@@ -60,7 +60,7 @@ TParsedTransaction::TParsedTransaction(const std::string& anAccountLabel, const 
 
 TParsedTransaction::~TParsedTransaction() {
     // The split parts stay alive: their account frees them.
-    if (FListedIn) FListedIn->RemoveTransaction(this);
+    if (FListed) FAccount->RemoveTransaction(this);
     if (FExtra) {
         FExtra->~Extra();
         model_detail::ExtraPool().Release(FExtra);
@@ -91,7 +91,7 @@ TParsedTransaction::Extra& TParsedTransaction::MakeExtra() {
 
 void TParsedTransaction::DestroyButKeepAccount() {
     // The account's dates stay as they are; its list merely stops reaching this object.
-    if (FListedIn) FListedIn->DropSlot(this);
+    if (FListed) FAccount->DropSlot(this);
     FAccount = nullptr;
     delete this;
 }
@@ -111,20 +111,20 @@ void TParsedTransaction::DestroyButKeepAccount() {
         if (FExtra || !v.empty()) MakeExtra().Name = v;      \
         FTouched = true;                                     \
     }
-#define TESSALINE_EXTRA_NUMBER_SETTER(Name)                            \
-    void TParsedTransaction::Set##Name(double v) {                     \
+#define TESSALINE_EXTRA_NUMBER_SETTER(Name, Type)                      \
+    void TParsedTransaction::Set##Name(Type v) {                       \
         if (FExtra || v != 0 || std::signbit(v)) MakeExtra().Name = v; \
         FTouched = true;                                               \
     }
 
 TESSALINE_PLAIN_SETTER(Row, int32_t)
-TESSALINE_PLAIN_SETTER(Id, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(Id, int32_t)
 TESSALINE_TEXT_SETTER(RawDate)
 TESSALINE_PLAIN_SETTER(SettleDate, TDateTime)
 TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
 TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
-TESSALINE_PLAIN_SETTER(TransactionType, int32_t)
-TESSALINE_PLAIN_SETTER(Category, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(TransactionType, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(Category, int32_t)
 TESSALINE_EXTRA_TEXT_SETTER(RawClass)
 TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
 TESSALINE_EXTRA_TEXT_SETTER(IIFType)
@@ -132,7 +132,7 @@ TESSALINE_EXTRA_TEXT_SETTER(InvItem)
 TESSALINE_EXTRA_TEXT_SETTER(NameType)
 TESSALINE_TEXT_SETTER(Reference)
 TESSALINE_EXTRA_TEXT_SETTER(Reference2)
-TESSALINE_PLAIN_SETTER(AlreadyAdded, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(AlreadyAdded, int32_t)
 TESSALINE_TEXT_SETTER(CheckNum)
 TESSALINE_TEXT_SETTER(TransType)
 TESSALINE_EXTRA_TEXT_SETTER(OptionSellType)
@@ -148,15 +148,15 @@ TESSALINE_EXTRA_TEXT_SETTER(SecurityName)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityID)
 TESSALINE_EXTRA_TEXT_SETTER(Ticker)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityType)
-TESSALINE_EXTRA_NUMBER_SETTER(Quantity)
-TESSALINE_EXTRA_NUMBER_SETTER(Commission)
-TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred)
-TESSALINE_EXTRA_NUMBER_SETTER(Fees)
-TESSALINE_EXTRA_NUMBER_SETTER(Markup)
+TESSALINE_EXTRA_NUMBER_SETTER(Quantity, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Commission, double)
+TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Fees, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Markup, double)
 TESSALINE_PLAIN_SETTER(SplitPart, bool)
 TESSALINE_PLAIN_SETTER(SplitParent, bool)
 // Read through derived getters; the setters only store.
-TESSALINE_EXTRA_NUMBER_SETTER(Price)
+TESSALINE_EXTRA_NUMBER_SETTER(Price, double)
 TESSALINE_PLAIN_SETTER(SplitAmount, double)
 TESSALINE_PLAIN_SETTER(Balance, double)
 
@@ -174,7 +174,7 @@ void TParsedTransaction::SetMappedPayee(std::string_view v) {
 }
 
 void TParsedTransaction::SetDate(TDateTime v) {
-    if (FListedIn) FListedIn->DateChanging(this, v);
+    if (FListed) FAccount->DateChanging(this, v);
     FDate = v;
     if (FInitiatedDate == 0) FInitiatedDate = v;
     FTouched = true;
@@ -355,10 +355,6 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 }
 
 // ---------------------------------------------------------------- splits
-
-std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() {
-    return FSplit;
-}
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;

@@ -73,6 +73,35 @@ class TText {
     alignas(8) unsigned char raw_[8] = {};
 };
 
+// ---------------------------------------------------------------- split lists
+// A split parent's parts, in order (not owned). 8 bytes: the list is made on the first
+// part, so transactions without parts carry no list.
+class TSplitList {
+  public:
+    TSplitList() = default;
+    TSplitList(const TSplitList&) = delete;
+    TSplitList& operator=(const TSplitList&) = delete;
+    ~TSplitList() { delete FItems; }
+
+    size_t size() const { return FItems ? FItems->size() : 0; }
+    bool empty() const { return size() == 0; }
+    TParsedTransaction* operator[](size_t i) const { return (*FItems)[i]; }
+    TParsedTransaction* const* begin() const { return FItems ? FItems->data() : nullptr; }
+    TParsedTransaction* const* end() const { return FItems ? FItems->data() + FItems->size() : nullptr; }
+    void push_back(TParsedTransaction* T) {
+        if (!FItems) FItems = new std::vector<TParsedTransaction*>();
+        FItems->push_back(T);
+    }
+    void clear() {
+        delete FItems;
+        FItems = nullptr;
+    }
+    operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
+
+  private:
+    std::vector<TParsedTransaction*>* FItems = nullptr;
+};
+
 // ---------------------------------------------------------------- transaction
 class TParsedTransaction {
   public:
@@ -89,37 +118,32 @@ class TParsedTransaction {
     // Fields most transactions fill (public: some operations write them directly,
     // bypassing the setters). The rest live in a side block made on first use; read
     // them through their properties.
-    TParsedAccount* FAccount = nullptr;
     TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
     double FAmountIn = 0, FAmountOut = 0;
     double FBalance = 0;
     double FSplitAmount = 0;
-    int32_t FRow = 0;
-    int32_t FId = 0;
-    int32_t FTransactionType = 0;
-    int32_t FCategory = 0;
-    int32_t FAlreadyAdded = 0;
-    bool FTouched = false;
-    bool FSplitPart = false, FSplitParent = false;
-    bool FIsAdjustment = false;
-    bool FBillable = false;
-    bool FHasCategory = false, FHasMemo = false, FHasAmount = false;
     TText FRawDate;
     TText FRawCategory;
     TText FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
+    int32_t FRow = 0;
+    bool FTouched : 1 = false;
+    bool FSplitPart : 1 = false, FSplitParent : 1 = false;
+    bool FIsAdjustment : 1 = false;
+    bool FBillable : 1 = false;
+    bool FHasCategory : 1 = false, FHasMemo : 1 = false, FHasAmount : 1 = false;
 
     // Plain stored properties: read the field; the setter stores and touches.
     int32_t Row() const { return FRow; }
-    int32_t Id() const { return FId; }
+    int32_t Id() const { return FExtra ? FExtra->Id : 0; }
     std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
     TDateTime SettleDate() const { return FSettleDate; }
     TDateTime TradeDate() const { return FTradeDate; }
     TDateTime InitiatedDate() const { return FInitiatedDate; }
-    int32_t TransactionType() const { return FTransactionType; }
+    int32_t TransactionType() const { return FExtra ? FExtra->TransactionType : 0; }
     double AmountIn() const { return FAmountIn; }
     double AmountOut() const { return FAmountOut; }
-    int32_t Category() const { return FCategory; }
+    int32_t Category() const { return FExtra ? FExtra->Category : 0; }
     std::string_view RawCategory() const { return FRawCategory.View(); }
     std::string_view RawClass() const { return FExtra ? FExtra->RawClass.View() : NoText(); }
     std::string_view ParentClass() const { return FExtra ? FExtra->ParentClass.View() : NoText(); }
@@ -134,7 +158,7 @@ class TParsedTransaction {
     std::string_view Reference2() const { return FExtra ? FExtra->Reference2.View() : NoText(); }
     std::string_view CheckNum() const { return FCheckNum.View(); }
     std::string_view TransType() const { return FTransType.View(); }
-    int32_t AlreadyAdded() const { return FAlreadyAdded; }
+    int32_t AlreadyAdded() const { return FExtra ? FExtra->AlreadyAdded : 0; }
     std::string_view Address() const { return FExtra ? FExtra->Address.View() : NoText(); }
     std::string_view Cleared() const { return FCleared.View(); }
     std::string_view Reimbursed() const { return FExtra ? FExtra->Reimbursed.View() : NoText(); }
@@ -263,8 +287,9 @@ class TParsedTransaction {
     TParsedAccount* SwitchAccount(TParsedAccount* A);
 
     // Splits: the list does not own its parts.
-    std::vector<TParsedTransaction*>& GetSplit();
-    std::vector<TParsedTransaction*>& Split() { return GetSplit(); }
+    TSplitList& GetSplit() { return FSplit; }
+    TSplitList& Split() { return FSplit; }
+    const TSplitList& GetSplit() const { return FSplit; }
     int AddSplitTransaction(TParsedTransaction* T);
     double GetSplitAmounts(int part);
     std::string GetSplitCategory(int part);
@@ -288,6 +313,7 @@ class TParsedTransaction {
     friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
+        int32_t Id = 0, TransactionType = 0, Category = 0, AlreadyAdded = 0;
         TText RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
         TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
         TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
@@ -296,16 +322,18 @@ class TParsedTransaction {
     static std::string_view NoText() { return {}; }
     Extra& MakeExtra();
 
+    TParsedAccount* ListedIn() const { return FListed ? FAccount : nullptr; }
+
+    bool FMappedIsPayee : 1 = false;   // MappedPayee() reads FPayee
+    bool FJustIsCategory : 1 = false;  // RawJustCategory() reads FRawCategory
+    // Bookkeeping of TParsedAccount: listed by FAccount (which may still name an account
+    // after RemoveTransaction, unlisted), at position FSlot of its list.
+    bool FListed : 1 = false;
+    bool FFreeing : 1 = false;  // picked by FreeTransactions
+    uint32_t FSlot = 0;
     Extra* FExtra = nullptr;
-    bool FMappedIsPayee = false;              // MappedPayee() reads FPayee
-    bool FJustIsCategory = false;             // RawJustCategory() reads FRawCategory
-    std::vector<TParsedTransaction*> FSplit;  // not owned; empty for most
-    // Bookkeeping of TParsedAccount: the account whose list holds this transaction (null
-    // when none; FAccount may still name an account after RemoveTransaction) and the
-    // position in that list.
-    TParsedAccount* FListedIn = nullptr;
-    size_t FSlot = 0;
-    bool FFreeing = false;  // picked by FreeTransactions
+    TSplitList FSplit;  // not owned; empty for most
+    TParsedAccount* FAccount = nullptr;
 };
 
 // ---------------------------------------------------------------- account

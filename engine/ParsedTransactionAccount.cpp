@@ -1,6 +1,7 @@
 // Accounts, the global account list and the module's start and stop.
 #include <cstddef>
 #include <map>
+#include <stdexcept>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
@@ -91,7 +92,7 @@ struct TParsedAccount::Impl {
         size_t w = 0;
         for (TParsedTransaction* T : slots) {
             if (!T) continue;
-            T->FSlot = w;
+            T->FSlot = static_cast<uint32_t>(w);
             slots[w++] = T;
         }
         slots.resize(w);
@@ -132,7 +133,7 @@ TParsedAccount::~TParsedAccount() {
         TParsedTransaction* T = im.slots.back();
         im.slots.pop_back();
         --im.live;
-        T->FListedIn = nullptr;
+        T->FListed = false;
         delete T;
     }
     im.slots.clear();
@@ -179,35 +180,36 @@ bool TParsedAccount::HasTransactions() const {
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction* T) {
-    if (!T || T->FListedIn == this) return;
+    if (!T || T->ListedIn() == this) return;
     // A transaction is listed by one account at most: a list holding a transaction that
     // another account frees would keep a dangling entry.
-    if (T->FListedIn) T->FListedIn->RemoveTransaction(T);
+    if (T->FListed) T->FAccount->RemoveTransaction(T);
     Impl& im = *FImpl;
     if (im.dead > im.live) im.Compact();
-    T->FSlot = im.slots.size();
+    if (im.slots.size() >= UINT32_MAX) throw std::length_error("too many transactions in one account");
+    T->FSlot = static_cast<uint32_t>(im.slots.size());
     im.slots.push_back(T);
     ++im.live;
-    T->FListedIn = this;
+    T->FListed = true;
     T->FAccount = this;
     im.CountDate(T->FDate);
     UpdateMinMaxDateForTransaction(T);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
-    if (!T || T->FListedIn != this) return;
+    if (!T || T->ListedIn() != this) return;
     DropSlot(T);
     // With others left the dates are refreshed; the last one out leaves them as they are.
     if (FImpl->live > 0) RefreshMinMaxDate();
 }
 
 void TParsedAccount::DropSlot(TParsedTransaction* T) {
-    if (!T || T->FListedIn != this) return;
+    if (!T || T->ListedIn() != this) return;
     Impl& im = *FImpl;
     im.slots[T->FSlot] = nullptr;
     --im.live;
     ++im.dead;
-    T->FListedIn = nullptr;
+    T->FListed = false;
     im.UncountDate(T->FDate);  // the kept dates still count it until the next refresh
 }
 
@@ -338,7 +340,7 @@ void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items) {
     // Unlist them, tallying per account, and settle each account's dates once.
     std::vector<TParsedAccount*> accounts;
     for (TParsedTransaction* T : doomed) {
-        TParsedAccount* A = T->FListedIn;
+        TParsedAccount* A = T->ListedIn();
         if (!A) continue;
         TParsedAccount::Impl& im = *A->FImpl;
         if (im.freed++ == 0) accounts.push_back(A);

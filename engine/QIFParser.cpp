@@ -273,7 +273,7 @@ void WriteRecord(TParsedTransaction* T, const TQIFRecordFormat& f, Put&& put) {
     auto amount = [&](double v) { return platform::FormatFloat(f.amountFmt, v, f.fs); };
     auto shares = [&](double v) { return platform::FormatFloat(f.sharesFmt, v, f.fs); };
 
-    std::vector<TParsedTransaction*>& parts = T->GetSplit();
+    const TSplitList& parts = T->GetSplit();
     const auto splitCount = std::count_if(parts.begin(), parts.end(),
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
