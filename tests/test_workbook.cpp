@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConversionTestSupport.h"
@@ -224,6 +225,15 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefused) {
         folder_.File("badindex.xlsx"),
         MinimalParts(
             R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>7</v></c></row></sheetData></worksheet>)"));
+    // The sheet stored with a compression method libzip does not know: the part cannot be opened.
+    std::string unknownMethod = good;
+    for (const auto& [signature, methodAt, nameAt] :
+         {std::tuple{std::string("PK\1\2"), 10, 46}, std::tuple{std::string("PK\3\4"), 8, 30}})
+        for (size_t at = unknownMethod.find(signature); at != std::string::npos;
+             at = unknownMethod.find(signature, at + 4))
+            if (unknownMethod.compare(at + nameAt, 24, "xl/worksheets/sheet1.xml") == 0)
+                unknownMethod[at + methodAt] = '\x5A';
+    const std::string unknownCompression = folder_.Write("method.xlsx", unknownMethod);
     const std::string text = folder_.Write("notes.xlsx", "just text, not a workbook");
     const std::string fakeXls =
         folder_.Write("fake.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "junk");
@@ -234,6 +244,7 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefused) {
         {dtd, "damaged sheet"},
         {huge, "used range too large"},
         {badIndex, "shared string"},
+        {unknownCompression, "sheet missing"},
         {text, "not a workbook"},
         {fakeXls, "damaged workbook"},
         {folder_.File("missing.xlsx"), "cannot read"},

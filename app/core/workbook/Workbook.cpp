@@ -320,7 +320,10 @@ struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    // A shared_ptr calls its deleter on a null pointer too (a part that cannot be opened).
+    void operator()(zip_file_t* f) const {
+        if (f) zip_fclose(f);
+    }
 };
 
 class ZipArchive {
