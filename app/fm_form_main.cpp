@@ -1020,11 +1020,17 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // first lines and says how many more the file has; the reader always gets every line.
 void TfmMain::ShowSource(const std::vector<std::string_view>& lines) {
     const size_t shown = std::min(lines.size(), kSourceLineLimit);
-    QString text;
+    // One UTF-8 text, converted once: a conversion and a regrowth per line cost more.
+    std::string bytes;
+    size_t size = 0;
+    for (size_t i = 0; i < shown; ++i) size += lines[i].size() + 1;
+    bytes.reserve(size);
     for (size_t i = 0; i < shown; ++i) {
-        text += QString::fromUtf8(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
-        text += '\n';
+        bytes.append(lines[i]);
+        bytes += '\n';
     }
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes = std::string();
     if (shown < lines.size())
         text += QString("[... %1 more lines of this file are not shown here]\n").arg(lines.size() - shown);
     meSource->setPlainText(text);

@@ -15,9 +15,12 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+// Appended whole, then upper-cased in place: one test per byte, no call per byte.
 void AppendUpperAscii(std::string& out, std::string_view s) {
-    out.reserve(out.size() + s.size());
-    for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    const size_t from = out.size();
+    out.append(s);
+    for (char* c = out.data() + from; c != out.data() + out.size(); ++c)
+        if (static_cast<unsigned char>(*c - 'a') < 26) *c = static_cast<char>(*c - 'a' + 'A');
 }
 
 constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};

@@ -28,12 +28,29 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Where the run of ASCII bytes that starts at `from` ends; eight bytes at a time, since
+// such runs are the bulk of a statement.
+size_t AsciiRunEnd(std::string_view bytes, size_t from) {
+    const size_t n = bytes.size();
+    size_t i = from;
+    for (uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
 std::string DecodeCp1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t{b});
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t end = AsciiRunEnd(bytes, i);
+        out.append(bytes.data() + i, end - i);
+        if (end == bytes.size()) break;
+        const unsigned char b = static_cast<unsigned char>(bytes[end]);
+        AppendUtf8(out, b <= 0x9F ? kCp1252High[b - 0x80] : char32_t{b});
+        i = end + 1;
     }
     return out;
 }
@@ -117,12 +134,7 @@ std::atomic<int> g_codePageOverride{0};
 bool IsValidUtf8(std::string_view bytes) {
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
-        // Runs of ASCII, the bulk of a statement, eight bytes at a time.
-        for (uint64_t word; i + 8 <= n; i += 8) {
-            std::memcpy(&word, bytes.data() + i, 8);
-            if (word & 0x8080808080808080ull) break;
-        }
-        while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+        i = AsciiRunEnd(bytes, i);
         if (i == n) break;
         char32_t cp;
         size_t len = DecodeUtf8At(bytes, i, cp);

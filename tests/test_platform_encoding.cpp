@@ -28,6 +28,9 @@ TEST(Encoding, StrictUtf8) {
         {"truncated", "\xE2\x82", false},
         {"truncated at end", "ok\xF0\x9F\x98", false},
         {"Latin-1 byte", "caf\xE9", false},
+        {"long ASCII runs around characters", "statement of 2026\xC3\xA9 balance \xE2\x82\xAC 12.50 end",
+         true},
+        {"Latin-1 byte after a long ASCII run", "statement of 2026 caf\xE9 balance", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +96,10 @@ TEST(Encoding, Cp1252) {
     ASSERT_TRUE(utf8);
     EXPECT_EQ(*utf8, "\xE2\x82\xAC\xC3\xA9\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
     EXPECT_EQ(EncodeAnsi(*utf8, 1252), ansi);
+    // Long ASCII runs between, before and after them come through whole.
+    EXPECT_EQ(DecodeAnsi("statement \x80 12.50 and caf\xE9 ok, a long ASCII tail", 1252),
+              "statement \xE2\x82\xAC 12.50 and caf\xC3\xA9 ok, a long ASCII tail");
+    EXPECT_EQ(DecodeAnsi("0123456789\x9F", 1252), "0123456789\xC5\xB8");
     // Characters the code page lacks: one "?" per character, also for invalid bytes.
     EXPECT_EQ(EncodeAnsi("a\xE6\xBC\xA2"
                          "b\xF0\x9F\x98\x80\xFF",

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "engine/ParsedTransaction.h"
 
@@ -32,7 +32,9 @@ class TTransactionList {
     auto end() const { return FItems.end(); }
 
   private:
-    std::vector<std::unique_ptr<TParsedTransaction>> FItems;
+    // In chunks: a million transactions never regrow and copy one large block, whose fresh
+    // pages would each cost a fault.
+    std::deque<std::unique_ptr<TParsedTransaction>> FItems;
 };
 
 }  // namespace tessaline

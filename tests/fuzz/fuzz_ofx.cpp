@@ -1,23 +1,25 @@
-// libFuzzer target: arbitrary bytes as the lines of an OFX-family file.
+// libFuzzer target: arbitrary bytes as an OFX-family file, loaded as the program loads one
+// (decoded by the one loading rule, read over line views of that text).
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/OFXParser.h"
 #include "engine/ParsedTransaction.h"
-#include "platform/Text.h"
+#include "platform/Encoding.h"
+#include "platform/TextFile.h"
 
 using namespace tessaline;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<std::string> lines =
-        platform::SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    platform::TextFile file;
+    if (file.Decode(std::string_view(reinterpret_cast<const char*>(data), size), platform::AnsiCodePage()) !=
+        platform::TextLoad::Ok)
+        return 0;
     ParsedTransactionStart();
     int delivered = 0;
-    const int kept = TOFXParser::ParseStrings(
-        lines, "fuzz.ofx", [](int, int) { return true; },
+    const int kept = TOFXParser::ParseLines(
+        file.Lines(), "fuzz.ofx", [](int, int) { return true; },
         [&](TParsedTransaction* t) {
             ++delivered;
             if (!t->Account()) __builtin_trap();

@@ -1,14 +1,15 @@
-// libFuzzer target for the QIF reader: any bytes, split into lines, read into a fresh engine.
+// libFuzzer target for the QIF reader: any bytes, loaded as the program loads a file
+// (decoded by the one loading rule, read over line views of that text) into a fresh engine.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "engine/DateHelper.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/QIFParser.h"
+#include "platform/Encoding.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "platform/TextFile.h"
 
 using namespace tessaline;
 
@@ -18,10 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    platform::TextFile file;
+    if (file.Decode(std::string_view(reinterpret_cast<const char*>(data), size), platform::AnsiCodePage()) !=
+        platform::TextLoad::Ok)
+        return 0;
     ParsedTransactionStart();
     DateHelperReset();
-    std::vector<std::string> lines =
-        platform::SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
 
     int delivered = 0;
     auto check = [&](TParsedTransaction* T) {
@@ -29,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (T == nullptr || !T->isTouched() || T->Account() == nullptr || T->Row() != ++delivered)
             __builtin_trap();
     };
-    const int result = TQIFParser::ParseStrings(
-        lines, "fuzz.qif", [](int, int) { return true; }, check, [](TParsedCategory* C) { delete C; }, check,
-        nullptr, "m/d/y", "");
+    const int result = TQIFParser::ParseLines(
+        file.Lines(), "fuzz.qif", [](int, int) { return true; }, check, [](TParsedCategory* C) { delete C; },
+        check, nullptr, "m/d/y", "");
     if (result != delivered) __builtin_trap();
 
     ParsedTransactionStop();
