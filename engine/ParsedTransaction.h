@@ -310,7 +310,7 @@ class TParsedTransaction {
 
   private:
     friend class TParsedAccount;
-    friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
+    friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
         int32_t Id = 0, TransactionType = 0, Category = 0, AlreadyAdded = 0;
@@ -425,7 +425,7 @@ class TParsedAccount {
 
   private:
     friend class TParsedTransaction;
-    friend void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
+    friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
@@ -435,11 +435,20 @@ class TParsedAccount {
 // The global list of live accounts, in creation order (empty before the engine starts).
 const std::vector<TParsedAccount*>& Accounts();
 
-// Frees every transaction of `items` and the split parts they list, at once, and empties
-// `items`. Linear in what is freed: no per-transaction date refresh. An account that keeps
-// transactions gets the dates of those; one left empty gets the date of its first freed
-// transaction when it lost two or more (as freeing them one by one, last first, leaves it).
-void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items);
+// Frees every transaction of `items` and the split parts they list, at once. Linear in what is freed: no
+// per-transaction date refresh. An account that keeps transactions gets the dates of those; one left empty
+// gets the date of its first freed transaction when it lost two or more (as freeing them one by one, last
+// first, leaves it).
+void FreeTransactions(std::vector<TParsedTransaction*> items);
+// The same for a list that owns its transactions (unique_ptr items), which it empties.
+template <class OwningList>
+void FreeTransactions(OwningList& items) {
+    std::vector<TParsedTransaction*> raw;
+    raw.reserve(items.size());
+    for (auto& item : items) raw.push_back(item.release());
+    items.clear();
+    FreeTransactions(std::move(raw));
+}
 
 // ---------------------------------------------------------------- securities
 class TSecurity {

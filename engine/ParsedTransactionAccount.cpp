@@ -323,17 +323,22 @@ const std::vector<TParsedAccount*>& Accounts() {
     return gAccounts ? *gAccounts : none;
 }
 
-void FreeTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& items) {
+void FreeTransactions(std::vector<TParsedTransaction*> items) {
     // Everything to free, each once: the items, then the parts they list.
     std::vector<TParsedTransaction*> doomed;
-    doomed.reserve(items.size());
+    doomed.swap(items);
+    size_t kept = 0;
+    for (TParsedTransaction* T : doomed) {
+        if (!T || T->FFreeing) continue;
+        T->FFreeing = true;
+        doomed[kept++] = T;
+    }
+    doomed.resize(kept);
     auto pick = [&doomed](TParsedTransaction* T) {
         if (!T || T->FFreeing) return;
         T->FFreeing = true;
         doomed.push_back(T);
     };
-    for (auto& item : items) pick(item.release());
-    items.clear();
     for (size_t i = 0, n = doomed.size(); i < n; ++i)
         for (TParsedTransaction* part : doomed[i]->FSplit) pick(part);
 
