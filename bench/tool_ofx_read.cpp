@@ -80,9 +80,11 @@ int ReadFiles(const std::vector<std::string>& files, bool verbose) {
                 "sec='%s/%s/%s/%s' qty=%g price=%g bal=%.2f\n",
                 t->Row(), t->GetAccountName().c_str(), t->GetAccountID().c_str(), t->GetBankID().c_str(),
                 t->GetAccountRawType().c_str(), t->GetAccountType(), t->Date(), t->AmountIn(), t->AmountOut(),
-                t->Payee().c_str(), t->Memo().c_str(), t->Reference().c_str(), t->InvestmentAction().c_str(),
-                t->SecurityID().c_str(), t->SecurityType().c_str(), t->SecurityName().c_str(),
-                t->Ticker().c_str(), t->Quantity(), t->Price(), t->Balance());
+                std::string(t->Payee()).c_str(), std::string(t->Memo()).c_str(),
+                std::string(t->Reference()).c_str(), std::string(t->InvestmentAction()).c_str(),
+                std::string(t->SecurityID()).c_str(), std::string(t->SecurityType()).c_str(),
+                std::string(t->SecurityName()).c_str(), std::string(t->Ticker()).c_str(), t->Quantity(),
+                t->Price(), t->Balance());
     }
     ParsedTransactionStop();
     return 0;

@@ -175,7 +175,7 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
 
 }  // namespace
 
-bool TMatchHelper::Match(const std::string& s, const std::string& MatchesAsString, bool HasToBeExact,
+bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString, bool HasToBeExact,
                          bool HastoStartWith, const std::string& ExtraValue) {
     const PhraseList& list = CachedPhrases(MatchesAsString);
     // A match at the start needs the text's first kept letter to start some phrase: most

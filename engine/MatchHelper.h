@@ -3,13 +3,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaline {
 
 class TMatchHelper {
   public:
-    static bool Match(const std::string& s, const std::string& MatchesAsString, bool HasToBeExact,
+    static bool Match(std::string_view s, const std::string& MatchesAsString, bool HasToBeExact,
                       bool HastoStartWith, const std::string& ExtraValue);
     // ExcludeList may be null. Returns the index of the longest matching item, -1 when none.
     static int MatchList(const std::vector<std::string>& list, const std::string& MatchesAsString,

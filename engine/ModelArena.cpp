@@ -39,13 +39,15 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kLargestChunk = 8 * 1024 * 1024;
 
 char* TakeBlock(size_t bytes) {
-    if (bytes < kHugePage) return static_cast<char*>(std::malloc(bytes));
-    void* p = std::aligned_alloc(kHugePage, bytes);  // bytes is a multiple of kHugePage
+    if (bytes < kHugePage || bytes % kHugePage != 0) return static_cast<char*>(std::malloc(bytes));
+    void* p = std::aligned_alloc(kHugePage, bytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (p) madvise(p, bytes, MADV_HUGEPAGE);  // a hint: refused where huge pages are off
 #endif
     return static_cast<char*>(p);
 }
+
+size_t gLiveTransactions = 0;
 
 }  // namespace
 
@@ -112,6 +114,65 @@ void FixedPool::DropChunks(size_t keep) {
     }
 }
 
+// ---------------------------------------------------------------- texts
+
+TextArena::~TextArena() {
+    Reset(true);
+}
+
+char* TextArena::TakeChunk(size_t bytes) {
+    char* base = TakeBlock(bytes);
+    if (!base) throw std::bad_alloc();
+    POOL_POISON(base, bytes);
+    chunks_.push_back({base, bytes});
+    return base;
+}
+
+char* TextArena::Store(const char* text, uint32_t length) {
+    const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};  // keeps addresses even
+    char* at;
+    if (static_cast<size_t>(end_ - next_) >= need) {
+        at = next_;
+        next_ += need;
+    } else {
+        const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
+        if (need > size / 4) {
+            at = TakeChunk(need);  // a block of its own: the current chunk stays in use
+        } else {
+            // `text` may lie in the current chunk: that chunk stays allocated.
+            at = TakeChunk(size);
+            grow_ = size;
+            next_ = at + need;
+            end_ = at + size;
+        }
+    }
+    POOL_UNPOISON(at, need);
+    std::memcpy(at, &length, sizeof length);
+    std::memmove(at + sizeof length, text, length);
+    return at;
+}
+
+void TextArena::Reset(bool all) {
+    // The first chunk is kept for the next statement unless it is a big text's own block.
+    const size_t keep = !all && !chunks_.empty() && chunks_.front().bytes == kFirstChunk ? 1 : 0;
+    while (chunks_.size() > keep) {
+        POOL_UNPOISON(chunks_.back().base, chunks_.back().bytes);
+        std::free(chunks_.back().base);
+        chunks_.pop_back();
+    }
+    next_ = end_ = nullptr;
+    grow_ = 0;
+    if (!chunks_.empty()) {
+        const Chunk& c = chunks_.front();
+        POOL_POISON(c.base, c.bytes);
+        next_ = c.base;
+        end_ = c.base + c.bytes;
+        grow_ = c.bytes;
+    }
+}
+
+// ---------------------------------------------------------------- the model's stores
+
 // Never destroyed: a transaction freed during program exit still finds its pool.
 FixedPool& TransactionPool() {
     static FixedPool* pool = new FixedPool(sizeof(TParsedTransaction));
@@ -123,9 +184,23 @@ FixedPool& ExtraPool() {
     return *pool;
 }
 
+TextArena& Texts() {
+    static TextArena* texts = new TextArena();
+    return *texts;
+}
+
+void TransactionBorn() {
+    ++gLiveTransactions;
+}
+
+void TransactionDied() {
+    if (--gLiveTransactions == 0) Texts().Reset(false);
+}
+
 void TrimPools() {
     TransactionPool().Trim();
     ExtraPool().Trim();
+    if (gLiveTransactions == 0) Texts().Reset(true);
 }
 
 }  // namespace tessaline::model_detail

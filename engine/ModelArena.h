@@ -1,5 +1,6 @@
-// Fixed-size slots for the model's many small objects (transactions, split parts and their
-// side blocks), cut from large chunks instead of one malloc each.
+// Storage of the model's many small objects, cut from large chunks instead of one malloc
+// each: fixed-size slots for transactions, split parts and their side blocks, and an
+// append-only text store for their text fields.
 //
 // Cost: O(1) per allocation and release; a chunk is taken only when the free slots run
 // out, and chunks grow geometrically up to a few megabytes, so a statement with n
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tessaline::model_detail {
@@ -46,10 +48,42 @@ class FixedPool {
     size_t live_ = 0;
 };
 
-// The pools of the account list: transaction objects and their side blocks.
+// Texts appended one after the other; nothing is freed singly. A stored text is a 4-byte
+// length followed by its bytes, at an even address (so a handle can tell it from inline
+// text by its lowest bit). Cost: O(length) per text; chunks grow like the pool's, and a
+// text too big for a chunk gets a block of its own. Reset drops every text at once.
+class TextArena {
+  public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+    ~TextArena();
+
+    // Copies `text` in (it may lie in the arena itself); the copy stays until Reset.
+    char* Store(const char* text, uint32_t length);
+    // Forgets every text; keeps the first chunk unless `all`.
+    void Reset(bool all);
+
+  private:
+    struct Chunk {
+        char* base;
+        size_t bytes;
+    };
+    char* TakeChunk(size_t bytes);
+    std::vector<Chunk> chunks_;
+    size_t grow_ = 0;  // size of the last chunk cut for small texts
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// The account list's storage: transaction objects, their side blocks, their texts.
 FixedPool& TransactionPool();
 FixedPool& ExtraPool();
-// Module stop: frees the pools' chunks when nothing allocated from them is alive.
+TextArena& Texts();
+// Counts live transactions (wherever they live); when the last one goes, the texts go.
+void TransactionBorn();
+void TransactionDied();
+// Module stop: frees the chunks when nothing allocated from them is alive.
 void TrimPools();
 
 }  // namespace tessaline::model_detail

@@ -89,9 +89,9 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
     const std::string amountText = platform::FormatFloat("0.00;-0.00", amount);
     Leaf(L, "<TRNAMT>", amountText);
 
-    std::string payee = WithoutMarkup(T->MappedPayee());
-    std::string memo = WithoutMarkup(T->Memo());
-    T->SetCheckNum(WithoutMarkup(T->CheckNum()));
+    std::string payee = WithoutMarkup(std::string(T->MappedPayee()));
+    std::string memo = WithoutMarkup(std::string(T->Memo()));
+    T->SetCheckNum(WithoutMarkup(std::string(T->CheckNum())));
     if (S.Encoding == "Western") {
         payee = CutAndNormalize(payee, kLongNameLength);
         memo = CutAndNormalize(memo, kLongNameLength);
@@ -100,7 +100,7 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
     if (S.AddDescriptionToPayee) payee = payee + " " + memo;
     if (S.PayeeMemoDuplicate) {
         if (payee.empty() && memo.empty())
-            payee = isCheck ? "CHECK " + T->CheckNum() : "No Payee";
+            payee = isCheck ? "CHECK " + std::string(T->CheckNum()) : "No Payee";
         else if (!payee.empty() && memo.empty() && !isCheck)
             memo = payee;
         else if (payee.empty() && !memo.empty() && !isCheck)
@@ -111,7 +111,7 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
     memo = CutAndNormalize(memo, S.MemoLimit > 0 ? static_cast<size_t>(S.MemoLimit) : 0);
     AmpersandsToBlanks(payee);
     AmpersandsToBlanks(memo);
-    memo = platform::Trim(memo + " " + T->Reference2());
+    memo = platform::Trim(memo + " " + std::string(T->Reference2()));
 
     std::string reference;
     if (T->Reference().empty() || S.GenerateUniqueReference)
@@ -143,9 +143,11 @@ void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T
     const std::vector<TParsedTransaction*> parts = T->Split();
     for (TParsedTransaction* P : parts) {
         P->SetDate(T->Date());
-        P->SetMappedPayee(P->RawCategory() + "- " + T->MappedPayee());
+        P->SetMappedPayee(std::string(P->RawCategory()) + "- " + std::string(T->MappedPayee()));
         if (P->Memo().empty())
-            P->SetMemo(P->RawCategory().empty() ? T->Memo() : P->RawCategory() + " - " + T->Memo());
+            P->SetMemo(P->RawCategory().empty()
+                           ? std::string(T->Memo())
+                           : std::string(P->RawCategory()) + " - " + std::string(T->Memo()));
         if (P->SplitAmount() != 0) AddTransaction(OFXLines, P);
     }
 }

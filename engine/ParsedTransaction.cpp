@@ -3,7 +3,9 @@
 #include "engine/ParsedTransaction.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransactionInternal.h"
@@ -11,24 +13,59 @@
 
 namespace tessaline {
 
-TParsedTransaction::TParsedTransaction() = default;
+// ---------------------------------------------------------------- texts
+
+TText& TText::operator=(std::string_view v) {
+    const size_t n = v.size();
+    if (n <= kInlineMax) {
+        unsigned char next[8] = {};  // v may lie in this very field
+        if (n > 0) {
+            std::memcpy(next + kInline, v.data(), n);
+            next[kTag] = static_cast<unsigned char>(n << 1 | 1);
+        }
+        std::memcpy(raw_, next, sizeof raw_);
+        return *this;
+    }
+    if (n > UINT32_MAX) throw std::length_error("text field longer than 4 GB");
+    const uint32_t length = static_cast<uint32_t>(n);
+    const std::string_view old = View();
+    if (!(raw_[kTag] & 1) && old.size() >= n) {
+        // Fits the stored text's space: overwrite it in place.
+        char* stored = const_cast<char*>(old.data()) - sizeof length;
+        std::memmove(stored + sizeof length, v.data(), n);
+        std::memcpy(stored, &length, sizeof length);
+        return *this;
+    }
+    const uint64_t w = reinterpret_cast<uintptr_t>(model_detail::Texts().Store(v.data(), length));
+    std::memcpy(raw_, &w, sizeof raw_);
+    return *this;
+}
+
+// ---------------------------------------------------------------- transactions
+
+TParsedTransaction::TParsedTransaction() {
+    model_detail::TransactionBorn();
+}
 
 TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount) {
+    model_detail::TransactionBorn();
     FAccount = anAccount;
     if (anAccount) anAccount->AddTransaction(this);
 }
 
 TParsedTransaction::TParsedTransaction(const std::string& anAccountLabel, const std::string& AFileName) {
+    model_detail::TransactionBorn();
     AssignAccount(anAccountLabel, AFileName);
 }
 
 TParsedTransaction::~TParsedTransaction() {
     // The split parts stay alive: their account frees them.
-    if (FListedIn) FListedIn->RemoveTransaction(this);
+    if (FListed) FAccount->RemoveTransaction(this);
     if (FExtra) {
         FExtra->~Extra();
         model_detail::ExtraPool().Release(FExtra);
     }
+    model_detail::TransactionDied();  // the last one takes every text with it
 }
 
 void* TParsedTransaction::operator new(std::size_t size) {
@@ -47,11 +84,6 @@ std::size_t TParsedTransaction::ExtraSize() {
     return sizeof(Extra);
 }
 
-const std::string& TParsedTransaction::NoText() {
-    static const std::string empty;
-    return empty;
-}
-
 TParsedTransaction::Extra& TParsedTransaction::MakeExtra() {
     if (!FExtra) FExtra = new (model_detail::ExtraPool().Allocate()) Extra();
     return *FExtra;
@@ -59,7 +91,7 @@ TParsedTransaction::Extra& TParsedTransaction::MakeExtra() {
 
 void TParsedTransaction::DestroyButKeepAccount() {
     // The account's dates stay as they are; its list merely stops reaching this object.
-    if (FListedIn) FListedIn->DropSlot(this);
+    if (FListed) FAccount->DropSlot(this);
     FAccount = nullptr;
     delete this;
 }
@@ -71,76 +103,78 @@ void TParsedTransaction::DestroyButKeepAccount() {
         F##Name = v;                             \
         FTouched = true;                         \
     }
+#define TESSALINE_TEXT_SETTER(Name) TESSALINE_PLAIN_SETTER(Name, std::string_view)
 
 // Side-block values: an empty text or a plain 0 needs no block when there is none yet.
-#define TESSALINE_EXTRA_TEXT_SETTER(Name)                      \
-    void TParsedTransaction::Set##Name(const std::string& v) { \
-        if (FExtra || !v.empty()) MakeExtra().Name = v;        \
-        FTouched = true;                                       \
+#define TESSALINE_EXTRA_TEXT_SETTER(Name)                    \
+    void TParsedTransaction::Set##Name(std::string_view v) { \
+        if (FExtra || !v.empty()) MakeExtra().Name = v;      \
+        FTouched = true;                                     \
     }
-#define TESSALINE_EXTRA_NUMBER_SETTER(Name)                            \
-    void TParsedTransaction::Set##Name(double v) {                     \
+#define TESSALINE_EXTRA_NUMBER_SETTER(Name, Type)                      \
+    void TParsedTransaction::Set##Name(Type v) {                       \
         if (FExtra || v != 0 || std::signbit(v)) MakeExtra().Name = v; \
         FTouched = true;                                               \
     }
 
 TESSALINE_PLAIN_SETTER(Row, int32_t)
-TESSALINE_PLAIN_SETTER(Id, int32_t)
-TESSALINE_PLAIN_SETTER(RawDate, const std::string&)
+TESSALINE_EXTRA_NUMBER_SETTER(Id, int32_t)
+TESSALINE_TEXT_SETTER(RawDate)
 TESSALINE_PLAIN_SETTER(SettleDate, TDateTime)
 TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
 TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
-TESSALINE_PLAIN_SETTER(TransactionType, int32_t)
-TESSALINE_PLAIN_SETTER(Category, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(TransactionType, int32_t)
+TESSALINE_EXTRA_NUMBER_SETTER(Category, int32_t)
 TESSALINE_EXTRA_TEXT_SETTER(RawClass)
 TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
 TESSALINE_EXTRA_TEXT_SETTER(IIFType)
 TESSALINE_EXTRA_TEXT_SETTER(InvItem)
 TESSALINE_EXTRA_TEXT_SETTER(NameType)
-TESSALINE_PLAIN_SETTER(Reference, const std::string&)
+TESSALINE_TEXT_SETTER(Reference)
 TESSALINE_EXTRA_TEXT_SETTER(Reference2)
-TESSALINE_PLAIN_SETTER(AlreadyAdded, int32_t)
-TESSALINE_PLAIN_SETTER(CheckNum, const std::string&)
-TESSALINE_PLAIN_SETTER(TransType, const std::string&)
+TESSALINE_EXTRA_NUMBER_SETTER(AlreadyAdded, int32_t)
+TESSALINE_TEXT_SETTER(CheckNum)
+TESSALINE_TEXT_SETTER(TransType)
 TESSALINE_EXTRA_TEXT_SETTER(OptionSellType)
 TESSALINE_EXTRA_TEXT_SETTER(OptionBuyType)
 TESSALINE_EXTRA_TEXT_SETTER(Entry)
 TESSALINE_PLAIN_SETTER(IsAdjustment, bool)
 TESSALINE_PLAIN_SETTER(Billable, bool)
 TESSALINE_EXTRA_TEXT_SETTER(Address)
-TESSALINE_PLAIN_SETTER(Cleared, const std::string&)
+TESSALINE_TEXT_SETTER(Cleared)
 TESSALINE_EXTRA_TEXT_SETTER(Reimbursed)
 TESSALINE_EXTRA_TEXT_SETTER(InvestmentAction)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityName)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityID)
 TESSALINE_EXTRA_TEXT_SETTER(Ticker)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityType)
-TESSALINE_EXTRA_NUMBER_SETTER(Quantity)
-TESSALINE_EXTRA_NUMBER_SETTER(Commission)
-TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred)
-TESSALINE_EXTRA_NUMBER_SETTER(Fees)
-TESSALINE_EXTRA_NUMBER_SETTER(Markup)
+TESSALINE_EXTRA_NUMBER_SETTER(Quantity, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Commission, double)
+TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Fees, double)
+TESSALINE_EXTRA_NUMBER_SETTER(Markup, double)
 TESSALINE_PLAIN_SETTER(SplitPart, bool)
 TESSALINE_PLAIN_SETTER(SplitParent, bool)
 // Read through derived getters; the setters only store.
-TESSALINE_EXTRA_NUMBER_SETTER(Price)
+TESSALINE_EXTRA_NUMBER_SETTER(Price, double)
 TESSALINE_PLAIN_SETTER(SplitAmount, double)
 TESSALINE_PLAIN_SETTER(Balance, double)
 
 #undef TESSALINE_PLAIN_SETTER
+#undef TESSALINE_TEXT_SETTER
 #undef TESSALINE_EXTRA_TEXT_SETTER
 #undef TESSALINE_EXTRA_NUMBER_SETTER
 
 // ---------------------------------------------------------------- setters with effects
 
-void TParsedTransaction::SetMappedPayee(const std::string& v) {
+void TParsedTransaction::SetMappedPayee(std::string_view v) {
     if (FExtra || !v.empty()) MakeExtra().MappedPayee = v;
     FMappedIsPayee = false;
     FTouched = true;
 }
 
 void TParsedTransaction::SetDate(TDateTime v) {
-    if (FListedIn) FListedIn->DateChanging(this, v);
+    if (FListed) FAccount->DateChanging(this, v);
     FDate = v;
     if (FInitiatedDate == 0) FInitiatedDate = v;
     FTouched = true;
@@ -171,30 +205,30 @@ void TParsedTransaction::SetAmount(double v) {
     FTouched = true;
 }
 
-void TParsedTransaction::SetRawCategory(const std::string& v) {
+void TParsedTransaction::SetRawCategory(std::string_view v) {
     FRawCategory = v;
     FJustIsCategory = true;
     FHasCategory = true;
     FTouched = true;
 }
 
-void TParsedTransaction::SetMemo(const std::string& v) {
+void TParsedTransaction::SetMemo(std::string_view v) {
     FMemo = v;
     FHasMemo = true;
     FTouched = true;
 }
 
-void TParsedTransaction::SetPayee(const std::string& v) {
+void TParsedTransaction::SetPayee(std::string_view v) {
     FPayee = v;
     FMappedIsPayee = true;
     FTouched = true;
 }
 
 // Stored without touching: raw source texts that alone do not make a transaction.
-void TParsedTransaction::SetRawTag(const std::string& v) {
+void TParsedTransaction::SetRawTag(std::string_view v) {
     if (FExtra || !v.empty()) MakeExtra().RawTag = v;
 }
-void TParsedTransaction::SetRawInvestmentAction(const std::string& v) {
+void TParsedTransaction::SetRawInvestmentAction(std::string_view v) {
     if (FExtra || !v.empty()) MakeExtra().RawInvestmentAction = v;
 }
 
@@ -228,15 +262,17 @@ double TParsedTransaction::GetSplitAmount() const {
 }
 
 std::string TParsedTransaction::GetClassTag() const {
-    return RawClass().empty() ? RawTag() : RawClass();
+    return std::string(RawClass().empty() ? RawTag() : RawClass());
 }
 
 std::string TParsedTransaction::GetNotes() const {
-    return platform::Trim(FMemo + " " + Reference2());
+    std::string notes(FMemo.View());
+    notes.append(" ").append(Reference2());
+    return platform::Trim(notes);
 }
 
 std::string TParsedTransaction::GetDescription() const {
-    return FPayee.empty() ? FMemo : FPayee;
+    return std::string(FPayee.empty() ? FMemo.View() : FPayee.View());
 }
 
 std::string TParsedTransaction::GetDescriptionOriginal() const {
@@ -244,8 +280,10 @@ std::string TParsedTransaction::GetDescriptionOriginal() const {
 }
 
 std::string TParsedTransaction::GetNotesWithoutCategory() const {
-    if (!FPayee.empty() && !FMemo.empty()) return FPayee + ": " + FMemo;
-    return FPayee.empty() ? FMemo : FPayee;
+    if (FPayee.empty() || FMemo.empty()) return GetDescription();
+    std::string notes(FPayee.View());
+    notes.append(": ").append(FMemo.View());
+    return notes;
 }
 
 // ---------------------------------------------------------------- values of the account
@@ -318,10 +356,6 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 
 // ---------------------------------------------------------------- splits
 
-std::vector<TParsedTransaction*>& TParsedTransaction::GetSplit() {
-    return FSplit;
-}
-
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;
     SetSplitParent(true);
@@ -340,7 +374,7 @@ double TParsedTransaction::GetSplitAmounts(int part) {
 std::string TParsedTransaction::GetSplitCategory(int part) {
     const auto& parts = FSplit;
     if (part < 0 || static_cast<size_t>(part) >= parts.size()) return std::string();
-    return parts[static_cast<size_t>(part)]->FRawCategory;
+    return std::string(parts[static_cast<size_t>(part)]->FRawCategory.View());
 }
 
 }  // namespace tessaline

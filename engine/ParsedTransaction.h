@@ -7,10 +7,13 @@
 // still lists. Split lists do not own their parts. The registry owns its securities.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaline {
@@ -30,6 +33,75 @@ using TImportMemorizedItemCallback = std::function<void(TParsedTransaction* C)>;
 using TImportResetCallback = std::function<void()>;
 using TNotifyEvent = std::function<void(void* Sender)>;
 
+// ---------------------------------------------------------------- text fields
+// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is copied
+// into the model's text store, which frees all texts at once when the last transaction
+// goes. Assigning a text that fits the space of the one before reuses that space, so a
+// view read earlier from this field then shows the new bytes. Not copyable: each field
+// owns its space.
+class TText {
+  public:
+    TText() = default;
+    TText(const TText&) = delete;
+    TText& operator=(const TText&) = delete;
+    TText& operator=(std::string_view v);
+
+    bool empty() const { return Word() == 0; }
+    std::string_view View() const {
+        if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
+        const uint64_t w = Word();
+        if (w == 0) return {};
+        const char* stored = reinterpret_cast<const char*>(static_cast<uintptr_t>(w));
+        uint32_t length;
+        std::memcpy(&length, stored, sizeof length);
+        return {stored + sizeof length, length};
+    }
+    operator std::string_view() const { return View(); }
+
+  private:
+    static constexpr size_t kInlineMax = 7;
+    // The byte holding the word's lowest bits: 1 in its lowest bit marks inline text, with
+    // the length above it; the other seven bytes hold the text. A stored text's address
+    // is even.
+    static constexpr size_t kTag = std::endian::native == std::endian::little ? 0 : 7;
+    static constexpr size_t kInline = kTag == 0 ? 1 : 0;
+    uint64_t Word() const {
+        uint64_t w;
+        std::memcpy(&w, raw_, sizeof w);
+        return w;
+    }
+    alignas(8) unsigned char raw_[8] = {};
+};
+
+// ---------------------------------------------------------------- split lists
+// A split parent's parts, in order (not owned). 8 bytes: the list is made on the first
+// part, so transactions without parts carry no list.
+class TSplitList {
+  public:
+    TSplitList() = default;
+    TSplitList(const TSplitList&) = delete;
+    TSplitList& operator=(const TSplitList&) = delete;
+    ~TSplitList() { delete FItems; }
+
+    size_t size() const { return FItems ? FItems->size() : 0; }
+    bool empty() const { return size() == 0; }
+    TParsedTransaction* operator[](size_t i) const { return (*FItems)[i]; }
+    TParsedTransaction* const* begin() const { return FItems ? FItems->data() : nullptr; }
+    TParsedTransaction* const* end() const { return FItems ? FItems->data() + FItems->size() : nullptr; }
+    void push_back(TParsedTransaction* T) {
+        if (!FItems) FItems = new std::vector<TParsedTransaction*>();
+        FItems->push_back(T);
+    }
+    void clear() {
+        delete FItems;
+        FItems = nullptr;
+    }
+    operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
+
+  private:
+    std::vector<TParsedTransaction*>* FItems = nullptr;
+};
+
 // ---------------------------------------------------------------- transaction
 class TParsedTransaction {
   public:
@@ -46,61 +118,58 @@ class TParsedTransaction {
     // Fields most transactions fill (public: some operations write them directly,
     // bypassing the setters). The rest live in a side block made on first use; read
     // them through their properties.
-    TParsedAccount* FAccount = nullptr;
     TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
     double FAmountIn = 0, FAmountOut = 0;
     double FBalance = 0;
     double FSplitAmount = 0;
+    TText FRawDate;
+    TText FRawCategory;
+    TText FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
     int32_t FRow = 0;
-    int32_t FId = 0;
-    int32_t FTransactionType = 0;
-    int32_t FCategory = 0;
-    int32_t FAlreadyAdded = 0;
-    bool FTouched = false;
-    bool FSplitPart = false, FSplitParent = false;
-    bool FIsAdjustment = false;
-    bool FBillable = false;
-    bool FHasCategory = false, FHasMemo = false, FHasAmount = false;
-    std::string FRawDate;
-    std::string FRawCategory;
-    std::string FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
+    bool FTouched : 1 = false;
+    bool FSplitPart : 1 = false, FSplitParent : 1 = false;
+    bool FIsAdjustment : 1 = false;
+    bool FBillable : 1 = false;
+    bool FHasCategory : 1 = false, FHasMemo : 1 = false, FHasAmount : 1 = false;
 
     // Plain stored properties: read the field; the setter stores and touches.
     int32_t Row() const { return FRow; }
-    int32_t Id() const { return FId; }
-    const std::string& RawDate() const { return FRawDate; }
+    int32_t Id() const { return FExtra ? FExtra->Id : 0; }
+    std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
     TDateTime SettleDate() const { return FSettleDate; }
     TDateTime TradeDate() const { return FTradeDate; }
     TDateTime InitiatedDate() const { return FInitiatedDate; }
-    int32_t TransactionType() const { return FTransactionType; }
+    int32_t TransactionType() const { return FExtra ? FExtra->TransactionType : 0; }
     double AmountIn() const { return FAmountIn; }
     double AmountOut() const { return FAmountOut; }
-    int32_t Category() const { return FCategory; }
-    const std::string& RawCategory() const { return FRawCategory; }
-    const std::string& RawClass() const { return FExtra ? FExtra->RawClass : NoText(); }
-    const std::string& ParentClass() const { return FExtra ? FExtra->ParentClass : NoText(); }
-    const std::string& IIFType() const { return FExtra ? FExtra->IIFType : NoText(); }
+    int32_t Category() const { return FExtra ? FExtra->Category : 0; }
+    std::string_view RawCategory() const { return FRawCategory.View(); }
+    std::string_view RawClass() const { return FExtra ? FExtra->RawClass.View() : NoText(); }
+    std::string_view ParentClass() const { return FExtra ? FExtra->ParentClass.View() : NoText(); }
+    std::string_view IIFType() const { return FExtra ? FExtra->IIFType.View() : NoText(); }
     // Set together with the raw category; empty when the category was written directly.
-    const std::string& RawJustCategory() const { return FJustIsCategory ? FRawCategory : NoText(); }
-    const std::string& RawTag() const { return FExtra ? FExtra->RawTag : NoText(); }
-    const std::string& Memo() const { return FMemo; }
-    const std::string& Payee() const { return FPayee; }
-    const std::string& NameType() const { return FExtra ? FExtra->NameType : NoText(); }
-    const std::string& Reference() const { return FReference; }
-    const std::string& Reference2() const { return FExtra ? FExtra->Reference2 : NoText(); }
-    const std::string& CheckNum() const { return FCheckNum; }
-    const std::string& TransType() const { return FTransType; }
-    int32_t AlreadyAdded() const { return FAlreadyAdded; }
-    const std::string& Address() const { return FExtra ? FExtra->Address : NoText(); }
-    const std::string& Cleared() const { return FCleared; }
-    const std::string& Reimbursed() const { return FExtra ? FExtra->Reimbursed : NoText(); }
-    const std::string& InvestmentAction() const { return FExtra ? FExtra->InvestmentAction : NoText(); }
-    const std::string& RawInvestmentAction() const { return FExtra ? FExtra->RawInvestmentAction : NoText(); }
-    const std::string& SecurityName() const { return FExtra ? FExtra->SecurityName : NoText(); }
-    const std::string& SecurityID() const { return FExtra ? FExtra->SecurityID : NoText(); }
-    const std::string& Ticker() const { return FExtra ? FExtra->Ticker : NoText(); }
-    const std::string& SecurityType() const { return FExtra ? FExtra->SecurityType : NoText(); }
+    std::string_view RawJustCategory() const { return FJustIsCategory ? FRawCategory.View() : NoText(); }
+    std::string_view RawTag() const { return FExtra ? FExtra->RawTag.View() : NoText(); }
+    std::string_view Memo() const { return FMemo.View(); }
+    std::string_view Payee() const { return FPayee.View(); }
+    std::string_view NameType() const { return FExtra ? FExtra->NameType.View() : NoText(); }
+    std::string_view Reference() const { return FReference.View(); }
+    std::string_view Reference2() const { return FExtra ? FExtra->Reference2.View() : NoText(); }
+    std::string_view CheckNum() const { return FCheckNum.View(); }
+    std::string_view TransType() const { return FTransType.View(); }
+    int32_t AlreadyAdded() const { return FExtra ? FExtra->AlreadyAdded : 0; }
+    std::string_view Address() const { return FExtra ? FExtra->Address.View() : NoText(); }
+    std::string_view Cleared() const { return FCleared.View(); }
+    std::string_view Reimbursed() const { return FExtra ? FExtra->Reimbursed.View() : NoText(); }
+    std::string_view InvestmentAction() const { return FExtra ? FExtra->InvestmentAction.View() : NoText(); }
+    std::string_view RawInvestmentAction() const {
+        return FExtra ? FExtra->RawInvestmentAction.View() : NoText();
+    }
+    std::string_view SecurityName() const { return FExtra ? FExtra->SecurityName.View() : NoText(); }
+    std::string_view SecurityID() const { return FExtra ? FExtra->SecurityID.View() : NoText(); }
+    std::string_view Ticker() const { return FExtra ? FExtra->Ticker.View() : NoText(); }
+    std::string_view SecurityType() const { return FExtra ? FExtra->SecurityType.View() : NoText(); }
     double Quantity() const { return FExtra ? FExtra->Quantity : 0; }
     double Commission() const { return FExtra ? FExtra->Commission : 0; }
     double AmountTransferred() const { return FExtra ? FExtra->AmountTransferred : 0; }
@@ -108,22 +177,22 @@ class TParsedTransaction {
     bool SplitParent() const { return FSplitParent; }
     double Fees() const { return FExtra ? FExtra->Fees : 0; }
     double Markup() const { return FExtra ? FExtra->Markup : 0; }
-    const std::string& OptionSellType() const { return FExtra ? FExtra->OptionSellType : NoText(); }
-    const std::string& OptionBuyType() const { return FExtra ? FExtra->OptionBuyType : NoText(); }
+    std::string_view OptionSellType() const { return FExtra ? FExtra->OptionSellType.View() : NoText(); }
+    std::string_view OptionBuyType() const { return FExtra ? FExtra->OptionBuyType.View() : NoText(); }
     bool IsAdjustment() const { return FIsAdjustment; }
-    const std::string& Entry() const { return FExtra ? FExtra->Entry : NoText(); }
+    std::string_view Entry() const { return FExtra ? FExtra->Entry.View() : NoText(); }
     bool Billable() const { return FBillable; }
     // The payee itself until a mapping names its own.
-    const std::string& MappedPayee() const {
-        return FMappedIsPayee ? FPayee : FExtra ? FExtra->MappedPayee : NoText();
+    std::string_view MappedPayee() const {
+        return FMappedIsPayee ? FPayee.View() : FExtra ? FExtra->MappedPayee.View() : NoText();
     }
-    const std::string& InvItem() const { return FExtra ? FExtra->InvItem : NoText(); }
+    std::string_view InvItem() const { return FExtra ? FExtra->InvItem.View() : NoText(); }
     bool isTouched() const { return FTouched; }
     bool GetTouched() const { return FTouched; }
 
     void SetRow(int32_t v);
     void SetId(int32_t v);
-    void SetRawDate(const std::string& v);
+    void SetRawDate(std::string_view v);
     void SetDate(TDateTime v);  // also InitiatedDate when 0; updates the account's min/max
     void SetSettleDate(TDateTime v);
     void SetTradeDate(TDateTime v);
@@ -133,28 +202,28 @@ class TParsedTransaction {
     void SetAmountOut(double v);  // HasAmount
     void SetAmount(double v);     // signed: splits into in/out; HasAmount
     void SetCategory(int32_t v);
-    void SetRawCategory(const std::string& v);  // RawJustCategory, HasCategory
-    void SetRawClass(const std::string& v);
-    void SetParentClass(const std::string& v);
-    void SetIIFType(const std::string& v);
-    void SetRawTag(const std::string& v);  // does not touch
-    void SetMemo(const std::string& v);    // HasMemo
-    void SetPayee(const std::string& v);   // MappedPayee too
-    void SetNameType(const std::string& v);
-    void SetReference(const std::string& v);
-    void SetReference2(const std::string& v);
-    void SetCheckNum(const std::string& v);
-    void SetTransType(const std::string& v);
+    void SetRawCategory(std::string_view v);  // RawJustCategory, HasCategory
+    void SetRawClass(std::string_view v);
+    void SetParentClass(std::string_view v);
+    void SetIIFType(std::string_view v);
+    void SetRawTag(std::string_view v);  // does not touch
+    void SetMemo(std::string_view v);    // HasMemo
+    void SetPayee(std::string_view v);   // MappedPayee too
+    void SetNameType(std::string_view v);
+    void SetReference(std::string_view v);
+    void SetReference2(std::string_view v);
+    void SetCheckNum(std::string_view v);
+    void SetTransType(std::string_view v);
     void SetAlreadyAdded(int32_t v);
-    void SetAddress(const std::string& v);
-    void SetCleared(const std::string& v);
-    void SetReimbursed(const std::string& v);
-    void SetInvestmentAction(const std::string& v);
-    void SetRawInvestmentAction(const std::string& v);  // does not touch
-    void SetSecurityName(const std::string& v);
-    void SetSecurityID(const std::string& v);
-    void SetTicker(const std::string& v);
-    void SetSecurityType(const std::string& v);
+    void SetAddress(std::string_view v);
+    void SetCleared(std::string_view v);
+    void SetReimbursed(std::string_view v);
+    void SetInvestmentAction(std::string_view v);
+    void SetRawInvestmentAction(std::string_view v);  // does not touch
+    void SetSecurityName(std::string_view v);
+    void SetSecurityID(std::string_view v);
+    void SetTicker(std::string_view v);
+    void SetSecurityType(std::string_view v);
     void SetPrice(double v);
     void SetQuantity(double v);
     void SetCommission(double v);
@@ -164,13 +233,13 @@ class TParsedTransaction {
     void SetSplitAmount(double v);
     void SetFees(double v);
     void SetMarkup(double v);
-    void SetOptionSellType(const std::string& v);
-    void SetOptionBuyType(const std::string& v);
+    void SetOptionSellType(std::string_view v);
+    void SetOptionBuyType(std::string_view v);
     void SetIsAdjustment(bool v);
-    void SetEntry(const std::string& v);
+    void SetEntry(std::string_view v);
     void SetBillable(bool v);
-    void SetMappedPayee(const std::string& v);
-    void SetInvItem(const std::string& v);
+    void SetMappedPayee(std::string_view v);
+    void SetInvItem(std::string_view v);
     void SetBalance(double v);
     void SetTouched();
     void SetNotTouched();
@@ -218,8 +287,9 @@ class TParsedTransaction {
     TParsedAccount* SwitchAccount(TParsedAccount* A);
 
     // Splits: the list does not own its parts.
-    std::vector<TParsedTransaction*>& GetSplit();
-    std::vector<TParsedTransaction*>& Split() { return GetSplit(); }
+    TSplitList& GetSplit() { return FSplit; }
+    TSplitList& Split() { return FSplit; }
+    const TSplitList& GetSplit() const { return FSplit; }
     int AddSplitTransaction(TParsedTransaction* T);
     double GetSplitAmounts(int part);
     std::string GetSplitCategory(int part);
@@ -240,25 +310,30 @@ class TParsedTransaction {
 
   private:
     friend class TParsedAccount;
+    friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
-        std::string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
-        std::string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
-        std::string OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
+        int32_t Id = 0, TransactionType = 0, Category = 0, AlreadyAdded = 0;
+        TText RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
+        TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
+        TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
         double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
     };
-    static const std::string& NoText();
+    static std::string_view NoText() { return {}; }
     Extra& MakeExtra();
 
+    TParsedAccount* ListedIn() const { return FListed ? FAccount : nullptr; }
+
+    bool FMappedIsPayee : 1 = false;   // MappedPayee() reads FPayee
+    bool FJustIsCategory : 1 = false;  // RawJustCategory() reads FRawCategory
+    // Bookkeeping of TParsedAccount: listed by FAccount (which may still name an account
+    // after RemoveTransaction, unlisted), at position FSlot of its list.
+    bool FListed : 1 = false;
+    bool FFreeing : 1 = false;  // picked by FreeTransactions
+    uint32_t FSlot = 0;
     Extra* FExtra = nullptr;
-    bool FMappedIsPayee = false;              // MappedPayee() reads FPayee
-    bool FJustIsCategory = false;             // RawJustCategory() reads FRawCategory
-    std::vector<TParsedTransaction*> FSplit;  // not owned; empty for most
-    // Bookkeeping of TParsedAccount: the account whose list holds this transaction (null
-    // when none; FAccount may still name an account after RemoveTransaction) and the
-    // position in that list.
-    TParsedAccount* FListedIn = nullptr;
-    size_t FSlot = 0;
+    TSplitList FSplit;  // not owned; empty for most
+    TParsedAccount* FAccount = nullptr;
 };
 
 // ---------------------------------------------------------------- account
@@ -350,6 +425,7 @@ class TParsedAccount {
 
   private:
     friend class TParsedTransaction;
+    friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
@@ -358,6 +434,21 @@ class TParsedAccount {
 
 // The global list of live accounts, in creation order (empty before the engine starts).
 const std::vector<TParsedAccount*>& Accounts();
+
+// Frees every transaction of `items` and the split parts they list, at once. Linear in what is freed: no
+// per-transaction date refresh. An account that keeps transactions gets the dates of those; one left empty
+// gets the date of its first freed transaction when it lost two or more (as freeing them one by one, last
+// first, leaves it).
+void FreeTransactions(std::vector<TParsedTransaction*> items);
+// The same for a list that owns its transactions (unique_ptr items), which it empties.
+template <class OwningList>
+void FreeTransactions(OwningList& items) {
+    std::vector<TParsedTransaction*> raw;
+    raw.reserve(items.size());
+    for (auto& item : items) raw.push_back(item.release());
+    items.clear();
+    FreeTransactions(std::move(raw));
+}
 
 // ---------------------------------------------------------------- securities
 class TSecurity {

@@ -1,6 +1,7 @@
 // Accounts, the global account list and the module's start and stop.
 #include <cstddef>
 #include <map>
+#include <stdexcept>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
@@ -50,6 +51,10 @@ struct TParsedAccount::Impl {
     std::map<TDateTime, size_t> dates;
     bool counting = false;
     std::vector<TNotifyEvent> notifiers;
+    // FreeTransactions' tally: how many it took from this list, and the first of them in
+    // list order.
+    size_t freed = 0;
+    const TParsedTransaction* firstFreed = nullptr;
 
     void CountDate(TDateTime d) {
         if (counting && d != 0) ++dates[d];
@@ -66,11 +71,28 @@ struct TParsedAccount::Impl {
         if (it != dates.end() && --it->second == 0) dates.erase(it);
     }
 
+    // The extremes of the listed transactions' dates other than 0 (0 when none has one).
+    void Extremes(TDateTime& mn, TDateTime& mx) const {
+        mn = mx = 0;
+        if (counting) {
+            if (!dates.empty()) {
+                mn = dates.begin()->first;
+                mx = dates.rbegin()->first;
+            }
+            return;
+        }
+        for (const TParsedTransaction* T : slots) {
+            if (!T || T->FDate == 0) continue;
+            if (mn == 0 || T->FDate < mn) mn = T->FDate;
+            if (T->FDate > mx) mx = T->FDate;
+        }
+    }
+
     void Compact() {
         size_t w = 0;
         for (TParsedTransaction* T : slots) {
             if (!T) continue;
-            T->FSlot = w;
+            T->FSlot = static_cast<uint32_t>(w);
             slots[w++] = T;
         }
         slots.resize(w);
@@ -111,7 +133,7 @@ TParsedAccount::~TParsedAccount() {
         TParsedTransaction* T = im.slots.back();
         im.slots.pop_back();
         --im.live;
-        T->FListedIn = nullptr;
+        T->FListed = false;
         delete T;
     }
     im.slots.clear();
@@ -158,35 +180,36 @@ bool TParsedAccount::HasTransactions() const {
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction* T) {
-    if (!T || T->FListedIn == this) return;
+    if (!T || T->ListedIn() == this) return;
     // A transaction is listed by one account at most: a list holding a transaction that
     // another account frees would keep a dangling entry.
-    if (T->FListedIn) T->FListedIn->RemoveTransaction(T);
+    if (T->FListed) T->FAccount->RemoveTransaction(T);
     Impl& im = *FImpl;
     if (im.dead > im.live) im.Compact();
-    T->FSlot = im.slots.size();
+    if (im.slots.size() >= UINT32_MAX) throw std::length_error("too many transactions in one account");
+    T->FSlot = static_cast<uint32_t>(im.slots.size());
     im.slots.push_back(T);
     ++im.live;
-    T->FListedIn = this;
+    T->FListed = true;
     T->FAccount = this;
     im.CountDate(T->FDate);
     UpdateMinMaxDateForTransaction(T);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
-    if (!T || T->FListedIn != this) return;
+    if (!T || T->ListedIn() != this) return;
     DropSlot(T);
     // With others left the dates are refreshed; the last one out leaves them as they are.
     if (FImpl->live > 0) RefreshMinMaxDate();
 }
 
 void TParsedAccount::DropSlot(TParsedTransaction* T) {
-    if (!T || T->FListedIn != this) return;
+    if (!T || T->ListedIn() != this) return;
     Impl& im = *FImpl;
     im.slots[T->FSlot] = nullptr;
     --im.live;
     ++im.dead;
-    T->FListedIn = nullptr;
+    T->FListed = false;
     im.UncountDate(T->FDate);  // the kept dates still count it until the next refresh
 }
 
@@ -216,9 +239,7 @@ void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 // The extremes of the listed transactions' dates (0 when none has one).
 void TParsedAccount::RefreshMinMaxDate() {
     FImpl->StartCounting();
-    const auto& dates = FImpl->dates;
-    FMinDate = dates.empty() ? 0 : dates.begin()->first;
-    FMaxDate = dates.empty() ? 0 : dates.rbegin()->first;
+    FImpl->Extremes(FMinDate, FMaxDate);
 }
 
 void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
@@ -300,6 +321,50 @@ void TParsedAccount::AddViewNotify(TNotifyEvent NotifyProc) {
 const std::vector<TParsedAccount*>& Accounts() {
     static const std::vector<TParsedAccount*> none;
     return gAccounts ? *gAccounts : none;
+}
+
+void FreeTransactions(std::vector<TParsedTransaction*> items) {
+    // Everything to free, each once: the items, then the parts they list.
+    std::vector<TParsedTransaction*> doomed;
+    doomed.swap(items);
+    size_t kept = 0;
+    for (TParsedTransaction* T : doomed) {
+        if (!T || T->FFreeing) continue;
+        T->FFreeing = true;
+        doomed[kept++] = T;
+    }
+    doomed.resize(kept);
+    auto pick = [&doomed](TParsedTransaction* T) {
+        if (!T || T->FFreeing) return;
+        T->FFreeing = true;
+        doomed.push_back(T);
+    };
+    for (size_t i = 0, n = doomed.size(); i < n; ++i)
+        for (TParsedTransaction* part : doomed[i]->FSplit) pick(part);
+
+    // Unlist them, tallying per account, and settle each account's dates once.
+    std::vector<TParsedAccount*> accounts;
+    for (TParsedTransaction* T : doomed) {
+        TParsedAccount* A = T->ListedIn();
+        if (!A) continue;
+        TParsedAccount::Impl& im = *A->FImpl;
+        if (im.freed++ == 0) accounts.push_back(A);
+        if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
+        A->DropSlot(T);
+    }
+    for (TParsedAccount* A : accounts) {
+        TParsedAccount::Impl& im = *A->FImpl;
+        if (im.live > 0) {
+            im.Extremes(A->FMinDate, A->FMaxDate);
+        } else {
+            if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
+            im.slots.clear();
+            im.dead = 0;
+        }
+        im.freed = 0;
+        im.firstFreed = nullptr;
+    }
+    for (TParsedTransaction* T : doomed) delete T;
 }
 
 namespace model_detail {

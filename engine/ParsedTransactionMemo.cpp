@@ -23,15 +23,16 @@ const std::string kSpendingMerchants = "\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EX
 const std::string kCardPayment = "\"PAYMENTTHANK\"";
 const std::string kNoExtra;
 
-// Every run of blanks becomes one blank; leading and trailing blanks stay. In place.
-void CollapseBlanks(std::string& s) {
-    size_t w = 0;
-    for (size_t r = 0; r < s.size(); ++r) {
-        const char c = s[r];
-        if (c == ' ' && w > 0 && s[w - 1] == ' ') continue;
-        s[w++] = c;
+// Every run of blanks becomes one blank; leading and trailing blanks stay.
+void CollapseBlanks(TText& field, std::string& scratch) {
+    const std::string_view s = field.View();
+    if (s.find("  ") == std::string_view::npos) return;
+    scratch.clear();
+    for (const char c : s) {
+        if (c == ' ' && !scratch.empty() && scratch.back() == ' ') continue;
+        scratch.push_back(c);
     }
-    s.resize(w);
+    field = scratch;
 }
 
 }  // namespace
@@ -40,26 +41,32 @@ void TParsedTransaction::EnhanceMemo() {
     // A mapped payee of its own is compared with the payee before the change (rare: most
     // mapped payees mirror the payee and follow it by themselves).
     std::string before;
-    if (!FMappedIsPayee) before = FPayee;
-    if (!FMemo.empty() && TMatchHelper::Match(FPayee, kGenericPayees, true, true, kNoExtra)) {
+    if (!FMappedIsPayee) before = FPayee.View();
+    thread_local std::string scratch;  // reused: one joined text at a time
+    const std::string_view payee = FPayee.View(), memo = FMemo.View();
+    if (!memo.empty() && TMatchHelper::Match(payee, kGenericPayees, true, true, kNoExtra)) {
         // Only a memo can replace the payee: an empty one would erase it.
-        FPayee = FMemo;
-    } else if (!FMemo.empty() && FPayee != FMemo &&
-               TMatchHelper::Match(FPayee, kGenericPayees, false, true, kNoExtra)) {
-        std::string generic = std::move(FPayee);
-        FPayee = FMemo;
-        FMemo.append(" ").append(generic);
-    } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPayees, false, true, kNoExtra)) {
-        FMemo.insert(0, 1, ' ').insert(0, FPayee);
+        FPayee = memo;
+    } else if (!memo.empty() && payee != memo &&
+               TMatchHelper::Match(payee, kGenericPayees, false, true, kNoExtra)) {
+        // Joined before the payee's space is reused for the memo.
+        scratch.assign(memo).append(" ").append(payee);
+        FPayee = memo;
+        FMemo = scratch;
+    } else if (payee != memo && TMatchHelper::Match(memo, kGenericPayees, false, true, kNoExtra)) {
+        scratch.assign(payee).append(" ").append(memo);
+        FMemo = scratch;
     }
-    CollapseBlanks(FPayee);
-    CollapseBlanks(FMemo);
+    CollapseBlanks(FPayee, scratch);
+    CollapseBlanks(FMemo, scratch);
     // The mapped payee follows a payee it still mirrors, so the output shows the merchant.
-    if (!FMappedIsPayee && FPayee != before && MappedPayee() == before) FMappedIsPayee = true;
+    if (!FMappedIsPayee && FPayee.View() != before && MappedPayee() == before) FMappedIsPayee = true;
 }
 
 int TParsedTransaction::NeedReverse() const {
-    const std::string text = platform::UpperAscii(FMemo + FPayee);
+    std::string text(FMemo.View());
+    text.append(FPayee.View());
+    text = platform::UpperAscii(text);
     const double amount = GetAmount();
     int result = 0;
     if (amount != 0 && std::fabs(amount) < 200 &&

@@ -13,7 +13,7 @@ namespace {
 TSecurityRegistry* gSecurities = nullptr;
 
 // Name keys: the name upper-cased (ASCII) and trimmed.
-std::string NameKey(const std::string& name) {
+std::string NameKey(std::string_view name) {
     return platform::Trim(platform::UpperAscii(name));
 }
 
@@ -111,7 +111,9 @@ void TParsedTransaction::RegisterSecurityByName() {
 
 void TParsedTransaction::PopulateSecurityById() {
     if (!SecuritiesExist() || SecurityID().empty()) return;
-    const TSecurity* s = Securities().Find(SecurityType() + ":" + SecurityID());
+    std::string key(SecurityType());
+    key.append(":").append(SecurityID());
+    const TSecurity* s = Securities().Find(key);
     if (!s) return;
     FExtra->SecurityName = s->Name;
     FExtra->Ticker = s->Ticker;

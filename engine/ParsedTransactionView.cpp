@@ -106,7 +106,7 @@ struct TColumnText {
 const std::array<TColumnText, 54> kColumnTexts{{
     {&idxRowNumber, [](Tx t) { return platform::IntToStr(t.Row()); }},
     {&idxDate, [](Tx t) { return Date(t.Date()); }},
-    {&idxEntryNo, [](Tx t) { return t.Entry(); }},
+    {&idxEntryNo, [](Tx t) { return std::string(t.Entry()); }},
     {&idxIsAdjustment, [](Tx t) { return YesIf(t.IsAdjustment()); }},
     {&idxAccountName, [](Tx t) { return t.GetAccountName(); }},
     {&idxAccountNumber, [](Tx t) { return t.GetAccountID(); }},
@@ -114,27 +114,27 @@ const std::array<TColumnText, 54> kColumnTexts{{
     {&idxAmount, [](Tx t) { return Money(t.GetAmount()); }},
     {&idxWithdrawal, [](Tx t) { return MoneyOrEmpty(t.AmountOut()); }},
     {&idxDeposit, [](Tx t) { return MoneyOrEmpty(t.AmountIn()); }},
-    {&idxMemo, [](Tx t) { return t.Memo(); }},
+    {&idxMemo, [](Tx t) { return std::string(t.Memo()); }},
     {&idxDescription, [](Tx t) { return t.GetDescription(); }},
     {&idxNotes, [](Tx t) { return t.GetNotes(); }},
-    {&idxName, [](Tx t) { return t.MappedPayee(); }},
-    {&idxNameType, [](Tx t) { return t.NameType(); }},
+    {&idxName, [](Tx t) { return std::string(t.MappedPayee()); }},
+    {&idxNameType, [](Tx t) { return std::string(t.NameType()); }},
     {&idxBillable, [](Tx t) { return YesIf(t.Billable()); }},
-    {&idxDocNumber, [](Tx t) { return t.CheckNum(); }},
-    {&idxUniqueTransID, [](Tx t) { return t.Reference(); }},
-    {&idxReference, [](Tx t) { return t.Reference2(); }},
+    {&idxDocNumber, [](Tx t) { return std::string(t.CheckNum()); }},
+    {&idxUniqueTransID, [](Tx t) { return std::string(t.Reference()); }},
+    {&idxReference, [](Tx t) { return std::string(t.Reference2()); }},
     {&idxCurrency, [](Tx t) { return t.GetCurrency(); }},
     {&idxBankID, [](Tx t) { return t.GetBankID(); }},
-    {&idxDebitCredit, [](Tx t) { return t.TransType(); }},
-    {&idxCategory, [](Tx t) { return t.RawJustCategory(); }},
-    {&idxClass, [](Tx t) { return t.RawClass(); }},
-    {&idxAddress, [](Tx t) { return t.Address(); }},
-    {&idxCleared, [](Tx t) { return t.Cleared(); }},
-    {&idxReimburse, [](Tx t) { return t.Reimbursed(); }},
-    {&idxInvestmentAction, [](Tx t) { return t.InvestmentAction(); }},
-    {&idxSecurityID, [](Tx t) { return t.SecurityID(); }},
-    {&idxSecurityName, [](Tx t) { return t.SecurityName(); }},
-    {&idxTicker, [](Tx t) { return t.Ticker(); }},
+    {&idxDebitCredit, [](Tx t) { return std::string(t.TransType()); }},
+    {&idxCategory, [](Tx t) { return std::string(t.RawJustCategory()); }},
+    {&idxClass, [](Tx t) { return std::string(t.RawClass()); }},
+    {&idxAddress, [](Tx t) { return std::string(t.Address()); }},
+    {&idxCleared, [](Tx t) { return std::string(t.Cleared()); }},
+    {&idxReimburse, [](Tx t) { return std::string(t.Reimbursed()); }},
+    {&idxInvestmentAction, [](Tx t) { return std::string(t.InvestmentAction()); }},
+    {&idxSecurityID, [](Tx t) { return std::string(t.SecurityID()); }},
+    {&idxSecurityName, [](Tx t) { return std::string(t.SecurityName()); }},
+    {&idxTicker, [](Tx t) { return std::string(t.Ticker()); }},
     {&idxPrice, [](Tx t) { return platform::FormatFloat(gCurrent.Price, t.GetPrice()); }},
     {&idxQuantity, [](Tx t) { return platform::FormatFloat(gCurrent.Quantity, t.Quantity()); }},
     {&idxCommission, [](Tx t) { return Money(t.Commission()); }},
@@ -156,15 +156,15 @@ const std::array<TColumnText, 54> kColumnTexts{{
     {&idxTradeDate, [](Tx t) { return Date(t.TradeDate()); }},
     {&idxParentAccountNumber, [](Tx t) { return t.GetParentAccountID(); }},
     {&idxParentAccountName, [](Tx t) { return t.GetParentAccountName(); }},
-    {&idxParentClass, [](Tx t) { return t.ParentClass(); }},
-    {&idxInvItem, [](Tx t) { return t.InvItem(); }},
+    {&idxParentClass, [](Tx t) { return std::string(t.ParentClass()); }},
+    {&idxInvItem, [](Tx t) { return std::string(t.InvItem()); }},
 }};
 
 // Mint's description: the mapped payee, else the memo, else the category text.
 std::string MintPayee(const TParsedTransaction& t) {
     std::string payee = platform::Trim(t.MappedPayee());
     if (payee.empty()) payee = platform::Trim(t.Memo());
-    if (payee.empty()) payee = t.RawCategory();
+    if (payee.empty()) payee = t.RawCategory();  // assigns a copy
     return payee;
 }
 
@@ -241,9 +241,9 @@ TStrings TParsedTransactionView::MintRow(TParsedTransaction* T) {
             payee,
             OutputMoney(std::fabs(amount)),
             amount > 0 ? "credit" : "debit",
-            T->RawJustCategory(),
+            std::string(T->RawJustCategory()),
             T->GetAccountName(),
-            T->RawClass(),
+            std::string(T->RawClass()),
             T->GetNotes()};
 }
 
@@ -272,8 +272,8 @@ TStrings TParsedTransactionView::XeroHeader() {
 
 TStrings TParsedTransactionView::XeroRow(TParsedTransaction* T) {
     if (!T) return {};
-    return {OutputDate(T->Date()), OutputMoney(T->GetAmount()), T->MappedPayee(), T->Memo(), T->Reference2(),
-            T->CheckNum()};
+    return {OutputDate(T->Date()),  OutputMoney(T->GetAmount()),  std::string(T->MappedPayee()),
+            std::string(T->Memo()), std::string(T->Reference2()), std::string(T->CheckNum())};
 }
 
 // ---------------------------------------------------------------- settings

@@ -62,10 +62,10 @@ void RemapTransaction(TParsedTransaction* T, uint8_t PayeeAs, uint8_t MemoAs, ui
         if (selector != RemapKeep && selector <= RemapToEmpty) read[selector] = any = true;
     if (!any) return;
     const std::string empty;
-    const std::string checkNum = read[RemapFromCheckNum] ? T->CheckNum() : empty,
-                      memo = read[RemapFromMemo] ? T->Memo() : empty,
-                      payee = read[RemapFromPayee] ? T->Payee() : empty,
-                      category = read[RemapFromCategory] ? T->RawCategory() : empty;
+    const std::string checkNum = read[RemapFromCheckNum] ? std::string(T->CheckNum()) : empty,
+                      memo = read[RemapFromMemo] ? std::string(T->Memo()) : empty,
+                      payee = read[RemapFromPayee] ? std::string(T->Payee()) : empty,
+                      category = read[RemapFromCategory] ? std::string(T->RawCategory()) : empty;
     const std::string* sources[] = {nullptr, &checkNum, &memo, &payee, &category, &empty};
     auto source = [&](uint8_t selector) -> const std::string* {
         return selector <= RemapToEmpty ? sources[selector] : nullptr;
@@ -73,7 +73,7 @@ void RemapTransaction(TParsedTransaction* T, uint8_t PayeeAs, uint8_t MemoAs, ui
 
     struct Target {
         uint8_t selector;
-        void (TParsedTransaction::*setter)(const std::string&);
+        void (TParsedTransaction::*setter)(std::string_view);
     };
     const Target targets[] = {
         {PayeeAs, &TParsedTransaction::SetPayee},

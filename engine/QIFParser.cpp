@@ -230,11 +230,11 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
     if (!QIFValue.empty()) QIFLines.push_back(Line(QIFType, QIFValue));
 }
 
-std::string TQIFParser::Cleanup(const std::string& s) {
+std::string TQIFParser::Cleanup(std::string_view s) {
     return ReplaceAll(ReplaceAll(ReplaceAll(s, "*", "-"), "!", "."), "'", " ");
 }
 
-std::string TQIFParser::GetInvestmentAction(const std::string& RawAction) {
+std::string TQIFParser::GetInvestmentAction(std::string_view RawAction) {
     const std::string a = UpperAscii(Trim(RawAction));
     if (a.starts_with("BUY") && a != "BUYX") return "BUY";
     if (a.starts_with("SELL") && a != "SELLX") return "SELL";
@@ -304,7 +304,7 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
         return f.number;
     };
 
-    std::vector<TParsedTransaction*>& parts = T->GetSplit();
+    const TSplitList& parts = T->GetSplit();
     const auto splitCount = std::count_if(parts.begin(), parts.end(),
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 

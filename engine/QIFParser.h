@@ -89,8 +89,8 @@ class TQIFParser {
                                                       uint8_t QIFTarget);
     static void TransactionItemToQIF(std::vector<std::string>& QIFLines, const std::string& QIFType,
                                      const std::string& QIFValue);
-    static std::string Cleanup(const std::string& s);
-    static std::string GetInvestmentAction(const std::string& RawAction);
+    static std::string Cleanup(std::string_view s);
+    static std::string GetInvestmentAction(std::string_view RawAction);
 
     // ---- reader (the line list may be changed: a "^" line carrying more text is split)
     static int ParseStrings(std::vector<std::string>& list, const std::string& filename,

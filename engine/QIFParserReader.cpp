@@ -263,7 +263,7 @@ class QifReader {
     void FieldTotalU(const TagValue& tv) {
         if (cur_->Amount() == 0) SetAmountFromText(tv.Value);
     }
-    void FieldAddress(const TagValue& tv) { cur_->SetAddress(cur_->Address() + tv.Value); }
+    void FieldAddress(const TagValue& tv) { cur_->SetAddress(std::string(cur_->Address()) + tv.Value); }
     void FieldCategory(const TagValue& tv) { cur_->SetRawCategory(tv.Value); }
     void FieldCleared(const TagValue& tv) { cur_->SetCleared(tv.Value); }
     void FieldReimbursed(const TagValue& tv) { cur_->SetReimbursed(tv.Value); }

@@ -118,7 +118,7 @@ TEST_F(OFXCorpus, InvestmentActionsAndSecurities) {
     FileReading r = ReadFile(Data("ofx_investments.ofx"));
     ASSERT_EQ(r.result, 6);
     std::vector<std::string> actions;
-    for (const TParsedTransaction* t : r.items) actions.push_back(t->InvestmentAction());
+    for (const TParsedTransaction* t : r.items) actions.emplace_back(t->InvestmentAction());
     EXPECT_EQ(actions, (std::vector<std::string>{"BUYMF", "BUYSTOCK", "INCOME", "REINVEST", "SELLMF", ""}));
     const TParsedTransaction& buy = *r.items[1];
     EXPECT_EQ(buy.Quantity(), 3);

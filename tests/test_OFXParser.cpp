@@ -124,9 +124,10 @@ TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
         std::vector<std::string> out;
         for (const TParsedTransaction* t : r.items)
             out.push_back(t->GetAccountID() + "|" + t->GetBankID() + "|" + t->GetAccountRawType() + "|" +
-                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" + t->Payee() +
-                          "|" + t->Memo() + "|" + t->Reference() + "|" + t->CheckNum() + "|" +
-                          t->TransType() + "|" + std::to_string(t->Balance()));
+                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" +
+                          std::string(t->Payee()) + "|" + std::string(t->Memo()) + "|" +
+                          std::string(t->Reference()) + "|" + std::string(t->CheckNum()) + "|" +
+                          std::string(t->TransType()) + "|" + std::to_string(t->Balance()));
         return out;
     };
     const auto fromSgml = describe(Read(sgml));
@@ -649,7 +650,7 @@ TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
     const std::string body = "<OFX><STMTRS><ACCTID>1<STMTTRN><NAME>Caf\xC3\xA9</STMTTRN></STMTRS></OFX>";
     std::vector<std::string> payees;
     auto load = [](int, int) { return true; };
-    auto view = [&](TParsedTransaction* t) { payees.push_back(t->Payee()); };
+    auto view = [&](TParsedTransaction* t) { payees.emplace_back(t->Payee()); };
     EXPECT_EQ(TOFXParser::ParseFile(WriteTemp("ofx_utf8.ofx", body), load, view), 1);
     std::string latin1 = body;
     latin1.replace(latin1.find("\xC3\xA9"), 2, "\xE9");

@@ -193,7 +193,7 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
                 TOFXParser::AddTransaction(lines, T);
                 Seen s{DateText(T->Date() == 0 ? kNow : T->Date()),
                        platform::FormatFloat("0.00", T->Amount()),
-                       T->Reference(),
+                       std::string(T->Reference()),
                        "",
                        "",
                        ""};

@@ -1,6 +1,7 @@
 // Accounts: identity and labels, type codes, running balances, earliest and latest
 // dates, the global list, and who frees what.
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -416,6 +417,66 @@ TEST_F(EngineTest, TransactionsFreedByOwnerLeaveAccountForCleanup) {
     delete owned[4];
     delete a;
     EXPECT_EQ(log, (std::vector<int>{1, 3, 5, 6, 4, 2}));
+}
+
+struct FreeAllCase {
+    const char* name;
+    std::vector<double> dates;  // of the listed transactions, in list order
+    std::vector<bool> freed;    // which of them the owner's list holds
+    double min, max;            // the account's dates afterwards
+};
+
+// Freeing a list at once leaves each account the dates that freeing it one by one, last
+// first, leaves: the extremes of what is left, or the first freed one's date.
+const FreeAllCase kFreeAllCases[] = {
+    {"AllFreedKeepFirstDate", {45010, 45000, 45020}, {true, true, true}, 45010, 45010},
+    {"FirstWithoutDateEmpties", {0, 45000, 45020}, {true, true, true}, 0, 0},
+    {"OneFreedAloneKeepsDates", {45010, 45030}, {false, true}, 45010, 45010},
+    {"OnlyOneListedKeepsDates", {45010}, {true}, 45010, 45010},
+    {"SomeLeftGiveTheirExtremes", {45010, 45000, 45020, 45030}, {false, true, false, true}, 45010, 45020},
+    {"LeftWithoutDatesEmpties", {0, 45000, 45020}, {false, true, true}, 0, 0},
+};
+
+class FreeAllDates : public EngineTest, public ::testing::WithParamInterface<FreeAllCase> {};
+
+TEST_P(FreeAllDates, AccountDatesAfterwards) {
+    const FreeAllCase& c = GetParam();
+    TParsedAccount* a = new TParsedAccount("f");
+    std::vector<std::unique_ptr<TParsedTransaction>> owned;
+    std::vector<TParsedTransaction*> kept;
+    for (size_t i = 0; i < c.dates.size(); ++i) {
+        auto* T = new TParsedTransaction(a);
+        T->SetDate(c.dates[i]);
+        if (c.freed[i])
+            owned.emplace_back(T);
+        else
+            kept.push_back(T);
+    }
+    FreeTransactions(owned);
+    EXPECT_TRUE(owned.empty());
+    EXPECT_EQ(a->MinDate(), c.min);
+    EXPECT_EQ(a->MaxDate(), c.max);
+    EXPECT_EQ(a->Transactions(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FreeAllDates, ::testing::ValuesIn(kFreeAllCases), RowName());
+
+TEST_F(EngineTest, FreeingAListTakesTheSplitPartsAlongOnce) {
+    std::vector<int> log;
+    TParsedAccount* a = new TParsedAccount("f");
+    TParsedAccount* b = new TParsedAccount("g");
+    std::vector<std::unique_ptr<TParsedTransaction>> owned;
+    owned.emplace_back(new Probe(a, 1, &log));
+    owned[0]->AddSplitTransaction(new Probe(a, 2, &log));
+    auto* listedToo = new Probe(b, 3, &log);  // a part the list also holds
+    owned[0]->AddSplitTransaction(listedToo);
+    owned.emplace_back(listedToo);
+    new TParsedTransaction(a);  // not in the list: stays
+    FreeTransactions(owned);
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a->TransactionCount(), 1u);
+    EXPECT_FALSE(b->HasTransactions());
 }
 
 TEST_F(EngineTest, StopFreesAccountsLastFirstAndRestartIsClean) {

@@ -2,6 +2,7 @@
 // from the account, and account membership.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,72 @@ TEST_P(TextRule, DerivedTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextRule, ::testing::ValuesIn(kTextCases), RowName());
+
+struct StoredTextCase {
+    const char* name;
+    std::string first, second;      // assigned in turn; a "second" of "" with a slice takes a piece
+    size_t sliceFrom, sliceLength;  // of the first value instead, read back from the field
+};
+
+const std::string kLong = "a memo long enough to leave the inline bytes";
+const StoredTextCase kStoredTextCases[] = {
+    {"EmptyStaysEmpty", "", "", 0, 0},
+    {"InlineToInline", "abc", "xyz1234", 0, 0},
+    {"InlineToStored", "abc", kLong, 0, 0},
+    {"StoredToShorterStored", kLong, "a shorter stored memo", 0, 0},
+    {"StoredToLongerStored", "a shorter stored memo", kLong, 0, 0},
+    {"StoredToInline", kLong, "1234567", 0, 0},
+    {"StoredToEmpty", kLong, "", 0, 0},
+    {"SliceOfItselfStored", kLong, "", 2, 30},
+    {"SliceOfItselfInline", "abcdefg", "", 1, 3},
+    {"StoredSliceGoesInline", kLong, "", 9, 4},
+    {"EmbeddedNulKept", std::string("a\0b\0c\0d\0e", 9), std::string("\0", 1), 0, 0},
+    {"BigTextOwnBlock", std::string(300000, 'm'), "after", 0, 0},
+};
+
+class StoredText : public EngineTest, public ::testing::WithParamInterface<StoredTextCase> {};
+
+// A field keeps exactly the bytes last given, also when they come from the field itself,
+// and never disturbs its neighbours' texts.
+TEST_P(StoredText, KeepsTheLastValue) {
+    const StoredTextCase& c = GetParam();
+    TParsedTransaction t;
+    t.SetPayee(kLong + " (payee)");
+    t.SetMemo(c.first);
+    t.SetReference(kLong + " (reference)");
+    EXPECT_EQ(t.Memo(), c.first);
+    const bool slice = c.sliceLength > 0;
+    const std::string expected = slice ? c.first.substr(c.sliceFrom, c.sliceLength) : c.second;
+    if (slice)
+        t.SetMemo(t.Memo().substr(c.sliceFrom, c.sliceLength));
+    else
+        t.SetMemo(c.second);
+    EXPECT_EQ(t.Memo(), expected);
+    EXPECT_EQ(t.Payee(), kLong + " (payee)");
+    EXPECT_EQ(t.Reference(), kLong + " (reference)");
+    t.FMemo = c.first;  // written directly: the same storage
+    EXPECT_EQ(t.Memo(), c.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredText, ::testing::ValuesIn(kStoredTextCases), RowName());
+
+// Texts live until the last transaction goes: freeing others leaves them readable, and a
+// model emptied and filled again starts with fresh texts.
+TEST_F(EngineTest, TextsStayUntilTheLastTransactionGoes) {
+    auto* A = new TParsedAccount("texts.ofx");
+    std::vector<std::unique_ptr<TParsedTransaction>> owned;
+    for (int i = 0; i < 4000; ++i) {
+        owned.emplace_back(new TParsedTransaction(A));
+        owned.back()->SetMemo("memo number " + std::to_string(i) + " of a long statement");
+    }
+    TParsedTransaction* last = owned.back().release();
+    FreeTransactions(owned);
+    EXPECT_EQ(last->Memo(), "memo number 3999 of a long statement");
+    delete last;
+    auto* again = new TParsedTransaction(A);
+    again->SetMemo("memo of the next statement, stored afresh");
+    EXPECT_EQ(again->Memo(), "memo of the next statement, stored afresh");
+}
 
 TEST_F(EngineTest, AccountValuesWithoutAccountAreEmpty) {
     TParsedTransaction t;

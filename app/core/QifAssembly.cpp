@@ -73,7 +73,8 @@ void WriteQIFText(const TTransactionList& transactions, uint8_t target, const st
         }
         if (!T->SecurityName().empty() && !T->Ticker().empty() &&
             seenSecurities.insert(platform::UpperAscii(T->SecurityName())).second) {
-            securities += "!Type:Security\nN" + T->SecurityName() + "\nS" + T->Ticker() + "\n^\n";
+            securities.append("!Type:Security\nN").append(T->SecurityName());
+            securities.append("\nS").append(T->Ticker()).append("\n^\n");
         }
     }
     if (!accountLines.empty()) {

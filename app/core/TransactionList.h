@@ -1,5 +1,6 @@
 // The conversion's own list of transactions: every transaction delivered since the last
-// clear, in delivery order. It owns them; its accounts stay in the global account list.
+// clear, in delivery order. It owns them and their split parts; its accounts stay in the
+// global account list.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,8 @@ class TTransactionList {
 
     // Takes ownership; a null transaction is ignored.
     void Add(TParsedTransaction* T);
-    // Frees every transaction (each leaves its account). Linear in the list's size.
+    // Frees every transaction and the split parts they list, at once (each leaves its
+    // account). Linear in the list's size.
     void Clear();
 
     size_t Count() const { return FItems.size(); }
