@@ -230,8 +230,19 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
     if (!QIFValue.empty()) QIFLines.push_back(Line(QIFType, QIFValue));
 }
 
+namespace {
+
+// The characters the target programs read as field syntax, replaced in place.
+void CleanInPlace(std::string& s) {
+    for (char& c : s) c = c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+}
+
+}  // namespace
+
 std::string TQIFParser::Cleanup(std::string_view s) {
-    return ReplaceAll(ReplaceAll(ReplaceAll(s, "*", "-"), "!", "."), "'", " ");
+    std::string out(s);
+    CleanInPlace(out);
+    return out;
 }
 
 std::string TQIFParser::GetInvestmentAction(std::string_view RawAction) {
@@ -285,7 +296,7 @@ namespace {
 // cleanup replaces single ASCII bytes.
 void CleanInto(std::string_view text, size_t limit, std::string& out) {
     out.assign(platform::LeftCharsView(text, limit));
-    for (char& c : out) c = c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+    CleanInPlace(out);
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no
@@ -389,7 +400,7 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
     TQIFRecordFormat format(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
     QIFLines.clear();
     WriteRecord(T, format, [&](char letter, std::string_view value) {
-        if (!value.empty()) QIFLines.push_back(Line(std::string_view(&letter, 1), value));
+        TransactionItemToQIF(QIFLines, std::string(1, letter), std::string(value));
     });
     QIFLines.push_back("^");
     return QIFLines;
