@@ -1,5 +1,7 @@
 #include "engine/MatchHelper.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -26,6 +28,15 @@ std::string UpperLocale(std::string_view s) {
 // Characters a text loses before matching: "(", ")", ":", "/", "$", "€", "£", "¥", "Â",
 // "™", "®", "*", "&", the backslash, "|", ".", "=", "#". Only the capital "Â" is among them.
 constexpr std::string_view kIgnoredAscii = "():/$*&\\|.=#";
+// The same as a table, tested once per byte of every text.
+constexpr auto kIsIgnoredAscii = [] {
+    std::array<bool, 256> table{};
+    for (char c : kIgnoredAscii) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+bool IgnoredAscii(char c) {
+    return kIsIgnoredAscii[static_cast<unsigned char>(c)];
+}
 constexpr std::string_view kIgnoredWide[] = {
     "\u20AC" /* € */, "\u00A3" /* £ */, "\u00A5" /* ¥ */,
     "\u00C2" /* Â */, "\u2122" /* ™ */, "\u00AE" /* ® */,
@@ -34,7 +45,7 @@ constexpr std::string_view kIgnoredWide[] = {
 // Length of the ignored character starting at s[i], 0 when none starts there.
 size_t IgnoredAt(std::string_view s, size_t i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return kIgnoredAscii.find(static_cast<char>(c)) != std::string_view::npos;
+    if (c < 0x80) return IgnoredAscii(static_cast<char>(c));
     for (std::string_view ch : kIgnoredWide)
         if (s.compare(i, ch.size(), ch) == 0) return ch.size();
     return 0;
@@ -47,7 +58,7 @@ void NormaliseText(std::string_view s, std::string& out) {
     if (IsAscii(s)) {
         // One pass: drop ignored characters, upper-case; blanks go after the replacement.
         for (char c : s) {
-            if (kIgnoredAscii.find(c) != std::string_view::npos) continue;
+            if (IgnoredAscii(c)) continue;
             out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
         }
     } else {
@@ -153,16 +164,31 @@ const PhraseList& CachedPhrases(const std::string& list) {
     return it->second;
 }
 
-// The first byte the normalised text starts with, or -1 when that is not known without
-// normalising: an empty result, or a text that is not all ASCII (its upper case follows
-// the locale).
-int FirstNormalisedByte(std::string_view s) {
-    if (!IsAscii(s)) return -1;
+// How many leading bytes of a normalised text are known without normalising it: the
+// "PAYMENT S" rule only adds a byte after the seven of "PAYMENT".
+constexpr size_t kKnownPrefix = 7;
+
+// The first bytes (at most kKnownPrefix) of the normalised text into `out`, and their
+// count; -1 when that is not known without normalising: a text that is not all ASCII
+// (its upper case follows the locale). Fewer bytes than kKnownPrefix are the whole text.
+int NormalisedPrefix(std::string_view s, char (&out)[kKnownPrefix]) {
+    size_t n = 0;
     for (char c : s) {
-        if (c == ' ' || kIgnoredAscii.find(c) != std::string_view::npos) continue;
-        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<unsigned char>(c);
+        if (static_cast<unsigned char>(c) >= 0x80) return -1;
+        if (n == kKnownPrefix || c == ' ' || IgnoredAscii(c)) continue;
+        out[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return -1;
+    return static_cast<int>(n);
+}
+
+// A text that equals or starts with a phrase starts with the phrase's known prefix.
+bool SomePhraseMayStart(const PhraseList& list, std::string_view prefix) {
+    if (prefix.empty() || !list.firsts[static_cast<unsigned char>(prefix[0])]) return false;
+    for (const std::string& p : list.phrases) {
+        const size_t k = std::min(p.size(), kKnownPrefix);
+        if (prefix.size() >= k && prefix.compare(0, k, p, 0, k) == 0) return true;
+    }
+    return false;
 }
 
 bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, bool startWith) {
@@ -178,11 +204,13 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
 bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString, bool HasToBeExact,
                          bool HastoStartWith, const std::string& ExtraValue) {
     const PhraseList& list = CachedPhrases(MatchesAsString);
-    // A match at the start needs the text's first kept letter to start some phrase: most
+    // A match at the start needs the text's first kept letters to start some phrase: most
     // texts are turned away here without being normalised.
     if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
-        const int first = FirstNormalisedByte(s);
-        if (first >= 0 && !list.firsts[first]) return false;
+        char prefix[kKnownPrefix];
+        const int known = NormalisedPrefix(s, prefix);
+        if (known >= 0 && !SomePhraseMayStart(list, std::string_view(prefix, static_cast<size_t>(known))))
+            return false;
     }
     thread_local std::string text;  // reused: one normalised text at a time
     NormaliseText(s, text);

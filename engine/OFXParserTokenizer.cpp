@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ByteScan.h"
+
 namespace tessaline {
 
 namespace {
@@ -119,18 +121,14 @@ size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
     size_t from = std::max(FPos, scanned);
     const size_t head = FHead.size(), size = Size();
     if (from < head) {
-        if (const void* hit = std::memchr(FHead.data() + from, c, head - from)) {
-            scanned = static_cast<size_t>(static_cast<const char*>(hit) - FHead.data());
-            return scanned;
-        }
+        const char* at = platform::FindByte(FHead.data() + from, FHead.data() + head, c);
+        if (at != FHead.data() + head) return scanned = static_cast<size_t>(at - FHead.data());
         from = head;
     }
     if (from < size) {
         const char* tail = FTail.data();
-        if (const void* hit = std::memchr(tail + (from - head), c, size - from)) {
-            scanned = head + static_cast<size_t>(static_cast<const char*>(hit) - tail);
-            return scanned;
-        }
+        const char* at = platform::FindByte(tail + (from - head), tail + FTail.size(), c);
+        if (at != tail + FTail.size()) return scanned = head + static_cast<size_t>(at - tail);
     }
     scanned = size;
     return std::string_view::npos;

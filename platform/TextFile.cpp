@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ByteScan.h"
 #include "platform/Encoding.h"
 #include "platform/Text.h"
 
@@ -54,14 +55,20 @@ size_t LineCursor::Find(char c) const {
 bool LineCursor::NextInText(std::string_view& line) {
     const size_t size = FText.size();
     if (FPos >= size) return false;  // an empty tail is no line
-    // Each search resumes only once the text has passed its last hit: every byte is looked at
-    // at most once per line-end character.
-    if (FNextLF == kUnknown || FNextLF < FPos) FNextLF = Find('\n');
-    if (FNextCR == kUnknown || FNextCR < FPos) FNextCR = Find('\r');
-    const size_t end = std::min(FNextLF, FNextCR);
+    size_t end;
+    if (const char* near = FindLineEndNear(FText.data() + FPos, FText.data() + size, kNearSpan)) {
+        // The usual short line: its end found inline, in one pass for both characters.
+        end = static_cast<size_t>(near - FText.data());
+    } else {
+        // A long line: each search resumes only once the text has passed its last hit, so
+        // every byte is looked at at most once per line-end character.
+        if (FNextLF == kUnknown || FNextLF < FPos) FNextLF = Find('\n');
+        if (FNextCR == kUnknown || FNextCR < FPos) FNextCR = Find('\r');
+        end = std::min(FNextLF, FNextCR);
+    }
     line = FText.substr(FPos, end - FPos);
     FPos = end + 1;
-    if (end == FNextCR && FNextLF == end + 1) ++FPos;  // CR LF
+    if (end < size && FText[end] == '\r' && FPos < size && FText[FPos] == '\n') ++FPos;  // CR LF
     return true;
 }
 

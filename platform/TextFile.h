@@ -52,9 +52,11 @@ class LineCursor {
     size_t Find(char c) const;
 
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
     std::string_view FText;
     size_t FPos = 0;
-    size_t FNextLF = kUnknown, FNextCR = kUnknown;  // the next of each at or after FPos, or the end
+    // On long lines: the next of each at or after FPos, or the end.
+    size_t FNextLF = kUnknown, FNextCR = kUnknown;
     std::span<const std::string_view> FList;
     size_t FIndex = 0;
     bool FFromList = false;

@@ -1,0 +1,71 @@
+// Searches for one byte, or for a line end, over the short distances a statement's lines
+// and tags span. A library memchr pays a call and its set-up per search, which outweighs
+// the search itself when the hit is a few bytes away; these look at eight bytes per step
+// inline, and leave long distances to memchr. Both look at each byte at most once and
+// never read outside [from, to).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace tessaline::platform {
+
+namespace byte_scan_detail {
+
+constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+// A high bit set in each byte of `w` that is zero (and, above the lowest such byte,
+// possibly in others): the lowest set bit is exact.
+inline uint64_t ZeroBytes(uint64_t w) {
+    return (w - kOnes) & ~w & kHighs;
+}
+
+inline uint64_t Load(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Bytes handled inline before a search hands over to memchr.
+constexpr size_t kInlineSpan = 64;
+
+}  // namespace byte_scan_detail
+
+// The first `c` in [from, to), or `to`.
+inline const char* FindByte(const char* from, const char* to, char c) {
+    namespace d = byte_scan_detail;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern = d::kOnes * static_cast<unsigned char>(c);
+        const char* inlineEnd =
+            to - from > static_cast<std::ptrdiff_t>(d::kInlineSpan) ? from + d::kInlineSpan : to;
+        for (; inlineEnd - from >= 8; from += 8)
+            if (const uint64_t hits = d::ZeroBytes(d::Load(from) ^ pattern))
+                return from + (std::countr_zero(hits) >> 3);
+        for (; from != inlineEnd; ++from)
+            if (*from == c) return from;
+        if (from == to) return to;
+    }
+    const void* hit = std::memchr(from, c, static_cast<size_t>(to - from));
+    return hit ? static_cast<const char*>(hit) : to;
+}
+
+// The first CR or LF within the first `limit` bytes of [from, to), or null when there is
+// none in that span.
+inline const char* FindLineEndNear(const char* from, const char* to, size_t limit) {
+    namespace d = byte_scan_detail;
+    const char* end = static_cast<size_t>(to - from) > limit ? from + limit : to;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t lf = d::kOnes * '\n', cr = d::kOnes * '\r';
+        for (; end - from >= 8; from += 8) {
+            const uint64_t w = d::Load(from);
+            if (const uint64_t hits = d::ZeroBytes(w ^ lf) | d::ZeroBytes(w ^ cr))
+                return from + (std::countr_zero(hits) >> 3);
+        }
+    }
+    for (; from != end; ++from)
+        if (*from == '\n' || *from == '\r') return from;
+    return nullptr;
+}
+
+}  // namespace tessaline::platform
