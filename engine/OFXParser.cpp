@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -101,14 +102,56 @@ void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
                                   (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
 }
 
+uint64_t Load64(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+uint32_t Load32(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Equal texts, compared a word at a time for the short lengths tags have (two
+// overlapping loads cover 4 to 16 bytes).
+bool SameTag(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return a == b;
+    if (n >= 8)
+        return Load64(a.data()) == Load64(b.data()) && Load64(a.data() + n - 8) == Load64(b.data() + n - 8);
+    if (n >= 4)
+        return Load32(a.data()) == Load32(b.data()) && Load32(a.data() + n - 4) == Load32(b.data() + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Tags to what they mean: open addressing over a power-of-two array with a short hash
-// (FNV-1a), so a lookup is one pass over the tag and mostly one comparison.
+// taken a word at a time over every byte, so a lookup is one short pass over the tag and
+// mostly one comparison.
 class TagTable {
   public:
     static uint32_t Hash(std::string_view tag) {
-        uint32_t h = 2166136261u;
-        for (char c : tag) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
+        constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+        const char* p = tag.data();
+        const size_t n = tag.size();
+        uint64_t h = n;
+        // Each round folds the high half back, so every input bit reaches the whole word.
+        auto round = [&](uint64_t w) {
+            h = (h ^ w) * kMix;
+            h ^= h >> 32;
+        };
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 <= n; i += 8) round(Load64(p + i));
+            round(Load64(p + n - 8));  // the last bytes (again, when n divides by 8)
+        } else {
+            for (size_t i = 0; i < n; ++i) h = (h << 8) | static_cast<unsigned char>(p[i]);
+            h *= kMix;
+        }
+        return static_cast<uint32_t>(h >> 32);  // the high half depends on every bit
     }
     const TagInfo* Find(std::string_view tag, uint32_t hash) const {
         if (FSlots.empty()) return nullptr;
@@ -116,7 +159,7 @@ class TagTable {
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = FSlots[i];
             if (!slot.used) return nullptr;
-            if (slot.hash == hash && slot.tag == tag) return &slot.info;
+            if (slot.hash == hash && SameTag(slot.tag, tag)) return &slot.info;
         }
     }
     // The entry of `tag`, made empty when there is none. A new entry may move the others.

@@ -44,11 +44,14 @@ void TParsedTransaction::EnhanceMemo() {
     if (!FMappedIsPayee) before = FPayee.View();
     thread_local std::string scratch;  // reused: one joined text at a time
     const std::string_view payee = FPayee.View(), memo = FMemo.View();
-    if (!memo.empty() && TMatchHelper::Match(payee, kGenericPayees, true, true, kNoExtra)) {
+    // A payee that equals a phrase also starts with it (no phrase is empty): most payees
+    // are settled by the one test at the start.
+    const bool payeeStartsGeneric =
+        !memo.empty() && TMatchHelper::Match(payee, kGenericPayees, false, true, kNoExtra);
+    if (payeeStartsGeneric && TMatchHelper::Match(payee, kGenericPayees, true, true, kNoExtra)) {
         // Only a memo can replace the payee: an empty one would erase it.
         FPayee = memo;
-    } else if (!memo.empty() && payee != memo &&
-               TMatchHelper::Match(payee, kGenericPayees, false, true, kNoExtra)) {
+    } else if (payeeStartsGeneric && payee != memo) {
         // Joined before the payee's space is reused for the memo.
         scratch.assign(memo).append(" ").append(payee);
         FPayee = memo;
