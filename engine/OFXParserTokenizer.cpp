@@ -142,12 +142,64 @@ size_t TOFXTokenizer::FindOrEnd(char c, size_t& scanned) {
     return FMoreLines ? std::string_view::npos : Size();
 }
 
+// The usual steps on the text where it stands, with the result SeekPiece would give: a
+// tag that starts at the read position within the last line and ends in it; a value
+// within the last line, or one that is the rest of the line before when the last line
+// starts with the next tag. False leaves the step to SeekPiece.
+bool TOFXTokenizer::SeekPieceInPlace() {
+    const size_t head = FHead.size();
+    if (!FTagHeld) {
+        if (FPos < head || FTail[FPos - head] != '<') return false;
+        const char* lt = FTail.data() + (FPos - head);
+        const char* tailEnd = FTail.data() + FTail.size();
+        const char* gt = platform::FindByte(lt + 1, tailEnd, '>');
+        if (gt == tailEnd) return false;
+        const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
+        FTagView = tag;
+        for (char c : tag)
+            if (static_cast<unsigned char>(c - 'a') < 26) {
+                FTag.clear();
+                AppendUpperAscii(FTag, tag);
+                FTagView = FTag;
+                break;
+            }
+        FTagHeld = true;
+        FLtScanned = FPos;
+        FGtScanned = head + static_cast<size_t>(gt - FTail.data());
+        FPos = FGtScanned + 1;
+        return true;
+    }
+    size_t lt;
+    if (FPos >= head) {
+        const char* tailEnd = FTail.data() + FTail.size();
+        const char* at = platform::FindByte(FTail.data() + (std::max(FPos, FLtScanned) - head), tailEnd, '<');
+        if (at == tailEnd) {
+            FLtScanned = Size();
+            FNeedMoreText = true;
+            if (FMoreLines) return true;  // the value may go on in the next line
+            lt = Size();
+        } else {
+            lt = head + static_cast<size_t>(at - FTail.data());
+        }
+        FValueView = TrimView(FTail.substr(FPos - head, lt - FPos));
+    } else {
+        // No "<" in the rest of the line before (a search already passed it).
+        if (FLtScanned < head || FTail.empty() || FTail[0] != '<') return false;
+        lt = head;
+        FValueView = TrimView(FHead.substr(FPos));
+    }
+    FValueHeld = true;
+    FLtScanned = FPos = lt;
+    return true;
+}
+
 void TOFXTokenizer::SeekPiece() {
     const size_t end = Size();
     if (FPos >= end) {
         FNeedMoreText = true;
         return;
     }
+    if (SeekPieceInPlace()) return;
     const size_t lt = FindOrEnd('<', FLtScanned);
     if (lt == std::string_view::npos) return;
     if (FTagHeld) {

@@ -60,6 +60,7 @@ class TOFXTokenizer {
     void TakeLines();
     void Append(std::string_view line);
     void SeekPiece();
+    bool SeekPieceInPlace();
     // Index of the next `c` at or after FPos, or npos; `scanned` remembers how far a
     // failed search already looked.
     size_t FindFrom(char c, size_t& scanned) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,36 @@ TEST(Tokenizer, SingleLineDocumentReadsLikeOneTagPerLine) {
     std::string joined;
     for (const auto& l : perLine) joined += l;
     EXPECT_EQ(Tokenize(perLine), Tokenize({joined}));
+}
+
+// Wherever the lines break (and whatever blanks pad them), the tokens are those of the
+// trimmed lines joined into one: the steps taken where the text stands and those over
+// text gathered from several lines agree.
+TEST(Tokenizer, LineBreaksAnywhereReadLikeTheJoinedLine) {
+    constexpr std::string_view kAlphabet = "<<>>aB x/1";
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto trim = [](std::string s) {
+        while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.pop_back();
+        size_t b = 0;
+        while (b < s.size() && static_cast<unsigned char>(s[b]) <= 32) ++b;
+        return s.substr(b);
+    };
+    for (int doc = 0; doc < 500; ++doc) {
+        std::vector<std::string> lines = {"<OFX>"};
+        std::string joined = "<OFX>";
+        for (uint32_t n = next(12); n-- > 0;) {
+            std::string piece;
+            for (uint32_t k = next(8); k-- > 0;) piece += kAlphabet[next(kAlphabet.size())];
+            joined += trim(piece);
+            lines.push_back(std::string(next(3), ' ') + piece + std::string(next(2), '\t'));
+        }
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(Tokenize(lines), Tokenize({joined}));
+    }
 }
 
 TEST(Tokenizer, LongValueOverManyLinesIsJoinedWhole) {
