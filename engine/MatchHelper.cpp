@@ -168,25 +168,41 @@ const PhraseList& CachedPhrases(const std::string& list) {
 // "PAYMENT S" rule only adds a byte after the seven of "PAYMENT".
 constexpr size_t kKnownPrefix = 7;
 
-// The first bytes (at most kKnownPrefix) of the normalised text into `out`, and their
-// count; -1 when that is not known without normalising: a text that is not all ASCII
-// (its upper case follows the locale). Fewer bytes than kKnownPrefix are the whole text.
-int NormalisedPrefix(std::string_view s, char (&out)[kKnownPrefix]) {
-    size_t n = 0;
+// The first bytes of a normalised text, read off the text itself. Characters are upper-
+// cased one by one, so the ASCII ones before the first other character normalise alone;
+// from that one on (`cut`), what follows is not known.
+struct KnownPrefix {
+    char bytes[kKnownPrefix];
+    size_t size = 0;
+    bool cut = false;  // else: the whole normalised text when shorter than kKnownPrefix
+};
+
+KnownPrefix NormalisedPrefix(std::string_view s) {
+    KnownPrefix p;
     for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return -1;
-        if (n == kKnownPrefix || c == ' ' || IgnoredAscii(c)) continue;
-        out[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            p.cut = true;
+            break;
+        }
+        if (c == ' ' || IgnoredAscii(c)) continue;
+        p.bytes[p.size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (p.size == kKnownPrefix) break;
     }
-    return static_cast<int>(n);
+    return p;
 }
 
-// A text that equals or starts with a phrase starts with the phrase's known prefix.
-bool SomePhraseMayStart(const PhraseList& list, std::string_view prefix) {
-    if (prefix.empty() || !list.firsts[static_cast<unsigned char>(prefix[0])]) return false;
+// A text that equals or starts with a phrase starts with the phrase's leading bytes.
+bool SomePhraseMayStart(const PhraseList& list, const KnownPrefix& prefix) {
+    if (prefix.size == 0) return prefix.cut;
+    if (!list.firsts[static_cast<unsigned char>(prefix.bytes[0])]) return false;
+    const std::string_view known(prefix.bytes, prefix.size);
     for (const std::string& p : list.phrases) {
-        const size_t k = std::min(p.size(), kKnownPrefix);
-        if (prefix.size() >= k && prefix.compare(0, k, p, 0, k) == 0) return true;
+        size_t k = std::min(p.size(), kKnownPrefix);
+        if (prefix.cut)
+            k = std::min(k, known.size());
+        else if (known.size() < k)
+            continue;  // the text is shorter than the phrase
+        if (known.compare(0, k, p, 0, k) == 0) return true;
     }
     return false;
 }
@@ -207,10 +223,7 @@ bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString,
     // A match at the start needs the text's first kept letters to start some phrase: most
     // texts are turned away here without being normalised.
     if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
-        char prefix[kKnownPrefix];
-        const int known = NormalisedPrefix(s, prefix);
-        if (known >= 0 && !SomePhraseMayStart(list, std::string_view(prefix, static_cast<size_t>(known))))
-            return false;
+        if (!SomePhraseMayStart(list, NormalisedPrefix(s))) return false;
     }
     thread_local std::string text;  // reused: one normalised text at a time
     NormaliseText(s, text);

@@ -715,6 +715,13 @@ void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view
 }
 
 int DigitsValue(std::string_view s) {
+    // The usual part, a few plain digits, cannot overflow: read directly.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), digit)) {
+        int v = 0;
+        for (char c : s) v = v * 10 + (c - '0');
+        return v;
+    }
     int32_t v = 0;
     return platform::TryStrToInt(s, v) ? v : 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/OFXParserTokenizer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/ByteScan.h"
@@ -23,6 +24,28 @@ void AppendUpperAscii(std::string& out, std::string_view s) {
     out.append(s);
     for (char* c = out.data() + from; c != out.data() + out.size(); ++c)
         if (static_cast<unsigned char>(*c - 'a') < 26) *c = static_cast<char>(*c - 'a' + 'A');
+}
+
+// Some byte of `s` is an ASCII small letter; eight bytes a test (two overlapping words
+// cover a tag of 8 to 16 bytes).
+bool HasLowerAscii(std::string_view s) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto lower = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        const uint64_t low7 = w & ~kHighs;
+        // High bit per byte: at least 'a', above 'z', and the byte was ASCII.
+        return ((low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~w & kHighs) != 0;
+    };
+    size_t i = 0;
+    if (s.size() >= 8) {
+        for (; i + 8 <= s.size(); i += 8)
+            if (lower(s.data() + i)) return true;
+        return i < s.size() && lower(s.data() + s.size() - 8);
+    }
+    for (char c : s)
+        if (static_cast<unsigned char>(c - 'a') < 26) return true;
+    return false;
 }
 
 constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};
@@ -101,8 +124,7 @@ std::string_view TOFXTokenizer::Piece(size_t from, size_t to, std::string& copy,
         const std::string_view whole =
             to <= head ? FHead.substr(from, to - from) : FTail.substr(from - head, to - from);
         bool lower = false;
-        if (upper)
-            for (char c : whole) lower = lower || (c >= 'a' && c <= 'z');
+        if (upper) lower = HasLowerAscii(whole);
         if (!lower) return whole;
     }
     copy.clear();
@@ -156,13 +178,11 @@ bool TOFXTokenizer::SeekPieceInPlace() {
         if (gt == tailEnd) return false;
         const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
         FTagView = tag;
-        for (char c : tag)
-            if (static_cast<unsigned char>(c - 'a') < 26) {
-                FTag.clear();
-                AppendUpperAscii(FTag, tag);
-                FTagView = FTag;
-                break;
-            }
+        if (HasLowerAscii(tag)) {
+            FTag.clear();
+            AppendUpperAscii(FTag, tag);
+            FTagView = FTag;
+        }
         FTagHeld = true;
         FLtScanned = FPos;
         FGtScanned = head + static_cast<size_t>(gt - FTail.data());

@@ -76,6 +76,12 @@ const MatchCase kMatchCases[] = {
     {"NonAsciiTextStarts", "\u00C2POS PURCHASE caf\u00e9", kGeneric, StartsWith, "", true},
     {"ExtraStartsWithOtherLetter", "Zeta 1", "\"ABC\"", StartsWith, "zeta", true},
     {"OtherFirstLetterNoMatch", "Xpos purchase", kGeneric, StartsWith, "", false},
+    {"OtherSecondLetterNoMatch", "Dxbit purchase", kGeneric, StartsWith, "", false},
+    {"ShorterThanEveryPhrase", "Debit", kGeneric, StartsWith, "", false},
+    {"PaymentSAfterTheFirstSevenLetters", "Payment Sent", "\"PAYMENT_S\"", StartsWith, "", true},
+    // Letters outside ASCII may upper-case into ASCII ones ("\u0131" into "I").
+    {"NonAsciiFirstLetterUpperCasesIntoPhrase", "\u0131tem 1", "\"ITEM\"", StartsWith, "", true},
+    {"NonAsciiLetterInsideTheStart", "Deb\u0131t Purchase", kGeneric, StartsWith, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Match, MatchTable, ::testing::ValuesIn(kMatchCases), RowName());
