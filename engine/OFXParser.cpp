@@ -147,6 +147,8 @@ class TagTable {
         if (n >= 8) {
             for (size_t i = 0; i + 8 <= n; i += 8) round(Load64(p + i));
             round(Load64(p + n - 8));  // the last bytes (again, when n divides by 8)
+        } else if (n >= 4) {
+            round((uint64_t{Load32(p)} << 32 | Load32(p + n - 4)) ^ (n << 61));
         } else {
             for (size_t i = 0; i < n; ++i) h = (h << 8) | static_cast<unsigned char>(p[i]);
             h *= kMix;

@@ -26,7 +26,11 @@ const std::string kNoExtra;
 // Every run of blanks becomes one blank; leading and trailing blanks stay.
 void CollapseBlanks(TText& field, std::string& scratch) {
     const std::string_view s = field.View();
-    if (s.find("  ") == std::string_view::npos) return;
+    // Most texts have no two blanks in a row: one plain pass tells (a search for the
+    // pair would call memchr once per single blank).
+    bool pair = false;
+    for (size_t i = 1; i < s.size() && !pair; ++i) pair = s[i] == ' ' && s[i - 1] == ' ';
+    if (!pair) return;
     scratch.clear();
     for (const char c : s) {
         if (c == ' ' && !scratch.empty() && scratch.back() == ' ') continue;
