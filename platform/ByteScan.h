@@ -1,13 +1,17 @@
 // Searches for one byte, or for a line end, over the short distances a statement's lines
 // and tags span. A library memchr pays a call and its set-up per search, which outweighs
-// the search itself when the hit is a few bytes away; these look at eight bytes per step
-// inline, and leave long distances to memchr. Both look at each byte at most once and
-// never read outside [from, to).
+// the search itself when the hit is a few bytes away; these look at sixteen bytes a step
+// (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
+// at most once and never read outside [from, to).
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tessaline::platform {
 
@@ -35,17 +39,25 @@ constexpr size_t kInlineSpan = 64;
 // The first `c` in [from, to), or `to`.
 inline const char* FindByte(const char* from, const char* to, char c) {
     namespace d = byte_scan_detail;
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t pattern = d::kOnes * static_cast<unsigned char>(c);
-        const char* inlineEnd =
-            to - from > static_cast<std::ptrdiff_t>(d::kInlineSpan) ? from + d::kInlineSpan : to;
-        for (; inlineEnd - from >= 8; from += 8)
-            if (const uint64_t hits = d::ZeroBytes(d::Load(from) ^ pattern))
-                return from + (std::countr_zero(hits) >> 3);
-        for (; from != inlineEnd; ++from)
-            if (*from == c) return from;
-        if (from == to) return to;
+    const char* inlineEnd =
+        to - from > static_cast<std::ptrdiff_t>(d::kInlineSpan) ? from + d::kInlineSpan : to;
+#ifdef __SSE2__
+    const __m128i pattern = _mm_set1_epi8(c);
+    for (; inlineEnd - from >= 16; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern))))
+            return from + std::countr_zero(hits);
     }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pattern64 = d::kOnes * static_cast<unsigned char>(c);
+        for (; inlineEnd - from >= 8; from += 8)
+            if (const uint64_t hits = d::ZeroBytes(d::Load(from) ^ pattern64))
+                return from + (std::countr_zero(hits) >> 3);
+    }
+    for (; from != inlineEnd; ++from)
+        if (*from == c) return from;
+    if (from == to) return to;
     const void* hit = std::memchr(from, c, static_cast<size_t>(to - from));
     return hit ? static_cast<const char*>(hit) : to;
 }
@@ -55,11 +67,20 @@ inline const char* FindByte(const char* from, const char* to, char c) {
 inline const char* FindLineEndNear(const char* from, const char* to, size_t limit) {
     namespace d = byte_scan_detail;
     const char* end = static_cast<size_t>(to - from) > limit ? from + limit : to;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        if (const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(eq)))
+            return from + std::countr_zero(hits);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t lf = d::kOnes * '\n', cr = d::kOnes * '\r';
+        const uint64_t lf64 = d::kOnes * '\n', cr64 = d::kOnes * '\r';
         for (; end - from >= 8; from += 8) {
             const uint64_t w = d::Load(from);
-            if (const uint64_t hits = d::ZeroBytes(w ^ lf) | d::ZeroBytes(w ^ cr))
+            if (const uint64_t hits = d::ZeroBytes(w ^ lf64) | d::ZeroBytes(w ^ cr64))
                 return from + (std::countr_zero(hits) >> 3);
         }
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -77,6 +78,35 @@ TEST(LineCursor, CopiesReadOnIndependentlyAndListsPassThrough) {
     const std::vector<std::string_view> list = {"x\ry", "", "z\n"};
     EXPECT_EQ(Collect(LineCursor(list)), (Lines{"x\ry", "", "z\n"}));
     EXPECT_TRUE(LineCursor().AtEnd());
+}
+
+// Line ends split alike on short lines and on long ones (each found a different way),
+// in any mix of CR LF, LF and CR, with or without an end after the last line.
+TEST(LineCursor, SplitsAnyMixOfLineEndsOnShortAndLongLines) {
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\r", "\n\r"};
+    for (int text = 0; text < 200; ++text) {
+        std::string bytes;
+        for (uint32_t n = next(6); n-- > 0;) {
+            const uint32_t length = next(4) == 0 ? 100 + next(300) : next(20);
+            for (uint32_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + next(26));
+            bytes += ends[next(5)];
+        }
+        if (next(2)) bytes += "tail";
+        // The rule spelt out: a line ends at CR LF, LF or CR; an empty tail is no line.
+        Lines expected;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = bytes.size();
+            expected.push_back(bytes.substr(at, end - at));
+            at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        EXPECT_EQ(Collect(LineCursor(bytes)), expected) << bytes;
+    }
 }
 
 // Without a code page: a byte-order mark decides, else the bytes must be UTF-16 or strict UTF-8.
