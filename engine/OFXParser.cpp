@@ -776,8 +776,9 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
         text = text.substr(0, dot);
     }
     // Positions count characters; an ASCII text (the usual one) is cut by bytes, copy-free.
-    bool ascii = true;
-    for (unsigned char c : text) ascii = ascii && c < 0x80;
+    unsigned char bits = 0;
+    for (unsigned char c : text) bits |= c;
+    const bool ascii = bits < 0x80;
     auto part = [&](int index, int count) {
         if (!ascii) return DigitsValue(platform::CopyChars(text, index, count));
         const size_t at = static_cast<size_t>(index - 1);

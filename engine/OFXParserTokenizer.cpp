@@ -28,7 +28,7 @@ void AppendUpperAscii(std::string& out, std::string_view s) {
 
 // Some byte of `s` is an ASCII small letter; eight bytes a test (two overlapping words
 // cover a tag of 8 to 16 bytes).
-bool HasLowerAscii(std::string_view s) {
+[[gnu::always_inline]] inline bool HasLowerAscii(std::string_view s) {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     auto lower = [](const char* p) {
         uint64_t w;
