@@ -9,7 +9,21 @@
 
 namespace tessaline {
 
+namespace match_detail {
+
+struct PhraseList {
+    std::vector<std::string> phrases;
+    // First bytes of the phrases; false when an empty phrase (which matches an empty
+    // text exactly) makes the check unusable.
+    bool firstsKnown = true;
+    bool firsts[256] = {};
+};
+
+}  // namespace match_detail
+
 namespace {
+
+using match_detail::PhraseList;
 
 namespace pt = platform;
 
@@ -124,14 +138,6 @@ std::vector<std::string> ParsePhraseList(std::string_view list) {
     return SplitPhrases(cleaned);
 }
 
-struct PhraseList {
-    std::vector<std::string> phrases;
-    // First bytes of the phrases; false when an empty phrase (which matches an empty
-    // text exactly) makes the check unusable.
-    bool firstsKnown = true;
-    bool firsts[256] = {};
-};
-
 PhraseList MakePhraseList(std::string_view list) {
     PhraseList out;
     out.phrases = ParsePhraseList(list);
@@ -215,11 +221,8 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
     return !startWith || at == 0;
 }
 
-}  // namespace
-
-bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString, bool HasToBeExact,
-                         bool HastoStartWith, const std::string& ExtraValue) {
-    const PhraseList& list = CachedPhrases(MatchesAsString);
+bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact, bool HastoStartWith,
+                   const std::string& ExtraValue) {
     // A match at the start needs the text's first kept letters to start some phrase: most
     // texts are turned away here without being normalised.
     if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
@@ -236,6 +239,23 @@ bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString,
     for (const std::string& phrase : list.phrases)
         if (pt::SameTextUnicode(phrase, extra)) return false;  // already tried
     return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
+}
+
+}  // namespace
+
+TPhraseList::TPhraseList(std::string_view MatchesAsString)
+    : FList(std::make_unique<const PhraseList>(MakePhraseList(MatchesAsString))) {}
+
+TPhraseList::~TPhraseList() = default;
+
+bool TMatchHelper::Match(std::string_view s, const std::string& MatchesAsString, bool HasToBeExact,
+                         bool HastoStartWith, const std::string& ExtraValue) {
+    return MatchPrepared(s, CachedPhrases(MatchesAsString), HasToBeExact, HastoStartWith, ExtraValue);
+}
+
+bool TMatchHelper::Match(std::string_view s, const TPhraseList& Matches, bool HasToBeExact,
+                         bool HastoStartWith, const std::string& ExtraValue) {
+    return MatchPrepared(s, *Matches.FList, HasToBeExact, HastoStartWith, ExtraValue);
 }
 
 int TMatchHelper::MatchList(const std::vector<std::string>& list, const std::string& MatchesAsString,

@@ -23,6 +23,12 @@ const std::string kSpendingMerchants = "\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EX
 const std::string kCardPayment = "\"PAYMENTTHANK\"";
 const std::string kNoExtra;
 
+// Parsed once: matched against two texts of every transaction read.
+const TPhraseList& GenericPayees() {
+    static const TPhraseList list(kGenericPayees);
+    return list;
+}
+
 // Every run of blanks becomes one blank; leading and trailing blanks stay.
 void CollapseBlanks(TText& field, std::string& scratch) {
     const std::string_view s = field.View();
@@ -50,9 +56,10 @@ void TParsedTransaction::EnhanceMemo() {
     const std::string_view payee = FPayee.View(), memo = FMemo.View();
     // A payee that equals a phrase also starts with it (no phrase is empty): most payees
     // are settled by the one test at the start.
+    const TPhraseList& generic = GenericPayees();
     const bool payeeStartsGeneric =
-        !memo.empty() && TMatchHelper::Match(payee, kGenericPayees, false, true, kNoExtra);
-    if (payeeStartsGeneric && TMatchHelper::Match(payee, kGenericPayees, true, true, kNoExtra)) {
+        !memo.empty() && TMatchHelper::Match(payee, generic, false, true, kNoExtra);
+    if (payeeStartsGeneric && TMatchHelper::Match(payee, generic, true, true, kNoExtra)) {
         // Only a memo can replace the payee: an empty one would erase it.
         FPayee = memo;
     } else if (payeeStartsGeneric && payee != memo) {
@@ -60,7 +67,7 @@ void TParsedTransaction::EnhanceMemo() {
         scratch.assign(memo).append(" ").append(payee);
         FPayee = memo;
         FMemo = scratch;
-    } else if (payee != memo && TMatchHelper::Match(memo, kGenericPayees, false, true, kNoExtra)) {
+    } else if (payee != memo && TMatchHelper::Match(memo, generic, false, true, kNoExtra)) {
         scratch.assign(payee).append(" ").append(memo);
         FMemo = scratch;
     }

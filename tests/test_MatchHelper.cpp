@@ -33,6 +33,9 @@ class MatchTable : public ::testing::TestWithParam<MatchCase> {
 TEST_P(MatchTable, Matches) {
     const MatchCase& c = GetParam();
     EXPECT_EQ(TMatchHelper::Match(c.s, c.list, c.mode == Exact, c.mode == StartsWith, c.extra), c.expected);
+    // A list parsed once matches alike.
+    EXPECT_EQ(TMatchHelper::Match(c.s, TPhraseList(c.list), c.mode == Exact, c.mode == StartsWith, c.extra),
+              c.expected);
 }
 
 const MatchCase kMatchCases[] = {
