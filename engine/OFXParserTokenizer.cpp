@@ -174,8 +174,13 @@ bool TOFXTokenizer::SeekPieceInPlace() {
         if (FPos < head || FTail[FPos - head] != '<') return false;
         const char* lt = FTail.data() + (FPos - head);
         const char* tailEnd = FTail.data() + FTail.size();
-        const char* gt = platform::FindByte(lt + 1, tailEnd, '>');
-        if (gt == tailEnd) return false;
+        // The ">" is sought where no search has looked yet; a miss is remembered for SeekPiece.
+        const char* gt =
+            platform::FindByte(FTail.data() + (std::max(FPos + 1, FGtScanned) - head), tailEnd, '>');
+        if (gt == tailEnd) {
+            FGtScanned = Size();
+            return false;
+        }
         const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
         FTagView = tag;
         if (HasLowerAscii(tag)) {
