@@ -316,6 +316,8 @@ class QifReader {
     std::string securityName_, securityTicker_, securityType_;
     int records_ = 0;
     int categories_ = 0;
+    TDateTextCache dates_;  // the few distinct date texts of a file, each read once
+    std::string dateText_;  // the date field without blanks
 };
 
 const QifReader::FieldRule QifReader::kTransactionFields[] = {
@@ -493,12 +495,12 @@ void QifReader::TransactionField(const TagValue& tv) {
 
 void QifReader::FieldDate(const TagValue& tv) {
     cur_->SetRawDate(tv.Value);
-    std::string compact;
-    compact.reserve(tv.Value.size());
+    std::string& compact = dateText_;
+    compact.clear();
     for (char c : tv.Value)
         if (c != ' ') compact.push_back(c);
     TDateTime d = 0;
-    if (!TDateHelper::ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
+    if (!dates_.ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
     cur_->SetDate(d);
 }
 
