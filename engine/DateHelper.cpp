@@ -1,8 +1,10 @@
 #include "engine/DateHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/MatchHelper.h"
 #include "platform/Clock.h"
@@ -883,14 +885,22 @@ bool TDateHelper::IsDate(const std::string& s, bool /*ignorealphas*/) {
 // Remembered readings.
 
 struct TDateTextCache::Impl {
-    struct Entry {
-        TDateTime date;
-        OrderProof proof;
+    // A remembered text and its reading, kept inline so that a look-up touches one slot.
+    static constexpr size_t kLongestText = 22;  // longer texts are read every time
+    struct Slot {
+        uint8_t length = 0;  // 0: an empty slot
+        char text[kLongestText];
+        int8_t order = -1;  // the reading's proof (OrderProof)
+        bool separated = false;
+        int32_t yearAsWritten = 0;
+        TDateTime date = 0;
     };
-    // Enough for every day of several decades; a file with more distinct dates starts over.
-    static constexpr size_t kMostEntries = 1 << 16;
+    // Open addressing, at most half full; enough for every day of several decades, and a
+    // file with more distinct dates starts over.
+    static constexpr size_t kFirstSlots = 256, kMostSlots = size_t{1} << 17;
 
-    std::unordered_map<std::string, Entry> entries;
+    std::vector<Slot> slots;
+    size_t used = 0;
     // What the remembered readings were made under.
     bool made = false;
     uint64_t generation = 0, localeGeneration = 0;
@@ -902,12 +912,50 @@ struct TDateTextCache::Impl {
         if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
             format == aDateFormat)
             return;
-        entries.clear();
+        slots.clear();
+        used = 0;
         made = true;
         generation = st.generation;
         localeGeneration = locale;
         year = resolvedYear;
         format = aDateFormat;
+    }
+
+    // The slot holding s, or the empty slot where it would go (nullptr while there is no table).
+    Slot* Find(std::string_view s) {
+        if (slots.empty()) return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(s)&mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.length == 0 ||
+                (slot.length == s.size() && std::memcmp(slot.text, s.data(), s.size()) == 0))
+                return &slot;
+        }
+    }
+
+    void Remember(std::string_view s, TDateTime date, const OrderProof& proof) {
+        if (s.empty() || s.size() > kLongestText) return;
+        if (2 * (used + 1) > slots.size()) {
+            const size_t size = slots.empty() ? kFirstSlots : 2 * slots.size();
+            std::vector<Slot> old;
+            old.swap(slots);
+            used = 0;
+            slots.resize(std::min(size, kMostSlots));
+            if (size <= kMostSlots)  // else: full, start over
+                for (const Slot& slot : old)
+                    if (slot.length != 0) {
+                        *Find({slot.text, slot.length}) = slot;
+                        ++used;
+                    }
+        }
+        Slot& slot = *Find(s);
+        slot.length = static_cast<uint8_t>(s.size());
+        std::memcpy(slot.text, s.data(), s.size());
+        slot.order = static_cast<int8_t>(proof.order);
+        slot.separated = proof.separated;
+        slot.yearAsWritten = proof.yearAsWritten;
+        slot.date = date;
+        ++used;
     }
 };
 
@@ -919,23 +967,20 @@ bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const s
     Impl& im = *FImpl;
     const DateState& st = State();
     im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
-    if (const auto it = im.entries.find(s); it != im.entries.end()) {
-        const Impl::Entry& e = it->second;
+    if (const Impl::Slot* hit = im.Find(s); hit && hit->length != 0) {
         // Confirming the order it already has changes nothing: the clock is only asked
         // when the proof could change the confirmed order.
-        if (e.proof.order >= 0) {
-            const std::string& order =
-                TDateHelper::GetDefaultDateFormats()[static_cast<size_t>(e.proof.order)];
-            if (st.confirmed != order && YearProvesOrder(e.proof.yearAsWritten, e.proof.separated))
+        if (hit->order >= 0) {
+            const std::string& order = TDateHelper::GetDefaultDateFormats()[static_cast<size_t>(hit->order)];
+            if (st.confirmed != order && YearProvesOrder(hit->yearAsWritten, hit->separated))
                 TDateHelper::SetConfirmedDateFormat(order);
         }
-        aDate = e.date;
+        aDate = hit->date;
         return true;
     }
     OrderProof proof;
     if (!ConvertDateText(s, aDate, aDateFormat, YearToUse, proof)) return false;
-    if (im.entries.size() >= Impl::kMostEntries) im.entries.clear();
-    im.entries.emplace(s, Impl::Entry{aDate, proof});
+    im.Remember(s, aDate, proof);
     return true;
 }
 

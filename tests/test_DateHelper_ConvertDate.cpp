@@ -313,4 +313,23 @@ const CacheCase kCacheCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, DateTextCacheTable, ::testing::ValuesIn(kCacheCases),
                          tessaline::testing::CaseName());
 
+// Thousands of distinct texts, each read twice: the remembered ones stay apart as the
+// memory grows.
+TEST_F(DateHelperTest, DateTextCacheKeepsManyTextsApart) {
+    TDateTextCache cache;
+    std::vector<std::string> texts;
+    for (int year = 2015; year <= 2022; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                texts.push_back(std::to_string(month) + "/" + std::to_string(day) + "/" +
+                                std::to_string(year));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& text : texts) {
+            TDateTime direct = -1, cached = -1;
+            const bool ok = TDateHelper::ConvertDate(text, direct, "m/d/y", 0);
+            ASSERT_EQ(cache.ConvertDate(text, cached, "m/d/y", 0), ok) << text;
+            ASSERT_EQ(cached, direct) << text;
+        }
+}
+
 }  // namespace
