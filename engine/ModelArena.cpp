@@ -33,7 +33,7 @@ namespace tessaline::model_detail {
 
 namespace {
 
-constexpr size_t kAlign = 16;
+constexpr size_t kAlign = 8;  // no object of the model needs more
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kLargestChunk = 8 * 1024 * 1024;

@@ -120,9 +120,6 @@ void TParsedTransaction::DestroyButKeepAccount() {
 TESSALINE_PLAIN_SETTER(Row, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Id, int32_t)
 TESSALINE_TEXT_SETTER(RawDate)
-TESSALINE_PLAIN_SETTER(SettleDate, TDateTime)
-TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
-TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
 TESSALINE_EXTRA_NUMBER_SETTER(TransactionType, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Category, int32_t)
 TESSALINE_EXTRA_TEXT_SETTER(RawClass)
@@ -173,10 +170,53 @@ void TParsedTransaction::SetMappedPayee(std::string_view v) {
     FTouched = true;
 }
 
+namespace {
+
+// The same value, -0 and NaN included.
+bool SameBits(TDateTime a, TDateTime b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool TParsedTransaction::StoreDate(TDateTime Extra::*slot, TDateTime v) {
+    if (SameBits(v, FDate)) return true;
+    if (FExtra || !SameBits(v, 0)) MakeExtra().*slot = v;
+    return false;
+}
+
+void TParsedTransaction::DetachDates(TDateTime v) {
+    if (SameBits(v, FDate)) return;
+    const auto detach = [&](TDateTime Extra::*slot, bool follows) {
+        if (follows && (FExtra || !SameBits(FDate, 0))) MakeExtra().*slot = FDate;
+    };
+    detach(&Extra::SettleDate, FSettleIsDate);
+    detach(&Extra::TradeDate, FTradeIsDate);
+    detach(&Extra::InitiatedDate, FInitiatedIsDate);
+    FSettleIsDate = FTradeIsDate = FInitiatedIsDate = false;
+}
+
+void TParsedTransaction::SetSettleDate(TDateTime v) {
+    FSettleIsDate = StoreDate(&Extra::SettleDate, v);
+    FTouched = true;
+}
+
+void TParsedTransaction::SetTradeDate(TDateTime v) {
+    FTradeIsDate = StoreDate(&Extra::TradeDate, v);
+    FTouched = true;
+}
+
+void TParsedTransaction::SetInitiatedDate(TDateTime v) {
+    FInitiatedIsDate = StoreDate(&Extra::InitiatedDate, v);
+    FTouched = true;
+}
+
 void TParsedTransaction::SetDate(TDateTime v) {
     if (FListed) FAccount->DateChanging(this, v);
+    const bool noInitiated = InitiatedDate() == 0;
+    DetachDates(v);
     FDate = v;
-    if (FInitiatedDate == 0) FInitiatedDate = v;
+    if (noInitiated) FInitiatedIsDate = true;
     FTouched = true;
     if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
 }

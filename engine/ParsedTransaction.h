@@ -118,7 +118,7 @@ class TParsedTransaction {
     // Fields most transactions fill (public: some operations write them directly,
     // bypassing the setters). The rest live in a side block made on first use; read
     // them through their properties.
-    TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
+    TDateTime FDate = 0;
     double FAmountIn = 0, FAmountOut = 0;
     double FBalance = 0;
     double FSplitAmount = 0;
@@ -137,9 +137,10 @@ class TParsedTransaction {
     int32_t Id() const { return FExtra ? FExtra->Id : 0; }
     std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
-    TDateTime SettleDate() const { return FSettleDate; }
-    TDateTime TradeDate() const { return FTradeDate; }
-    TDateTime InitiatedDate() const { return FInitiatedDate; }
+    // Most transactions carry the posted date here too: it is then not stored again.
+    TDateTime SettleDate() const { return FSettleIsDate ? FDate : FExtra ? FExtra->SettleDate : 0; }
+    TDateTime TradeDate() const { return FTradeIsDate ? FDate : FExtra ? FExtra->TradeDate : 0; }
+    TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : FExtra ? FExtra->InitiatedDate : 0; }
     int32_t TransactionType() const { return FExtra ? FExtra->TransactionType : 0; }
     double AmountIn() const { return FAmountIn; }
     double AmountOut() const { return FAmountOut; }
@@ -318,9 +319,15 @@ class TParsedTransaction {
         TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
         TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
         double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+        TDateTime SettleDate = 0, TradeDate = 0, InitiatedDate = 0;  // when not the posted date
     };
     static std::string_view NoText() { return {}; }
     Extra& MakeExtra();
+    // Stores one of the dates that usually equal the posted date; true when it does, so
+    // only a flag is kept. DetachDates keeps those that follow it when the posted date
+    // changes to `v`.
+    bool StoreDate(TDateTime Extra::*slot, TDateTime v);
+    void DetachDates(TDateTime v);
 
     TParsedAccount* ListedIn() const { return FListed ? FAccount : nullptr; }
 
@@ -330,6 +337,8 @@ class TParsedTransaction {
     // after RemoveTransaction, unlisted), at position FSlot of its list.
     bool FListed : 1 = false;
     bool FFreeing : 1 = false;  // picked by FreeTransactions
+    // The settle, trade and initiated dates are the posted date (else in the side block).
+    bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
     uint32_t FSlot = 0;
     Extra* FExtra = nullptr;
     TSplitList FSplit;  // not owned; empty for most

@@ -324,47 +324,65 @@ const std::vector<TParsedAccount*>& Accounts() {
 }
 
 void FreeTransactions(std::vector<TParsedTransaction*> items) {
-    // Everything to free, each once: the items, then the parts they list.
+    // Everything to free, each once: the items, then the parts they list. One walk picks
+    // them and tallies, per account, how many it loses and the first of them in list order.
     std::vector<TParsedTransaction*> doomed;
     doomed.swap(items);
+    std::vector<TParsedTransaction*> parts;
+    std::vector<TParsedAccount*> accounts;
+    auto pick = [&accounts](TParsedTransaction* T) {
+        if (!T || T->FFreeing) return false;
+        T->FFreeing = true;
+        if (TParsedAccount* A = T->ListedIn()) {
+            TParsedAccount::Impl& im = *A->FImpl;
+            if (im.freed++ == 0) accounts.push_back(A);
+            if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
+        }
+        return true;
+    };
     size_t kept = 0;
     for (TParsedTransaction* T : doomed) {
-        if (!T || T->FFreeing) continue;
-        T->FFreeing = true;
+        if (!pick(T)) continue;
         doomed[kept++] = T;
+        for (TParsedTransaction* part : T->FSplit)
+            if (pick(part)) parts.push_back(part);
     }
     doomed.resize(kept);
-    auto pick = [&doomed](TParsedTransaction* T) {
-        if (!T || T->FFreeing) return;
-        T->FFreeing = true;
-        doomed.push_back(T);
-    };
-    for (size_t i = 0, n = doomed.size(); i < n; ++i)
-        for (TParsedTransaction* part : doomed[i]->FSplit) pick(part);
 
-    // Unlist them, tallying per account, and settle each account's dates once.
-    std::vector<TParsedAccount*> accounts;
-    for (TParsedTransaction* T : doomed) {
-        TParsedAccount* A = T->ListedIn();
-        if (!A) continue;
-        TParsedAccount::Impl& im = *A->FImpl;
-        if (im.freed++ == 0) accounts.push_back(A);
-        if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
-        A->DropSlot(T);
-    }
+    // An account that loses all it lists is emptied at once; only one that keeps some
+    // needs its freed entries unlisted one by one, and its dates settled once.
+    bool someKept = false;
     for (TParsedAccount* A : accounts) {
         TParsedAccount::Impl& im = *A->FImpl;
-        if (im.live > 0) {
-            im.Extremes(A->FMinDate, A->FMaxDate);
-        } else {
-            if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
-            im.slots.clear();
-            im.dead = 0;
+        if (im.freed < im.live) {
+            someKept = true;
+            continue;
         }
+        if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
+        im.slots.clear();
+        im.dates.clear();
+        im.live = im.dead = 0;
         im.freed = 0;
         im.firstFreed = nullptr;
     }
-    for (TParsedTransaction* T : doomed) delete T;
+    if (someKept) {
+        for (auto* list : {&doomed, &parts})
+            for (TParsedTransaction* T : *list)
+                if (TParsedAccount* A = T->ListedIn(); A && A->FImpl->freed > 0) A->DropSlot(T);
+        for (TParsedAccount* A : accounts) {
+            TParsedAccount::Impl& im = *A->FImpl;
+            if (im.freed == 0) continue;
+            im.Extremes(A->FMinDate, A->FMaxDate);
+            im.freed = 0;
+            im.firstFreed = nullptr;
+        }
+    }
+    // What is still marked listed belongs to an emptied account.
+    for (auto* list : {&doomed, &parts})
+        for (TParsedTransaction* T : *list) {
+            T->FListed = false;
+            delete T;
+        }
 }
 
 namespace model_detail {

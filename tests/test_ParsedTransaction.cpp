@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -240,6 +241,43 @@ TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
     EXPECT_EQ(A->MinDate(), 45000);
     EXPECT_EQ(A->MaxDate(), 45010);
 }
+
+// Settle, trade and initiated dates equal to the posted date keep their value when the
+// posted date changes afterwards; 0 stays 0, -0 stays -0, except that an initiated date
+// of 0 takes the new posted date.
+struct OtherDatesCase {
+    const char* name;
+    double posted, other, laterPosted;
+};
+const OtherDatesCase kOtherDatesCases[] = {
+    {"SameAsPosted", 45000, 45000, 45010},  {"Different", 45000, 44990, 45010},
+    {"ZeroWhilePostedIsZero", 0, 0, 45010}, {"ZeroBesidePosted", 45000, 0, 45010},
+    {"MinusZero", 45000, -0.0, 0},          {"PostedMovesToIt", 45000, 45010, 45010},
+};
+
+class OtherDates : public EngineTest, public ::testing::WithParamInterface<OtherDatesCase> {};
+
+TEST_P(OtherDates, KeepTheirValueWhenThePostedDateMoves) {
+    const OtherDatesCase& c = GetParam();
+    for (bool withSideBlock : {false, true}) {
+        TParsedTransaction t;
+        if (withSideBlock) t.SetTicker("SIDE");
+        t.SetDate(c.posted);
+        t.SetSettleDate(c.other);
+        t.SetTradeDate(c.other);
+        t.SetInitiatedDate(c.other);
+        t.SetDate(c.laterPosted);
+        const double initiated = c.other == 0 ? c.laterPosted : c.other;
+        for (auto [got, want] : {std::pair{t.SettleDate(), c.other}, std::pair{t.TradeDate(), c.other},
+                                 std::pair{t.InitiatedDate(), initiated}}) {
+            EXPECT_EQ(got, want) << withSideBlock;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << withSideBlock;
+        }
+        EXPECT_EQ(t.Date(), c.laterPosted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OtherDates, ::testing::ValuesIn(kOtherDatesCases), RowName());
 
 TEST_F(EngineTest, FieldCopiesMadeBySetters) {
     TParsedTransaction t;
