@@ -26,10 +26,17 @@ TText& TText::operator=(std::string_view v) {
         std::memcpy(raw_, next, sizeof raw_);
         return *this;
     }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(v.data());
+    if (n >> (64 - kReferenceShift) == 0 && (at << 1) >> kReferenceShift == 0 &&
+        model_detail::Texts().Refer(v.data(), n)) {
+        const uint64_t w = uint64_t{n} << kReferenceShift | uint64_t{at} << 1;
+        std::memcpy(raw_, &w, sizeof raw_);
+        return *this;
+    }
     if (n > UINT32_MAX) throw std::length_error("text field longer than 4 GB");
     const uint32_t length = static_cast<uint32_t>(n);
     const std::string_view old = View();
-    if (!(raw_[kTag] & 1) && old.size() >= n) {
+    if (!(raw_[kTag] & 1) && Word() >> kReferenceShift == 0 && old.size() >= n) {
         // Fits the stored text's space: overwrite it in place.
         char* stored = const_cast<char*>(old.data()) - sizeof length;
         std::memmove(stored + sizeof length, v.data(), n);

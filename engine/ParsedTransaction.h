@@ -34,10 +34,11 @@ using TImportResetCallback = std::function<void()>;
 using TNotifyEvent = std::function<void(void* Sender)>;
 
 // ---------------------------------------------------------------- text fields
-// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is copied
-// into the model's text store, which frees all texts at once when the last transaction
-// goes. Assigning a text that fits the space of the one before reuses that space, so a
-// view read earlier from this field then shows the new bytes. Not copyable: each field
+// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text that lies in
+// the statement text the model keeps (KeepSourceText) is referred to where it lies; any
+// other is copied into the model's text store. Both go at once when the last transaction
+// goes. Assigning a text that fits the space of a copied one before reuses that space, so
+// a view read earlier from this field then shows the new bytes. Not copyable: each field
 // owns its space.
 class TText {
   public:
@@ -51,6 +52,9 @@ class TText {
         if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
         const uint64_t w = Word();
         if (w == 0) return {};
+        if (w >> kReferenceShift)
+            return {reinterpret_cast<const char*>(static_cast<uintptr_t>((w & kReferenceAddress) >> 1)),
+                    static_cast<size_t>(w >> kReferenceShift)};
         const char* stored = reinterpret_cast<const char*>(static_cast<uintptr_t>(w));
         uint32_t length;
         std::memcpy(&length, stored, sizeof length);
@@ -60,6 +64,11 @@ class TText {
 
   private:
     static constexpr size_t kInlineMax = 7;
+    // A text referred to in the kept statement: its address shifted up by one (so the
+    // inline mark stays clear) in the low bits, its length in the top ones. A copied
+    // text's word is its address alone, whose top bits are clear.
+    static constexpr unsigned kReferenceShift = 49;
+    static constexpr uint64_t kReferenceAddress = (uint64_t{1} << kReferenceShift) - 1;
     // The byte holding the word's lowest bits: 1 in its lowest bit marks inline text, with
     // the length above it; the other seven bytes hold the text. A stored text's address
     // is even.
@@ -513,6 +522,13 @@ class TParsedCategory {
     void SetTaxSchedule(const std::string& v) { FTaxSchedue = v; }
     void SetRow(int32_t v) { FRow = v; }
 };
+
+// Texts set from now on that lie inside `text` are referred to there instead of copied: the
+// model keeps `keeper` (which owns `text`) alive while its transactions may hold them, that is
+// until the last transaction goes. Call it with the statement just read, before reading it,
+// and EndSourceText once it is read: a statement no text refers to is let go then.
+void KeepSourceText(std::shared_ptr<const void> keeper, std::string_view text);
+void EndSourceText();
 
 // ---------------------------------------------------------------- module start and stop
 // Start creates the empty account list (after stopping a running engine); stop frees the

@@ -399,6 +399,14 @@ TParsedAccount* FindOrCreateAccount(const std::string& label, const std::string&
 
 }  // namespace model_detail
 
+void KeepSourceText(std::shared_ptr<const void> keeper, std::string_view text) {
+    model_detail::Texts().KeepSource(std::move(keeper), text);
+}
+
+void EndSourceText() {
+    model_detail::Texts().EndSource();
+}
+
 void ParsedTransactionStart() {
     ParsedTransactionStop();
     gAccounts = new std::vector<TParsedAccount*>();

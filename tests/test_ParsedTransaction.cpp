@@ -392,6 +392,45 @@ TEST_F(EngineTest, TextsStayUntilTheLastTransactionGoes) {
     EXPECT_EQ(again->Memo(), "memo of the next statement, stored afresh");
 }
 
+// Texts that lie in the kept statement are referred to there: they read the same after the
+// loader lets the statement go, a later text never writes into it, and the statement goes
+// with the last transaction, or at once when no text refers to it.
+TEST_F(EngineTest, TextsReferredToInTheKeptStatement) {
+    const std::string original = "MEMO FROM THE STATEMENT|payee of the record|20240105120000";
+    auto statement = std::make_shared<std::string>(original);
+    std::weak_ptr<std::string> watch = statement;
+    const std::string_view text = *statement;
+    KeepSourceText(statement, text);
+    auto* A = new TParsedAccount("kept.ofx");
+    auto* t = new TParsedTransaction(A);
+    t->SetMemo(text.substr(0, 23));
+    t->SetPayee(text.substr(24, 19));
+    t->SetRawDate(text.substr(44));
+    auto* part = new TParsedTransaction(A);
+    part->SetRawDate(t->RawDate());
+    EndSourceText();
+    statement.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(t->Memo(), "MEMO FROM THE STATEMENT");
+    EXPECT_EQ(t->Payee(), "payee of the record");
+    EXPECT_EQ(part->RawDate(), "20240105120000");
+    t->SetMemo("a shorter memo");  // fits the old text's length: still not written over it
+    EXPECT_EQ(t->Memo(), "a shorter memo");
+    EXPECT_EQ(*watch.lock(), original);
+    delete part;
+    EXPECT_FALSE(watch.expired());
+    delete t;
+    EXPECT_TRUE(watch.expired());
+
+    auto unused = std::make_shared<std::string>(original);
+    std::weak_ptr<std::string> unusedWatch = unused;
+    KeepSourceText(unused, *unused);
+    new TParsedTransaction(A);
+    EndSourceText();
+    unused.reset();
+    EXPECT_TRUE(unusedWatch.expired());
+}
+
 TEST_F(EngineTest, AccountValuesWithoutAccountAreEmpty) {
     TParsedTransaction t;
     EXPECT_EQ(t.GetAccountName(), "");
