@@ -48,6 +48,29 @@ TText& TText::operator=(std::string_view v) {
     return *this;
 }
 
+// ---------------------------------------------------------------- split lists
+
+void TSplitList::push_back(TParsedTransaction* T) {
+    const uint32_t size = FBlock ? FBlock->size : 0;
+    if (!FBlock || size == FBlock->room) {
+        if (size >= UINT32_MAX / 2) throw std::length_error("too many split parts");
+        const uint32_t room = size == 0 ? 4 : size * 2;
+        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(TParsedTransaction*)));
+        grown->size = size;
+        grown->room = room;
+        if (size > 0)
+            std::memcpy(reinterpret_cast<TParsedTransaction**>(grown + 1), Items(), size * sizeof T);
+        ::operator delete(FBlock);
+        FBlock = grown;
+    }
+    Items()[FBlock->size++] = T;
+}
+
+void TSplitList::clear() {
+    ::operator delete(FBlock);
+    FBlock = nullptr;
+}
+
 // ---------------------------------------------------------------- transactions
 
 TParsedTransaction::TParsedTransaction() {

@@ -84,31 +84,30 @@ class TText {
 
 // ---------------------------------------------------------------- split lists
 // A split parent's parts, in order (not owned). 8 bytes: the list is made on the first
-// part, so transactions without parts carry no list.
+// part, as one block holding its count, its room and the parts, so transactions without
+// parts carry no list and a parent with a few parts costs one allocation.
 class TSplitList {
   public:
     TSplitList() = default;
     TSplitList(const TSplitList&) = delete;
     TSplitList& operator=(const TSplitList&) = delete;
-    ~TSplitList() { delete FItems; }
+    ~TSplitList() { clear(); }
 
-    size_t size() const { return FItems ? FItems->size() : 0; }
+    size_t size() const { return FBlock ? FBlock->size : 0; }
     bool empty() const { return size() == 0; }
-    TParsedTransaction* operator[](size_t i) const { return (*FItems)[i]; }
-    TParsedTransaction* const* begin() const { return FItems ? FItems->data() : nullptr; }
-    TParsedTransaction* const* end() const { return FItems ? FItems->data() + FItems->size() : nullptr; }
-    void push_back(TParsedTransaction* T) {
-        if (!FItems) FItems = new std::vector<TParsedTransaction*>();
-        FItems->push_back(T);
-    }
-    void clear() {
-        delete FItems;
-        FItems = nullptr;
-    }
+    TParsedTransaction* operator[](size_t i) const { return Items()[i]; }
+    TParsedTransaction* const* begin() const { return FBlock ? Items() : nullptr; }
+    TParsedTransaction* const* end() const { return FBlock ? Items() + FBlock->size : nullptr; }
+    void push_back(TParsedTransaction* T);
+    void clear();
     operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
 
   private:
-    std::vector<TParsedTransaction*>* FItems = nullptr;
+    struct Block {
+        uint32_t size, room;
+    };
+    TParsedTransaction** Items() const { return reinterpret_cast<TParsedTransaction**>(FBlock + 1); }
+    Block* FBlock = nullptr;
 };
 
 // ---------------------------------------------------------------- transaction

@@ -288,6 +288,10 @@ struct TQIFRecordFormat {
     uint8_t target;
     std::string number, payee, memo, category, part;
     std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
+    // The last date written: records in a row mostly share their day.
+    long long dateKey = 0;
+    bool hasDate = false;
+    std::string dateText;
 };
 
 namespace {
@@ -297,6 +301,26 @@ namespace {
 void CleanInto(std::string_view text, size_t limit, std::string& out) {
     out.assign(platform::LeftCharsView(text, limit));
     CleanInPlace(out);
+}
+
+// The record's date text into f.number. The text depends only on the value's millisecond
+// (its day alone when the pattern has no time field), so the last one is reused; values
+// near the ends of the date range are formatted afresh.
+void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
+    constexpr double kMsPerDay = 86400000;
+    if (!(value > -693000 && value < 2958000)) {
+        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+        return;
+    }
+    const long long ms = std::llround(value * kMsPerDay);
+    const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
+    if (!f.hasDate || key != f.dateKey) {
+        f.dateText.clear();
+        f.datePattern.AppendTo(f.dateText, value, platform::CurrentLocale());
+        f.dateKey = key;
+        f.hasDate = true;
+    }
+    f.number += f.dateText;
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no
@@ -320,7 +344,7 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
     f.number.clear();
-    f.datePattern.AppendTo(f.number, T->Date(), platform::CurrentLocale());
+    AppendRecordDate(f, T->Date());
     put('D', f.number);
 
     // Setting the reference marks the transaction touched, also when no "+" was in it.
