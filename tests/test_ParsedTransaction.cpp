@@ -230,6 +230,22 @@ TEST_F(EngineTest, SplitListsPartsWithoutOwningThem) {
     EXPECT_EQ(p2->SplitAmount(), -5);
 }
 
+// A list that outgrows its first room keeps every part in order.
+TEST_F(EngineTest, SplitListKeepsManyPartsInOrder) {
+    TParsedAccount* A = new TParsedAccount("f.qif");
+    auto* parent = new TParsedTransaction(A);
+    std::vector<TParsedTransaction*> parts;
+    for (int i = 0; i < 19; ++i) {
+        parts.push_back(new TParsedTransaction(A));
+        EXPECT_EQ(parent->AddSplitTransaction(parts.back()), i);
+    }
+    EXPECT_EQ(static_cast<std::vector<TParsedTransaction*>>(parent->Split()), parts);
+    EXPECT_EQ(parent->Split()[18], parts[18]);
+    parent->Split().clear();
+    EXPECT_TRUE(parent->Split().empty());
+    EXPECT_EQ(parent->Split().begin(), parent->Split().end());
+}
+
 TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
     TParsedAccount* A = new TParsedAccount("f.ofx");
     auto* t = new TParsedTransaction(A);
