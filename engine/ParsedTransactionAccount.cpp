@@ -15,6 +15,13 @@ namespace {
 
 std::vector<TParsedAccount*>* gAccounts = nullptr;
 
+// Asks for an object's memory ahead of its use (a hint; nothing where the compiler has none).
+inline void Prefetch([[maybe_unused]] const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#endif
+}
+
 std::vector<TParsedAccount*>& AccountList() {
     if (!gAccounts) gAccounts = new std::vector<TParsedAccount*>();
     return *gAccounts;
@@ -340,8 +347,13 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
         }
         return true;
     };
+    // The transactions lie scattered in memory: each walk asks for the ones ahead early.
+    constexpr size_t kAhead = 8;
+    parts.reserve(doomed.size());
     size_t kept = 0;
-    for (TParsedTransaction* T : doomed) {
+    for (size_t i = 0, n = doomed.size(); i < n; ++i) {
+        if (i + kAhead < n) Prefetch(doomed[i + kAhead]);
+        TParsedTransaction* T = doomed[i];
         if (!pick(T)) continue;
         doomed[kept++] = T;
         for (TParsedTransaction* part : T->FSplit)
@@ -379,7 +391,9 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
     }
     // What is still marked listed belongs to an emptied account.
     for (auto* list : {&doomed, &parts})
-        for (TParsedTransaction* T : *list) {
+        for (size_t i = 0, n = list->size(); i < n; ++i) {
+            if (i + kAhead < n) Prefetch((*list)[i + kAhead]);
+            TParsedTransaction* T = (*list)[i];
             T->FListed = false;
             delete T;
         }
