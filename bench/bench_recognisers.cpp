@@ -60,6 +60,29 @@ void BM_ConvertDateMonthWords(benchmark::State& state) {
     ConvertDates(state, kWordDates);
 }
 
+// A file's dates through the memory one reading keeps: a few thousand distinct texts, each
+// seen many times.
+void BM_ConvertDateRemembered(benchmark::State& state) {
+    platform::SetLocale(platform::EnglishLocale());
+    DateHelperReset();
+    std::vector<std::string> texts;
+    for (int year = 2010; year < 2024; ++year)
+        for (int day = 1; day <= 360; ++day)
+            texts.push_back(std::to_string(1 + (day - 1) / 30) + "/" + std::to_string(1 + (day - 1) % 28) +
+                            "/" + std::to_string(year));
+    TDateTextCache cache;
+    size_t recognised = 0;
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            TDateTime date = 0;
+            recognised += cache.ConvertDate(text, date, "m/d/y", 0);
+            benchmark::DoNotOptimize(date);
+        }
+    }
+    benchmark::DoNotOptimize(recognised);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+
 void BM_TryConvertAmount(benchmark::State& state) {
     platform::SetLocale(platform::EnglishLocale());
     for (auto _ : state) {
@@ -83,6 +106,7 @@ void BM_MatchGenericPayees(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertDateDigits);
 BENCHMARK(BM_ConvertDateMonthWords);
+BENCHMARK(BM_ConvertDateRemembered);
 BENCHMARK(BM_TryConvertAmount);
 BENCHMARK(BM_MatchGenericPayees);
 

@@ -1,6 +1,9 @@
 #include "engine/DateHelper.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "engine/MatchHelper.h"
@@ -30,6 +33,9 @@ struct DateState {
     std::vector<std::string> orders;
     bool separatorsMade = false;
     std::vector<std::string> separators;
+    // Bumped by every change that can change what a date text reads as (the confirmed
+    // order is not one: the recogniser only writes it).
+    uint64_t generation = 0;
 };
 
 DateState& RawState() {
@@ -38,6 +44,7 @@ DateState& RawState() {
 }
 
 void StopModule(DateState& st) {
+    ++st.generation;
     st.orders.clear();
     st.ordersMade = false;
     st.separators.clear();
@@ -47,6 +54,7 @@ void StopModule(DateState& st) {
 }
 
 void StartModule(DateState& st, bool setDefaultYear) {
+    ++st.generation;
     st.started = true;
     st.ordersMade = false;
     st.separatorsMade = false;
@@ -562,16 +570,23 @@ bool ReadInOrder(const std::string& order, const std::vector<std::string>& field
     return true;
 }
 
-// A date that could only be read in one order proves the order of the data.
-bool ProvesOrder(const ReadDate& d, const std::string& given, const std::string& work) {
+// A date that could only be read in one order proves the order of the data. The proof has
+// a part fixed by the texts and a part that depends on the clock's year.
+bool MayProveOrder(const ReadDate& d, const std::string& work) {
     if (d.day < 13 || d.day > 31) return false;
-    if (NumberOf(work, 0) != 0) return false;  // a bare run of digits proves nothing
-    const int thisYear = pt::CurrentYear();    // the clock's year, not the module's
-    const int y = d.yearAsWritten;
-    const bool separated = given.find_first_of("/.-") != std::string::npos;
+    return NumberOf(work, 0) == 0;  // a bare run of digits proves nothing
+}
+
+bool YearProvesOrder(int yearAsWritten, bool separated) {
+    const int thisYear = pt::CurrentYear();  // the clock's year, not the module's
+    const int y = yearAsWritten;
     if (!separated && !(y > 2000 && y < thisYear + 100)) return false;
     const int shortYear = thisYear % 100;
     return y > 2000 || (y >= shortYear - 4 && y <= shortYear);
+}
+
+bool IsSeparated(std::string_view given) {
+    return given.find_first_of("/.-") != std::string_view::npos;
 }
 
 }  // namespace
@@ -640,6 +655,7 @@ std::string TDateHelper::ConfirmedDateFormat() {
 void TDateHelper::SetPreferredDateFormat(const std::string& s) {
     std::string order = GetDateFormatByIndex(GetDateFormatIndex(s), nullptr);
     DateState& st = State();
+    ++st.generation;
     st.preferred = order;
     st.confirmed = std::move(order);
 }
@@ -650,6 +666,7 @@ void TDateHelper::SetConfirmedDateFormat(const std::string& s) {
 
 void TDateHelper::SetConfirmedAsPreferredDateFormat() {
     DateState& st = State();
+    ++st.generation;
     st.preferred = st.confirmed;
 }
 
@@ -662,14 +679,19 @@ int TDateHelper::CurrentYear() {
     return State().currentYear;
 }
 void TDateHelper::SetCurrentYear(int y) {
-    State().currentYear = y;
+    DateState& st = State();
+    ++st.generation;
+    st.currentYear = y;
 }
 void TDateHelper::InitCurrentYear() {
-    RawState().currentYear = pt::CurrentYear();
+    DateState& st = RawState();
+    ++st.generation;
+    st.currentYear = pt::CurrentYear();
 }
 
 void TDateHelper::ConsiderDotAsSeparator(bool value) {
     DateState& st = State();
+    ++st.generation;
     st.dotIsSeparator = value;
     st.separators.clear();
     st.separatorsMade = false;
@@ -745,9 +767,18 @@ bool TDateHelper::HasMonth(const std::string& s) {
 
 namespace {
 
+// What a reading needs to confirm its order again: the order's index among the date
+// orders (-1: the texts prove nothing), the year as written and whether the text had
+// separators (with the clock's year, these two decide).
+struct OrderProof {
+    int order = -1;
+    int yearAsWritten = 0;
+    bool separated = false;
+};
+
 // One reading of s with the given zone cut; zoneFound tells whether the zone shape was cut.
 bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse,
-                  ZoneCut zone, bool& zoneFound) {
+                  ZoneCut zone, bool& zoneFound, OrderProof& proof) {
     aDate = 0;
     DateState& st = State();
     // Most date lines are digits and separators only: no case mapping, weekday or month
@@ -812,22 +843,33 @@ bool ReadDateText(const std::string& s, TDateTime& aDate, const std::string& aDa
         if (!ReadInOrder(order, fields, st.currentYear, d)) continue;
         double value = 0;
         if (!pt::TryEncodeDate(d.year, d.month, d.day, value)) continue;
-        if (ProvesOrder(d, s, w)) TDateHelper::SetConfirmedDateFormat(order);
+        proof = {};
+        if (MayProveOrder(d, w))
+            proof = {static_cast<int>((start + k) % orders.size()), d.yearAsWritten, IsSeparated(s)};
+        if (proof.order >= 0 && YearProvesOrder(proof.yearAsWritten, proof.separated))
+            TDateHelper::SetConfirmedDateFormat(order);
         aDate = value > 0 ? value + kRecognisedTime : value;
         return true;
     }
     return false;
 }
 
+bool ConvertDateText(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse,
+                     OrderProof& proof) {
+    bool zoneFound = false;
+    if (ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtBracket, zoneFound, proof)) return true;
+    // A word between the date and the bracketed zone ("CET (UTC+01:00)") spoils the cut at
+    // the bracket; the date then stands before the first blank.
+    return zoneFound &&
+           ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtFirstBlank, zoneFound, proof);
+}
+
 }  // namespace
 
 bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
                               int YearToUse) {
-    bool zoneFound = false;
-    if (ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtBracket, zoneFound)) return true;
-    // A word between the date and the bracketed zone ("CET (UTC+01:00)") spoils the cut at
-    // the bracket; the date then stands before the first blank.
-    return zoneFound && ReadDateText(s, aDate, aDateFormat, YearToUse, ZoneCut::AtFirstBlank, zoneFound);
+    OrderProof proof;
+    return ConvertDateText(s, aDate, aDateFormat, YearToUse, proof);
 }
 
 bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, int YearToUse) {
@@ -837,6 +879,109 @@ bool TDateHelper::ConvertDate(const std::string& s, TDateTime& aDate, int YearTo
 bool TDateHelper::IsDate(const std::string& s, bool /*ignorealphas*/) {
     TDateTime date = 0;
     return ConvertDate(s, date, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Remembered readings.
+
+struct TDateTextCache::Impl {
+    // A remembered text and its reading, kept inline so that a look-up touches one slot.
+    static constexpr size_t kLongestText = 22;  // longer texts are read every time
+    struct Slot {
+        uint8_t length = 0;  // 0: an empty slot
+        char text[kLongestText];
+        int8_t order = -1;  // the reading's proof (OrderProof)
+        bool separated = false;
+        int32_t yearAsWritten = 0;
+        TDateTime date = 0;
+    };
+    // Open addressing, at most half full; enough for every day of several decades, and a
+    // file with more distinct dates starts over.
+    static constexpr size_t kFirstSlots = 256, kMostSlots = size_t{1} << 17;
+
+    std::vector<Slot> slots;
+    size_t used = 0;
+    // What the remembered readings were made under.
+    bool made = false;
+    uint64_t generation = 0, localeGeneration = 0;
+    int year = 0;
+    std::string format;
+
+    void Follow(const DateState& st, int resolvedYear, const std::string& aDateFormat) {
+        const uint64_t locale = pt::LocaleGeneration();
+        if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
+            format == aDateFormat)
+            return;
+        slots.clear();
+        used = 0;
+        made = true;
+        generation = st.generation;
+        localeGeneration = locale;
+        year = resolvedYear;
+        format = aDateFormat;
+    }
+
+    // The slot holding s, or the empty slot where it would go (nullptr while there is no table).
+    Slot* Find(std::string_view s) {
+        if (slots.empty()) return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = std::hash<std::string_view>{}(s)&mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.length == 0 ||
+                (slot.length == s.size() && std::memcmp(slot.text, s.data(), s.size()) == 0))
+                return &slot;
+        }
+    }
+
+    void Remember(std::string_view s, TDateTime date, const OrderProof& proof) {
+        if (s.empty() || s.size() > kLongestText) return;
+        if (2 * (used + 1) > slots.size()) {
+            const size_t size = slots.empty() ? kFirstSlots : 2 * slots.size();
+            std::vector<Slot> old;
+            old.swap(slots);
+            used = 0;
+            slots.resize(std::min(size, kMostSlots));
+            if (size <= kMostSlots)  // else: full, start over
+                for (const Slot& slot : old)
+                    if (slot.length != 0) {
+                        *Find({slot.text, slot.length}) = slot;
+                        ++used;
+                    }
+        }
+        Slot& slot = *Find(s);
+        slot.length = static_cast<uint8_t>(s.size());
+        std::memcpy(slot.text, s.data(), s.size());
+        slot.order = static_cast<int8_t>(proof.order);
+        slot.separated = proof.separated;
+        slot.yearAsWritten = proof.yearAsWritten;
+        slot.date = date;
+        ++used;
+    }
+};
+
+TDateTextCache::TDateTextCache() : FImpl(std::make_unique<Impl>()) {}
+TDateTextCache::~TDateTextCache() = default;
+
+bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
+                                 int YearToUse) {
+    Impl& im = *FImpl;
+    const DateState& st = State();
+    im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
+    if (const Impl::Slot* hit = im.Find(s); hit && hit->length != 0) {
+        // Confirming the order it already has changes nothing: the clock is only asked
+        // when the proof could change the confirmed order.
+        if (hit->order >= 0) {
+            const std::string& order = TDateHelper::GetDefaultDateFormats()[static_cast<size_t>(hit->order)];
+            if (st.confirmed != order && YearProvesOrder(hit->yearAsWritten, hit->separated))
+                TDateHelper::SetConfirmedDateFormat(order);
+        }
+        aDate = hit->date;
+        return true;
+    }
+    OrderProof proof;
+    if (!ConvertDateText(s, aDate, aDateFormat, YearToUse, proof)) return false;
+    im.Remember(s, aDate, proof);
+    return true;
 }
 
 void DateHelperStart() {

@@ -4,6 +4,7 @@
 // One date context per process; DateHelperReset() restores the start-up state for tests.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,25 @@ class TDateHelper {
     static bool FindDateRange(const std::string& s, TDateTime& d1, TDateTime& d2);
     // "5 JAN 7 JAN" -> "5 JAN" and "7 JAN"; the outputs stay as they were on false.
     static bool TwoDatesTogether(const std::string& s, std::string& d1, std::string& d2);
+};
+
+// TDateHelper::ConvertDate for one reading of a file, where the same few thousand date
+// texts come back record after record: each text is read once and its result remembered.
+// A remembered text gives the date ConvertDate gives and confirms the date order where
+// ConvertDate would. The memory is dropped when the date settings, the locale, the default
+// year or the order asked for change, and when it grows past a bound; texts that read as
+// no date are not kept.
+class TDateTextCache {
+  public:
+    TDateTextCache();
+    ~TDateTextCache();
+    TDateTextCache(const TDateTextCache&) = delete;
+    TDateTextCache& operator=(const TDateTextCache&) = delete;
+    bool ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
 };
 
 // Module start: lists absent, current year from the clock, DefaultYear, preferred order

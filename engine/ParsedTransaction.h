@@ -443,7 +443,11 @@ class TParsedAccount {
   private:
     friend class TParsedTransaction;
     friend void FreeTransactions(std::vector<TParsedTransaction*> items);
+    friend class TAccountMoves;
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
+    // DropSlot for TAccountMoves, tallied for SettleMovesOut; true for the first of a tally.
+    bool MoveOut(TParsedTransaction* T);
+    void SettleMovesOut();
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
@@ -466,6 +470,27 @@ void FreeTransactions(OwningList& items) {
     items.clear();
     FreeTransactions(std::move(raw));
 }
+
+// Moves transactions between accounts in bulk. Switch(T, A) does what T->SwitchAccount(A)
+// does, except that the account T leaves refreshes its earliest and latest dates once, at
+// Settle() (or when it receives a transaction itself), instead of after every move: to the
+// extremes of the transactions it keeps, or, when two or more moves left it empty, to the
+// date of the last one that left (as the moves one by one leave it). No date may change
+// while moves are pending, and accounts left must outlive the object, which settles them
+// when it goes.
+class TAccountMoves {
+  public:
+    TAccountMoves() = default;
+    ~TAccountMoves() { Settle(); }
+    TAccountMoves(const TAccountMoves&) = delete;
+    TAccountMoves& operator=(const TAccountMoves&) = delete;
+
+    void Switch(TParsedTransaction* T, TParsedAccount* A);
+    void Settle() noexcept;
+
+  private:
+    std::vector<TParsedAccount*> FLeft;
+};
 
 // ---------------------------------------------------------------- securities
 class TSecurity {

@@ -62,6 +62,10 @@ struct TParsedAccount::Impl {
     // list order.
     size_t freed = 0;
     const TParsedTransaction* firstFreed = nullptr;
+    // TAccountMoves' tally: how many moved out since the dates were last settled, and the
+    // date of the last of them.
+    size_t movedOut = 0;
+    TDateTime lastOutDate = 0;
 
     void CountDate(TDateTime d) {
         if (counting && d != 0) ++dates[d];
@@ -218,6 +222,44 @@ void TParsedAccount::DropSlot(TParsedTransaction* T) {
     ++im.dead;
     T->FListed = false;
     im.UncountDate(T->FDate);  // the kept dates still count it until the next refresh
+}
+
+bool TParsedAccount::MoveOut(TParsedTransaction* T) {
+    if (T->ListedIn() != this) return false;
+    Impl& im = *FImpl;
+    DropSlot(T);
+    im.lastOutDate = T->FDate;
+    return im.movedOut++ == 0;
+}
+
+// The dates RemoveTransaction would have left after each of the moves out.
+void TParsedAccount::SettleMovesOut() {
+    Impl& im = *FImpl;
+    if (im.movedOut == 0) return;
+    if (im.live > 0) {
+        im.Extremes(FMinDate, FMaxDate);
+    } else {
+        if (im.movedOut >= 2) FMinDate = FMaxDate = im.lastOutDate;
+        im.slots.clear();
+        im.dead = 0;
+    }
+    im.movedOut = 0;
+}
+
+void TAccountMoves::Switch(TParsedTransaction* T, TParsedAccount* A) {
+    if (!T || !A) return;
+    TParsedAccount* from = T->GetAccount();
+    if (A != from) {
+        // Receiving after leaving: the moves out so far settle first, as they would have.
+        A->SettleMovesOut();
+        if (from && from->MoveOut(T)) FLeft.push_back(from);
+    }
+    T->SwitchAccount(A);  // T is no longer listed: A merely takes it
+}
+
+void TAccountMoves::Settle() noexcept {
+    for (TParsedAccount* A : FLeft) A->SettleMovesOut();
+    FLeft.clear();
 }
 
 // T is listed here and its date becomes newDate. The kept dates only widen (through

@@ -39,35 +39,38 @@ size_t SequenceLength(std::string_view s, size_t at) {
     return std::min(n, s.size() - at);
 }
 
-// Fills `tv` from one line (reusing its buffers; the walker calls this per line).
-void ParseQIFLine(std::string_view line, TagValue& tv) {
-    tv.Tag.clear();
-    tv.SubTag.clear();
-    tv.Value.clear();
-    tv.FullValue.clear();
+// One line taken apart: views into the line, which outlives the token.
+struct QifToken {
+    std::string_view Tag;        // field code: first character, or two for a "K" line
+    std::string_view SubTag;     // "M"/"!" lines with a colon: text before it, trimmed
+    std::string_view Value;      // the value (after the colon, trimmed, for such lines)
+    std::string_view FullValue;  // everything after the tag
+};
 
+QifToken ParseQIFLine(std::string_view line) {
+    QifToken tv;
     line = TrimView(line);
     if (line.size() > 1 && line.front() == '"') {  // a lone quote stays as it is
         line.remove_prefix(1);
         if (line.back() == '"') line.remove_suffix(1);
     }
-    if (line.empty()) return;
+    if (line.empty()) return tv;
 
     size_t tagLen = SequenceLength(line, 0);
     if (line[0] == 'K' && tagLen < line.size()) tagLen += SequenceLength(line, tagLen);
-    tv.Tag.assign(line.substr(0, tagLen));
-    tv.FullValue.assign(line.substr(tagLen));
+    tv.Tag = line.substr(0, tagLen);
+    tv.FullValue = line.substr(tagLen);
 
     if (tv.Tag == "M" || tv.Tag == "!") {
         const size_t colon = tv.FullValue.find(':');
-        if (colon != std::string::npos) {
-            const std::string_view full = tv.FullValue;
-            tv.SubTag.assign(TrimView(full.substr(0, colon)));
-            tv.Value.assign(TrimView(full.substr(colon + 1)));
-            return;
+        if (colon != std::string_view::npos) {
+            tv.SubTag = TrimView(tv.FullValue.substr(0, colon));
+            tv.Value = TrimView(tv.FullValue.substr(colon + 1));
+            return tv;
         }
     }
     tv.Value = tv.FullValue;
+    return tv;
 }
 
 // ---------------------------------------------------------------- the line feed
@@ -217,7 +220,7 @@ class QifReader {
 
     int Run(platform::LineCursor lines, std::vector<CaretSplit>* splits);
 
-    using FieldHandler = void (QifReader::*)(const TagValue&);
+    using FieldHandler = void (QifReader::*)(const QifToken&);
     struct FieldRule {
         std::string_view tag;
         FieldHandler handle;
@@ -227,11 +230,11 @@ class QifReader {
     bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
 
     void Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits);
-    void HandleLine(const TagValue& tv);
-    bool HandleHeader(const TagValue& tv);  // true: the line is done
-    void HandleField(const TagValue& tv);
+    void HandleLine(const QifToken& tv);
+    bool HandleHeader(const QifToken& tv);  // true: the line is done
+    void HandleField(const QifToken& tv);
     template <size_t N>
-    void Dispatch(const FieldRule (&rules)[N], const TagValue& tv) {
+    void Dispatch(const FieldRule (&rules)[N], const QifToken& tv) {
         // Field codes are a letter or two: the first byte settles almost every comparison.
         for (const FieldRule& rule : rules)
             if (rule.tag.size() == tv.Tag.size() && rule.tag[0] == tv.Tag[0] && rule.tag == tv.Tag) {
@@ -242,8 +245,8 @@ class QifReader {
 
     void NewAccount(std::string_view file);
     void LeaveAccount();
-    void TransactionField(const TagValue& tv);
-    void CategoryField(const TagValue& tv);
+    void TransactionField(const QifToken& tv);
+    void CategoryField(const QifToken& tv);
 
     void EndRecord();         // "^": finish a touched record, drop an untouched one
     void FinishOpenRecord();  // as at the end of the list
@@ -252,48 +255,52 @@ class QifReader {
     void Abandon() noexcept;  // an exception ends the walk
 
     void BeginSplitPart();
-    void SetAmountFromText(const std::string& text);
+    void SetAmountFromText(std::string_view text);
+    double Amount(std::string_view text) {  // ConvertAmount through one reused buffer
+        amountText_.assign(text);
+        return ConvertAmount(amountText_);
+    }
 
     // transaction fields
-    void FieldDate(const TagValue& tv);
-    void FieldMemo(const TagValue& tv) { cur_->SetMemo(tv.FullValue); }
-    void FieldPayee(const TagValue& tv) { cur_->SetPayee(tv.Value); }
-    void FieldNumber(const TagValue& tv);
-    void FieldTotal(const TagValue& tv) { SetAmountFromText(tv.Value); }
-    void FieldTotalU(const TagValue& tv) {
+    void FieldDate(const QifToken& tv);
+    void FieldMemo(const QifToken& tv) { cur_->SetMemo(tv.FullValue); }
+    void FieldPayee(const QifToken& tv) { cur_->SetPayee(tv.Value); }
+    void FieldNumber(const QifToken& tv);
+    void FieldTotal(const QifToken& tv) { SetAmountFromText(tv.Value); }
+    void FieldTotalU(const QifToken& tv) {
         if (cur_->Amount() == 0) SetAmountFromText(tv.Value);
     }
-    void FieldAddress(const TagValue& tv) { cur_->SetAddress(std::string(cur_->Address()) + tv.Value); }
-    void FieldCategory(const TagValue& tv) { cur_->SetRawCategory(tv.Value); }
-    void FieldCleared(const TagValue& tv) { cur_->SetCleared(tv.Value); }
-    void FieldReimbursed(const TagValue& tv) { cur_->SetReimbursed(tv.Value); }
-    void FieldSecurity(const TagValue& tv) { cur_->SetSecurityName(tv.Value); }
-    void FieldPrice(const TagValue& tv) { cur_->SetPrice(ConvertAmount(tv.Value)); }
-    void FieldQuantity(const TagValue& tv) { cur_->SetQuantity(ConvertAmount(tv.Value)); }
-    void FieldCommission(const TagValue& tv) { cur_->SetCommission(ConvertAmount(tv.Value)); }
-    void FieldSplitCategory(const TagValue& tv);
-    void FieldSplitMemo(const TagValue& tv);
-    void FieldSplitAmount(const TagValue& tv);
+    void FieldAddress(const QifToken& tv) { cur_->SetAddress(std::string(cur_->Address()).append(tv.Value)); }
+    void FieldCategory(const QifToken& tv) { cur_->SetRawCategory(tv.Value); }
+    void FieldCleared(const QifToken& tv) { cur_->SetCleared(tv.Value); }
+    void FieldReimbursed(const QifToken& tv) { cur_->SetReimbursed(tv.Value); }
+    void FieldSecurity(const QifToken& tv) { cur_->SetSecurityName(tv.Value); }
+    void FieldPrice(const QifToken& tv) { cur_->SetPrice(Amount(tv.Value)); }
+    void FieldQuantity(const QifToken& tv) { cur_->SetQuantity(Amount(tv.Value)); }
+    void FieldCommission(const QifToken& tv) { cur_->SetCommission(Amount(tv.Value)); }
+    void FieldSplitCategory(const QifToken& tv);
+    void FieldSplitMemo(const QifToken& tv);
+    void FieldSplitAmount(const QifToken& tv);
 
     // category fields
-    void CatName(const TagValue& tv) { category_->SetName(tv.Value); }
-    void CatDescription(const TagValue& tv) { category_->SetDescription(tv.Value); }
-    void CatIncome(const TagValue&) { category_->SetCategoryType("I"); }
-    void CatExpense(const TagValue&) { category_->SetCategoryType("E"); }
-    void CatBudget(const TagValue& tv) { category_->SetBudget(ConvertAmount(tv.Value)); }
-    void CatTax(const TagValue&) { category_->SetTax(true); }
-    void CatTaxSchedule(const TagValue& tv) { category_->SetTaxSchedule(tv.Value); }
+    void CatName(const QifToken& tv) { category_->SetName(std::string(tv.Value)); }
+    void CatDescription(const QifToken& tv) { category_->SetDescription(std::string(tv.Value)); }
+    void CatIncome(const QifToken&) { category_->SetCategoryType("I"); }
+    void CatExpense(const QifToken&) { category_->SetCategoryType("E"); }
+    void CatBudget(const QifToken& tv) { category_->SetBudget(Amount(tv.Value)); }
+    void CatTax(const QifToken&) { category_->SetTax(true); }
+    void CatTaxSchedule(const QifToken& tv) { category_->SetTaxSchedule(std::string(tv.Value)); }
 
     // security fields
-    void SecName(const TagValue& tv) { securityName_ = tv.Value; }
-    void SecTicker(const TagValue& tv) { securityTicker_ = tv.Value; }
-    void SecType(const TagValue& tv) { securityType_ = tv.Value; }
-    void SecEnd(const TagValue&);
+    void SecName(const QifToken& tv) { securityName_ = tv.Value; }
+    void SecTicker(const QifToken& tv) { securityTicker_ = tv.Value; }
+    void SecType(const QifToken& tv) { securityType_ = tv.Value; }
+    void SecEnd(const QifToken&);
 
     // account block fields
-    void AccName(const TagValue& tv) { account_->SetAccountName(tv.Value); }
-    void AccType(const TagValue& tv);
-    void AccEnd(const TagValue&) { section_ = Section::None; }
+    void AccName(const QifToken& tv) { account_->SetAccountName(std::string(tv.Value)); }
+    void AccType(const QifToken& tv);
+    void AccEnd(const QifToken&) { section_ = Section::None; }
 
     static const FieldRule kTransactionFields[], kCategoryFields[], kSecurityFields[], kAccountFields[];
 
@@ -316,6 +323,9 @@ class QifReader {
     std::string securityName_, securityTicker_, securityType_;
     int records_ = 0;
     int categories_ = 0;
+    TDateTextCache dates_;    // the few distinct date texts of a file, each read once
+    std::string dateText_;    // the date field without blanks
+    std::string amountText_;  // an amount field, for ConvertAmount
 };
 
 const QifReader::FieldRule QifReader::kTransactionFields[] = {
@@ -380,18 +390,15 @@ void QifReader::Abandon() noexcept {
 void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits) {
     LineFeed feed(lines, splits);
     std::string_view line, following;
-    TagValue tv, next;
     try {
         while (feed.HasNext()) {
             if (!Load(1, records_)) break;
             line = feed.Next();
             // A blank line just before a cleared-mark line ends a touched record.
-            if (line.empty() && cur_ != nullptr && cur_->isTouched() && feed.Peek(following)) {
-                ParseQIFLine(following, next);
-                if (next.Tag == "C") line = "^";
-            }
-            ParseQIFLine(line, tv);
-            HandleLine(tv);
+            if (line.empty() && cur_ != nullptr && cur_->isTouched() && feed.Peek(following) &&
+                ParseQIFLine(following).Tag == "C")
+                line = "^";
+            HandleLine(ParseQIFLine(line));
         }
     } catch (...) {
         feed.Finish();
@@ -400,12 +407,12 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
     feed.Finish();
 }
 
-void QifReader::HandleLine(const TagValue& tv) {
+void QifReader::HandleLine(const QifToken& tv) {
     if (tv.Tag == "!" && HandleHeader(tv)) return;
     HandleField(tv);
 }
 
-bool QifReader::HandleHeader(const TagValue& tv) {
+bool QifReader::HandleHeader(const QifToken& tv) {
     const std::string subTag = platform::UpperAscii(tv.SubTag);
     const std::string value = platform::UpperAscii(tv.Value);
 
@@ -423,9 +430,10 @@ bool QifReader::HandleHeader(const TagValue& tv) {
         section_ = Section::Transactions;
         if (account_ == nullptr) NewAccount(fileName_);
         if (account_->AccountType() == 0) {
-            account_->SetAccountRawType(tv.Value);
-            SetQIFAccountType(*account_, tv.Value);
-            account_->SetAccountName(tv.Value);
+            const std::string type(tv.Value);
+            account_->SetAccountRawType(type);
+            SetQIFAccountType(*account_, type);
+            account_->SetAccountName(type);
         }
         return true;
     }
@@ -450,7 +458,7 @@ void QifReader::LeaveAccount() {
     account_ = nullptr;
 }
 
-void QifReader::HandleField(const TagValue& tv) {
+void QifReader::HandleField(const QifToken& tv) {
     if (section_ != Section::Categories && category_) DeliverCategory();
     switch (section_) {
         case Section::Transactions:
@@ -471,7 +479,7 @@ void QifReader::HandleField(const TagValue& tv) {
     }
 }
 
-void QifReader::TransactionField(const TagValue& tv) {
+void QifReader::TransactionField(const QifToken& tv) {
     const bool memorized = section_ == Section::Memorized;
     if (account_ == nullptr) NewAccount(memorized ? kMemorizedAccountFile : std::string_view(fileName_));
     if (tv.Tag == "^") {
@@ -491,18 +499,18 @@ void QifReader::TransactionField(const TagValue& tv) {
     Dispatch(kTransactionFields, tv);
 }
 
-void QifReader::FieldDate(const TagValue& tv) {
+void QifReader::FieldDate(const QifToken& tv) {
     cur_->SetRawDate(tv.Value);
-    std::string compact;
-    compact.reserve(tv.Value.size());
+    std::string& compact = dateText_;
+    compact.clear();
     for (char c : tv.Value)
         if (c != ' ') compact.push_back(c);
     TDateTime d = 0;
-    if (!TDateHelper::ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
+    if (!dates_.ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
     cur_->SetDate(d);
 }
 
-void QifReader::FieldNumber(const TagValue& tv) {
+void QifReader::FieldNumber(const QifToken& tv) {
     if (account_->AccountType() == 4) {
         cur_->SetInvestmentAction(tv.Value);
         cur_->SetRawInvestmentAction(tv.Value);
@@ -511,8 +519,8 @@ void QifReader::FieldNumber(const TagValue& tv) {
     }
 }
 
-void QifReader::SetAmountFromText(const std::string& text) {
-    const double a = ConvertAmount(text);
+void QifReader::SetAmountFromText(std::string_view text) {
+    const double a = Amount(text);
     if (a > 0) {
         cur_->SetAmountIn(a);
         cur_->SetAmountOut(0);
@@ -533,19 +541,19 @@ void QifReader::BeginSplitPart() {
     part_ = p;
 }
 
-void QifReader::FieldSplitCategory(const TagValue& tv) {
+void QifReader::FieldSplitCategory(const QifToken& tv) {
     if (part_ == nullptr || part_->HasCategory()) BeginSplitPart();
     part_->SetRawCategory(tv.Value);
     cur_->SetTouched();
 }
 
-void QifReader::FieldSplitMemo(const TagValue& tv) {
+void QifReader::FieldSplitMemo(const QifToken& tv) {
     if (part_ == nullptr || part_->HasMemo()) BeginSplitPart();
     part_->SetMemo(tv.Value);
 }
 
-void QifReader::FieldSplitAmount(const TagValue& tv) {
-    const double a = ConvertAmount(tv.Value);
+void QifReader::FieldSplitAmount(const QifToken& tv) {
+    const double a = Amount(tv.Value);
     if (part_ != nullptr)
         part_->SetSplitAmount(a);
     else if (cur_->Amount() == 0)
@@ -602,7 +610,7 @@ void QifReader::FinishRecord() {
     }
 }
 
-void QifReader::CategoryField(const TagValue& tv) {
+void QifReader::CategoryField(const QifToken& tv) {
     if (tv.Tag == "^") {
         if (category_) DeliverCategory();
         return;
@@ -622,7 +630,7 @@ void QifReader::DeliverCategory() {
         delete c;
 }
 
-void QifReader::SecEnd(const TagValue&) {
+void QifReader::SecEnd(const QifToken&) {
     if (!securityName_.empty() && !securityTicker_.empty())
         RegisterSecurityLookupByName(securityName_, securityTicker_, securityType_);
     securityName_.clear();
@@ -630,17 +638,18 @@ void QifReader::SecEnd(const TagValue&) {
     securityType_.clear();
 }
 
-void QifReader::AccType(const TagValue& tv) {
-    account_->SetAccountRawType(tv.Value);
-    SetQIFAccountType(*account_, tv.Value);
+void QifReader::AccType(const QifToken& tv) {
+    const std::string type(tv.Value);
+    account_->SetAccountRawType(type);
+    SetQIFAccountType(*account_, type);
 }
 
 }  // namespace
 
 TagValue getQIFValue(const std::string& line) {
-    TagValue tv;
-    ParseQIFLine(line, tv);
-    return tv;
+    const QifToken token = ParseQIFLine(line);
+    return {std::string(token.Tag), std::string(token.SubTag), std::string(token.Value),
+            std::string(token.FullValue)};
 }
 
 int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& filename,

@@ -1,7 +1,9 @@
 // The date recogniser: texts as banks and people write dates.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "DateTestSupport.h"
 #include "engine/DateHelper.h"
@@ -233,6 +235,100 @@ TEST_F(DateHelperTest, DigitTextsReadAlikeWithAndWithoutLetters) {
             EXPECT_EQ(a, b) << text << " " << order;
             EXPECT_EQ(plain, withDay) << text << " " << order;
             EXPECT_EQ(confirmedA, TDateHelper::ConfirmedDateFormat()) << text << " " << order;
+        }
+}
+
+// A reading remembers the date texts of a file (TDateTextCache): every read through it must
+// give the date, the outcome and the confirmed order ConvertDate gives at that point, also
+// when the settings or the clock change between reads.
+struct CacheStep {
+    std::string text;
+    std::function<void()> before;  // a change made before the read, if any
+};
+struct CacheCase {
+    const char* name;
+    std::vector<CacheStep> steps;
+};
+
+class DateTextCacheTable : public DateHelperTest, public ::testing::WithParamInterface<CacheCase> {
+  protected:
+    struct Read {
+        bool ok;
+        TDateTime date;
+        std::string confirmed;
+    };
+    // Runs the steps from a fresh date context, each read through `read`.
+    std::vector<Read> Run(const std::function<bool(const std::string&, TDateTime&)>& read) {
+        ResetWith(platform::EnglishLocale());
+        std::vector<Read> out;
+        for (const CacheStep& step : GetParam().steps) {
+            if (step.before) step.before();
+            TDateTime date = -1;
+            const bool ok = read(step.text, date);
+            out.push_back({ok, date, TDateHelper::ConfirmedDateFormat()});
+        }
+        return out;
+    }
+};
+
+TEST_P(DateTextCacheTable, ReadsAsConvertDate) {
+    const std::vector<Read> direct =
+        Run([](const std::string& s, TDateTime& d) { return TDateHelper::ConvertDate(s, d, "m/d/y", 0); });
+    TDateTextCache cache;
+    const std::vector<Read> cached =
+        Run([&cache](const std::string& s, TDateTime& d) { return cache.ConvertDate(s, d, "m/d/y", 0); });
+    ASSERT_EQ(direct.size(), cached.size());
+    for (size_t i = 0; i < direct.size(); ++i) {
+        EXPECT_EQ(direct[i].ok, cached[i].ok) << "read " << i;
+        EXPECT_EQ(direct[i].date, cached[i].date) << "read " << i;
+        EXPECT_EQ(direct[i].confirmed, cached[i].confirmed) << "read " << i;
+    }
+}
+
+const CacheCase kCacheCases[] = {
+    // The second read of a proving text confirms its order again after another order was set.
+    {"RepeatedProofConfirmsAgain",
+     {{"25/12/2020", {}},
+      {"12/25/2020", [] { TDateHelper::SetConfirmedDateFormat("m/d/y"); }},
+      {"25/12/2020", {}}}},
+    // A two-digit year proves the order only near the clock's year: the clock is asked again.
+    {"ProofFollowsTheClockYear",
+     {{"25/12/20", {}},
+      {"25/12/20", [] { tessaline::testing::FixClockYear(2021); }},
+      {"25/12/20", [] { tessaline::testing::FixClockYear(2026); }}}},
+    {"DotRuleChangeRereads",
+     {{"2020.05.12", {}}, {"2020.05.12", [] { TDateHelper::ConsiderDotAsSeparator(false); }}}},
+    {"DefaultYearChangeRereads", {{"Jan 5", {}}, {"Jan 5", [] { DefaultYear = 2019; }}}},
+    {"CurrentYearChangeRereads", {{"01/15/54", {}}, {"01/15/54", [] { TDateHelper::SetCurrentYear(2020); }}}},
+    {"LocaleChangeRereads",
+     {{"15 Qrs 2020",
+       [] {
+           platform::LocaleInfo locale = platform::EnglishLocale();
+           locale.ShortMonthNames[2] = "Qrs";
+           platform::SetLocale(locale);
+       }},
+      {"15 Qrs 2020", [] { platform::SetLocale(platform::EnglishLocale()); }}}},
+    {"FailuresStayFailures", {{"Opening Balance", {}}, {"Opening Balance", {}}, {"31/04/2020", {}}}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DateTextCacheTable, ::testing::ValuesIn(kCacheCases),
+                         tessaline::testing::CaseName());
+
+// Thousands of distinct texts, each read twice: the remembered ones stay apart as the
+// memory grows.
+TEST_F(DateHelperTest, DateTextCacheKeepsManyTextsApart) {
+    TDateTextCache cache;
+    std::vector<std::string> texts;
+    for (int year = 2015; year <= 2022; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                texts.push_back(std::to_string(month) + "/" + std::to_string(day) + "/" +
+                                std::to_string(year));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& text : texts) {
+            TDateTime direct = -1, cached = -1;
+            const bool ok = TDateHelper::ConvertDate(text, direct, "m/d/y", 0);
+            ASSERT_EQ(cache.ConvertDate(text, cached, "m/d/y", 0), ok) << text;
+            ASSERT_EQ(cached, direct) << text;
         }
 }
 

@@ -461,6 +461,122 @@ TEST_P(FreeAllDates, AccountDatesAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FreeAllDates, ::testing::ValuesIn(kFreeAllCases), RowName());
 
+struct MoveAllCase {
+    const char* name;
+    std::vector<double> dates;  // of the source's transactions, in list order
+    std::vector<int> moves;     // which of them move to the target, in this order
+    double min, max;            // the source's dates afterwards
+    double redate = 0;          // a later date for the first one, before the moves (0: none)
+};
+
+// Moving in bulk leaves the source the dates that moving one by one leaves: the extremes of
+// what stays, or the date of the last one out when two or more left it empty.
+const MoveAllCase kMoveAllCases[] = {
+    {"SomeStayGiveTheirExtremes", {45010, 45000, 45020, 45030}, {1, 3}, 45010, 45020},
+    {"AllLeaveKeepTheLastOnesDate", {45010, 45000, 45020}, {2, 0, 1}, 45000, 45000},
+    {"LastOutWithoutDateEmpties", {45010, 0, 45020}, {0, 2, 1}, 0, 0},
+    {"OneLeavesAloneKeepsDates", {45010}, {0}, 45010, 45020, 45020},
+    {"StayingWithoutDatesEmpty", {0, 45000}, {1}, 0, 0},
+};
+
+class MoveAllDates : public EngineTest, public ::testing::WithParamInterface<MoveAllCase> {};
+
+TEST_P(MoveAllDates, SourceDatesAfterwards) {
+    const MoveAllCase& c = GetParam();
+    TParsedAccount* source = new TParsedAccount("f");
+    TParsedAccount* target = new TParsedAccount("g");
+    new TParsedTransaction(target);  // the target's own, without a date
+    std::vector<TParsedTransaction*> ts;
+    for (double d : c.dates) {
+        ts.push_back(new TParsedTransaction(source));
+        ts.back()->SetDate(d);
+    }
+    if (c.redate != 0) ts[0]->SetDate(c.redate);  // the kept dates only widen
+    {
+        TAccountMoves moves;
+        for (int i : c.moves) moves.Switch(ts[static_cast<size_t>(i)], target);
+    }
+    EXPECT_EQ(source->MinDate(), c.min);
+    EXPECT_EQ(source->MaxDate(), c.max);
+    ASSERT_EQ(target->TransactionCount(), c.moves.size() + 1);
+    for (size_t k = 0; k < c.moves.size(); ++k) {
+        TParsedTransaction* T = ts[static_cast<size_t>(c.moves[k])];
+        EXPECT_EQ(target->Transactions()[k + 1], T);
+        EXPECT_EQ(T->Account(), target);
+        EXPECT_TRUE(T->isTouched());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MoveAllDates, ::testing::ValuesIn(kMoveAllCases), RowName());
+
+// Bulk moves end in the state of the same moves made one by one with SwitchAccount: lists,
+// accounts and dates, also when an account receives after it lost some, and for
+// transactions that name an account without being listed there.
+TEST_F(EngineTest, BulkMovesEndAsMovesOneByOne) {
+    constexpr size_t kAccounts = 3;
+    struct World {
+        std::vector<TParsedAccount*> accounts;
+        std::vector<TParsedTransaction*> ts;
+    };
+    std::mt19937 rng(777);
+    auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    for (int round = 0; round < 2000; ++round) {
+        const size_t count = 1 + pick(12);  // small, so accounts often run empty
+        // Both worlds start alike: transactions spread over the accounts, some unlisted.
+        std::vector<size_t> home(count);
+        std::vector<double> dates(count);
+        std::vector<bool> unlisted(count);
+        for (size_t i = 0; i < count; ++i) {
+            home[i] = pick(kAccounts);
+            dates[i] = pick(5) == 0 ? 0 : 45000 + static_cast<double>(pick(30));
+            unlisted[i] = pick(10) == 0;
+        }
+        std::vector<std::pair<size_t, size_t>> plan;  // (transaction, account)
+        for (size_t n = pick(3 * count); n > 0; --n) plan.emplace_back(pick(count), pick(kAccounts));
+        World worlds[2];
+        for (World& w : worlds) {
+            for (size_t a = 0; a < kAccounts; ++a) w.accounts.push_back(new TParsedAccount("f"));
+            for (size_t i = 0; i < count; ++i) {
+                auto* T = new TParsedTransaction(w.accounts[home[i]]);
+                T->SetDate(dates[i]);
+                w.ts.push_back(T);
+            }
+            for (size_t i = 0; i < count; ++i)
+                if (unlisted[i]) w.accounts[home[i]]->RemoveTransaction(w.ts[i]);
+        }
+        for (auto [t, a] : plan) worlds[0].ts[t]->SwitchAccount(worlds[0].accounts[a]);
+        TAccountMoves moves;
+        for (auto [t, a] : plan) moves.Switch(worlds[1].ts[t], worlds[1].accounts[a]);
+        moves.Settle();
+        for (size_t a = 0; a < kAccounts; ++a) {
+            const TParsedAccount& one = *worlds[0].accounts[a];
+            const TParsedAccount& bulk = *worlds[1].accounts[a];
+            ASSERT_EQ(one.MinDate(), bulk.MinDate()) << "round " << round << " account " << a;
+            ASSERT_EQ(one.MaxDate(), bulk.MaxDate()) << "round " << round << " account " << a;
+            std::vector<size_t> listedOne, listedBulk;
+            for (const TParsedTransaction* T : one.Transactions())
+                listedOne.push_back(static_cast<size_t>(
+                    std::find(worlds[0].ts.begin(), worlds[0].ts.end(), T) - worlds[0].ts.begin()));
+            for (const TParsedTransaction* T : bulk.Transactions())
+                listedBulk.push_back(static_cast<size_t>(
+                    std::find(worlds[1].ts.begin(), worlds[1].ts.end(), T) - worlds[1].ts.begin()));
+            ASSERT_EQ(listedOne, listedBulk) << "round " << round << " account " << a;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const auto at = [&](const World& w) {
+                return std::find(w.accounts.begin(), w.accounts.end(), w.ts[i]->Account()) -
+                       w.accounts.begin();
+            };
+            ASSERT_EQ(at(worlds[0]), at(worlds[1])) << "round " << round << " transaction " << i;
+            ASSERT_EQ(worlds[0].ts[i]->isTouched(), worlds[1].ts[i]->isTouched());
+        }
+        for (World& w : worlds) {  // unlisted ones belong to no list: free each
+            for (TParsedTransaction* T : w.ts) delete T;
+            for (TParsedAccount* A : w.accounts) delete A;
+        }
+    }
+}
+
 TEST_F(EngineTest, FreeingAListTakesTheSplitPartsAlongOnce) {
     std::vector<int> log;
     TParsedAccount* a = new TParsedAccount("f");

@@ -67,6 +67,7 @@ void TAccountMapping::UpdateAccountMapping(const TTransactionList& transactions)
     // Consecutive transactions mostly share an account: resolve each account once per run.
     TParsedAccount* lastAccount = nullptr;
     TParsedAccount* lastTarget = nullptr;
+    TAccountMoves moves;  // the accounts left settle their dates once
     for (const auto& item : transactions) {
         TParsedTransaction* T = item.get();
         TParsedAccount* A = T->GetAccount();
@@ -77,8 +78,9 @@ void TAccountMapping::UpdateAccountMapping(const TTransactionList& transactions)
             lastAccount = A;
             lastTarget = it->second;
         }
-        if (lastTarget != A) T->SwitchAccount(lastTarget);
+        if (lastTarget != A) moves.Switch(T, lastTarget);
     }
+    moves.Settle();
     for (TParsedAccount* A : order) AddAccountMapping(A);
 }
 
