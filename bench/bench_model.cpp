@@ -2,6 +2,7 @@
 // must each grow linearly with n.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -116,6 +117,28 @@ void BM_FreeWithAccount(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The conversion's teardown: a list owning n transactions, every third with two split
+// parts, freed at once.
+void BM_FreeList(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ParsedTransactionStart();
+        auto* A = new TParsedAccount("a.qif");
+        std::vector<std::unique_ptr<TParsedTransaction>> owned;
+        for (TParsedTransaction* T : Fill(A, state.range(0))) {
+            owned.emplace_back(T);
+            if (owned.size() % 3 == 0)
+                for (int k = 0; k < 2; ++k) T->AddSplitTransaction(new TParsedTransaction(A));
+        }
+        state.ResumeTiming();
+        FreeTransactions(owned);
+        state.PauseTiming();
+        ParsedTransactionStop();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // A reader's worst case for the kept dates: every record first gets the newest date, then
 // its real one, and an untouched record is dropped after it (a removal with others left,
 // while the newest date is no longer any transaction's).
@@ -150,6 +173,7 @@ BENCHMARK(BM_SwitchAccount)->Apply(Sizes);
 BENCHMARK(BM_FreeOneByOne<false>)->Name("BM_FreeInListOrder")->Apply(Sizes);
 BENCHMARK(BM_FreeOneByOne<true>)->Name("BM_FreeInReverseOrder")->Apply(Sizes);
 BENCHMARK(BM_FreeWithAccount)->Apply(Sizes);
+BENCHMARK(BM_FreeList)->Apply(Sizes);
 BENCHMARK(BM_RedatedThenDropped)->Apply(Sizes);
 
 int main(int argc, char** argv) {

@@ -33,7 +33,7 @@ namespace tessaline::model_detail {
 
 namespace {
 
-constexpr size_t kAlign = 16;
+constexpr size_t kAlign = 8;  // no object of the model needs more
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kLargestChunk = 8 * 1024 * 1024;
@@ -162,6 +162,9 @@ void TextArena::Reset(bool all) {
     }
     next_ = end_ = nullptr;
     grow_ = 0;
+    keepers_.clear();
+    source_ = {};
+    referred_ = 0;
     if (!chunks_.empty()) {
         const Chunk& c = chunks_.front();
         POOL_POISON(c.base, c.bytes);
@@ -169,6 +172,21 @@ void TextArena::Reset(bool all) {
         end_ = c.base + c.bytes;
         grow_ = c.bytes;
     }
+}
+
+void TextArena::KeepSource(std::shared_ptr<const void> keeper, std::string_view text) {
+    if (!keeper || text.empty()) return;
+    // Statements loaded one after the other each stay while texts may refer to them.
+    EndSource();
+    keepers_.push_back(std::move(keeper));
+    source_ = text;
+}
+
+void TextArena::EndSource() {
+    if (source_.empty()) return;
+    if (referred_ == 0) keepers_.pop_back();
+    source_ = {};
+    referred_ = 0;
 }
 
 // ---------------------------------------------------------------- the model's stores

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tessaline::model_detail {
@@ -63,6 +65,18 @@ class TextArena {
     char* Store(const char* text, uint32_t length);
     // Forgets every text; keeps the first chunk unless `all`.
     void Reset(bool all);
+    // The statement text to refer to instead of copying, kept until Reset.
+    void KeepSource(std::shared_ptr<const void> keeper, std::string_view text);
+    // True (and counted) when `text` lies in that statement: it may be referred to there.
+    bool Refer(const char* text, size_t length) {
+        if (text < source_.data() || length > source_.size() ||
+            static_cast<size_t>(text - source_.data()) > source_.size() - length)
+            return false;
+        ++referred_;
+        return true;
+    }
+    // No more references into the statement; it goes at once when none was made.
+    void EndSource();
 
   private:
     struct Chunk {
@@ -74,6 +88,9 @@ class TextArena {
     size_t grow_ = 0;  // size of the last chunk cut for small texts
     char* next_ = nullptr;
     char* end_ = nullptr;
+    std::vector<std::shared_ptr<const void>> keepers_;  // own every text referred to
+    std::string_view source_;                           // the latest kept statement
+    size_t referred_ = 0;                               // references made into it
 };
 
 // The account list's storage: transaction objects, their side blocks, their texts.

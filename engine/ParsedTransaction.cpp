@@ -26,10 +26,17 @@ TText& TText::operator=(std::string_view v) {
         std::memcpy(raw_, next, sizeof raw_);
         return *this;
     }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(v.data());
+    if (n >> (64 - kReferenceShift) == 0 && (at << 1) >> kReferenceShift == 0 &&
+        model_detail::Texts().Refer(v.data(), n)) {
+        const uint64_t w = uint64_t{n} << kReferenceShift | uint64_t{at} << 1;
+        std::memcpy(raw_, &w, sizeof raw_);
+        return *this;
+    }
     if (n > UINT32_MAX) throw std::length_error("text field longer than 4 GB");
     const uint32_t length = static_cast<uint32_t>(n);
     const std::string_view old = View();
-    if (!(raw_[kTag] & 1) && old.size() >= n) {
+    if (!(raw_[kTag] & 1) && Word() >> kReferenceShift == 0 && old.size() >= n) {
         // Fits the stored text's space: overwrite it in place.
         char* stored = const_cast<char*>(old.data()) - sizeof length;
         std::memmove(stored + sizeof length, v.data(), n);
@@ -39,6 +46,29 @@ TText& TText::operator=(std::string_view v) {
     const uint64_t w = reinterpret_cast<uintptr_t>(model_detail::Texts().Store(v.data(), length));
     std::memcpy(raw_, &w, sizeof raw_);
     return *this;
+}
+
+// ---------------------------------------------------------------- split lists
+
+void TSplitList::push_back(TParsedTransaction* T) {
+    const uint32_t size = FBlock ? FBlock->size : 0;
+    if (!FBlock || size == FBlock->room) {
+        if (size >= UINT32_MAX / 2) throw std::length_error("too many split parts");
+        const uint32_t room = size == 0 ? 4 : size * 2;
+        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(TParsedTransaction*)));
+        grown->size = size;
+        grown->room = room;
+        if (size > 0)
+            std::memcpy(reinterpret_cast<TParsedTransaction**>(grown + 1), Items(), size * sizeof T);
+        ::operator delete(FBlock);
+        FBlock = grown;
+    }
+    Items()[FBlock->size++] = T;
+}
+
+void TSplitList::clear() {
+    ::operator delete(FBlock);
+    FBlock = nullptr;
 }
 
 // ---------------------------------------------------------------- transactions
@@ -120,9 +150,6 @@ void TParsedTransaction::DestroyButKeepAccount() {
 TESSALINE_PLAIN_SETTER(Row, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Id, int32_t)
 TESSALINE_TEXT_SETTER(RawDate)
-TESSALINE_PLAIN_SETTER(SettleDate, TDateTime)
-TESSALINE_PLAIN_SETTER(TradeDate, TDateTime)
-TESSALINE_PLAIN_SETTER(InitiatedDate, TDateTime)
 TESSALINE_EXTRA_NUMBER_SETTER(TransactionType, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Category, int32_t)
 TESSALINE_EXTRA_TEXT_SETTER(RawClass)
@@ -173,10 +200,53 @@ void TParsedTransaction::SetMappedPayee(std::string_view v) {
     FTouched = true;
 }
 
+namespace {
+
+// The same value, -0 and NaN included.
+bool SameBits(TDateTime a, TDateTime b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool TParsedTransaction::StoreDate(TDateTime Extra::*slot, TDateTime v) {
+    if (SameBits(v, FDate)) return true;
+    if (FExtra || !SameBits(v, 0)) MakeExtra().*slot = v;
+    return false;
+}
+
+void TParsedTransaction::DetachDates(TDateTime v) {
+    if (SameBits(v, FDate)) return;
+    const auto detach = [&](TDateTime Extra::*slot, bool follows) {
+        if (follows && (FExtra || !SameBits(FDate, 0))) MakeExtra().*slot = FDate;
+    };
+    detach(&Extra::SettleDate, FSettleIsDate);
+    detach(&Extra::TradeDate, FTradeIsDate);
+    detach(&Extra::InitiatedDate, FInitiatedIsDate);
+    FSettleIsDate = FTradeIsDate = FInitiatedIsDate = false;
+}
+
+void TParsedTransaction::SetSettleDate(TDateTime v) {
+    FSettleIsDate = StoreDate(&Extra::SettleDate, v);
+    FTouched = true;
+}
+
+void TParsedTransaction::SetTradeDate(TDateTime v) {
+    FTradeIsDate = StoreDate(&Extra::TradeDate, v);
+    FTouched = true;
+}
+
+void TParsedTransaction::SetInitiatedDate(TDateTime v) {
+    FInitiatedIsDate = StoreDate(&Extra::InitiatedDate, v);
+    FTouched = true;
+}
+
 void TParsedTransaction::SetDate(TDateTime v) {
     if (FListed) FAccount->DateChanging(this, v);
+    const bool noInitiated = InitiatedDate() == 0;
+    DetachDates(v);
     FDate = v;
-    if (FInitiatedDate == 0) FInitiatedDate = v;
+    if (noInitiated) FInitiatedIsDate = true;
     FTouched = true;
     if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
 }

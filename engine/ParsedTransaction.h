@@ -34,10 +34,11 @@ using TImportResetCallback = std::function<void()>;
 using TNotifyEvent = std::function<void(void* Sender)>;
 
 // ---------------------------------------------------------------- text fields
-// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is copied
-// into the model's text store, which frees all texts at once when the last transaction
-// goes. Assigning a text that fits the space of the one before reuses that space, so a
-// view read earlier from this field then shows the new bytes. Not copyable: each field
+// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text that lies in
+// the statement text the model keeps (KeepSourceText) is referred to where it lies; any
+// other is copied into the model's text store. Both go at once when the last transaction
+// goes. Assigning a text that fits the space of a copied one before reuses that space, so
+// a view read earlier from this field then shows the new bytes. Not copyable: each field
 // owns its space.
 class TText {
   public:
@@ -51,6 +52,9 @@ class TText {
         if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
         const uint64_t w = Word();
         if (w == 0) return {};
+        if (w >> kReferenceShift)
+            return {reinterpret_cast<const char*>(static_cast<uintptr_t>((w & kReferenceAddress) >> 1)),
+                    static_cast<size_t>(w >> kReferenceShift)};
         const char* stored = reinterpret_cast<const char*>(static_cast<uintptr_t>(w));
         uint32_t length;
         std::memcpy(&length, stored, sizeof length);
@@ -60,6 +64,11 @@ class TText {
 
   private:
     static constexpr size_t kInlineMax = 7;
+    // A text referred to in the kept statement: its address shifted up by one (so the
+    // inline mark stays clear) in the low bits, its length in the top ones. A copied
+    // text's word is its address alone, whose top bits are clear.
+    static constexpr unsigned kReferenceShift = 49;
+    static constexpr uint64_t kReferenceAddress = (uint64_t{1} << kReferenceShift) - 1;
     // The byte holding the word's lowest bits: 1 in its lowest bit marks inline text, with
     // the length above it; the other seven bytes hold the text. A stored text's address
     // is even.
@@ -75,31 +84,30 @@ class TText {
 
 // ---------------------------------------------------------------- split lists
 // A split parent's parts, in order (not owned). 8 bytes: the list is made on the first
-// part, so transactions without parts carry no list.
+// part, as one block holding its count, its room and the parts, so transactions without
+// parts carry no list and a parent with a few parts costs one allocation.
 class TSplitList {
   public:
     TSplitList() = default;
     TSplitList(const TSplitList&) = delete;
     TSplitList& operator=(const TSplitList&) = delete;
-    ~TSplitList() { delete FItems; }
+    ~TSplitList() { clear(); }
 
-    size_t size() const { return FItems ? FItems->size() : 0; }
+    size_t size() const { return FBlock ? FBlock->size : 0; }
     bool empty() const { return size() == 0; }
-    TParsedTransaction* operator[](size_t i) const { return (*FItems)[i]; }
-    TParsedTransaction* const* begin() const { return FItems ? FItems->data() : nullptr; }
-    TParsedTransaction* const* end() const { return FItems ? FItems->data() + FItems->size() : nullptr; }
-    void push_back(TParsedTransaction* T) {
-        if (!FItems) FItems = new std::vector<TParsedTransaction*>();
-        FItems->push_back(T);
-    }
-    void clear() {
-        delete FItems;
-        FItems = nullptr;
-    }
+    TParsedTransaction* operator[](size_t i) const { return Items()[i]; }
+    TParsedTransaction* const* begin() const { return FBlock ? Items() : nullptr; }
+    TParsedTransaction* const* end() const { return FBlock ? Items() + FBlock->size : nullptr; }
+    void push_back(TParsedTransaction* T);
+    void clear();
     operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
 
   private:
-    std::vector<TParsedTransaction*>* FItems = nullptr;
+    struct Block {
+        uint32_t size, room;
+    };
+    TParsedTransaction** Items() const { return reinterpret_cast<TParsedTransaction**>(FBlock + 1); }
+    Block* FBlock = nullptr;
 };
 
 // ---------------------------------------------------------------- transaction
@@ -118,7 +126,7 @@ class TParsedTransaction {
     // Fields most transactions fill (public: some operations write them directly,
     // bypassing the setters). The rest live in a side block made on first use; read
     // them through their properties.
-    TDateTime FDate = 0, FSettleDate = 0, FTradeDate = 0, FInitiatedDate = 0;
+    TDateTime FDate = 0;
     double FAmountIn = 0, FAmountOut = 0;
     double FBalance = 0;
     double FSplitAmount = 0;
@@ -137,9 +145,10 @@ class TParsedTransaction {
     int32_t Id() const { return FExtra ? FExtra->Id : 0; }
     std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
-    TDateTime SettleDate() const { return FSettleDate; }
-    TDateTime TradeDate() const { return FTradeDate; }
-    TDateTime InitiatedDate() const { return FInitiatedDate; }
+    // Most transactions carry the posted date here too: it is then not stored again.
+    TDateTime SettleDate() const { return FSettleIsDate ? FDate : FExtra ? FExtra->SettleDate : 0; }
+    TDateTime TradeDate() const { return FTradeIsDate ? FDate : FExtra ? FExtra->TradeDate : 0; }
+    TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : FExtra ? FExtra->InitiatedDate : 0; }
     int32_t TransactionType() const { return FExtra ? FExtra->TransactionType : 0; }
     double AmountIn() const { return FAmountIn; }
     double AmountOut() const { return FAmountOut; }
@@ -318,9 +327,15 @@ class TParsedTransaction {
         TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
         TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
         double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+        TDateTime SettleDate = 0, TradeDate = 0, InitiatedDate = 0;  // when not the posted date
     };
     static std::string_view NoText() { return {}; }
     Extra& MakeExtra();
+    // Stores one of the dates that usually equal the posted date; true when it does, so
+    // only a flag is kept. DetachDates keeps those that follow it when the posted date
+    // changes to `v`.
+    bool StoreDate(TDateTime Extra::*slot, TDateTime v);
+    void DetachDates(TDateTime v);
 
     TParsedAccount* ListedIn() const { return FListed ? FAccount : nullptr; }
 
@@ -330,6 +345,8 @@ class TParsedTransaction {
     // after RemoveTransaction, unlisted), at position FSlot of its list.
     bool FListed : 1 = false;
     bool FFreeing : 1 = false;  // picked by FreeTransactions
+    // The settle, trade and initiated dates are the posted date (else in the side block).
+    bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
     uint32_t FSlot = 0;
     Extra* FExtra = nullptr;
     TSplitList FSplit;  // not owned; empty for most
@@ -529,6 +546,13 @@ class TParsedCategory {
     void SetTaxSchedule(const std::string& v) { FTaxSchedue = v; }
     void SetRow(int32_t v) { FRow = v; }
 };
+
+// Texts set from now on that lie inside `text` are referred to there instead of copied: the
+// model keeps `keeper` (which owns `text`) alive while its transactions may hold them, that is
+// until the last transaction goes. Call it with the statement just read, before reading it,
+// and EndSourceText once it is read: a statement no text refers to is let go then.
+void KeepSourceText(std::shared_ptr<const void> keeper, std::string_view text);
+void EndSourceText();
 
 // ---------------------------------------------------------------- module start and stop
 // Start creates the empty account list (after stopping a running engine); stop frees the

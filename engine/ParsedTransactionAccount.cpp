@@ -15,6 +15,13 @@ namespace {
 
 std::vector<TParsedAccount*>* gAccounts = nullptr;
 
+// Asks for an object's memory ahead of its use (a hint; nothing where the compiler has none).
+inline void Prefetch([[maybe_unused]] const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#endif
+}
+
 std::vector<TParsedAccount*>& AccountList() {
     if (!gAccounts) gAccounts = new std::vector<TParsedAccount*>();
     return *gAccounts;
@@ -366,47 +373,72 @@ const std::vector<TParsedAccount*>& Accounts() {
 }
 
 void FreeTransactions(std::vector<TParsedTransaction*> items) {
-    // Everything to free, each once: the items, then the parts they list.
+    // Everything to free, each once: the items, then the parts they list. One walk picks
+    // them and tallies, per account, how many it loses and the first of them in list order.
     std::vector<TParsedTransaction*> doomed;
     doomed.swap(items);
-    size_t kept = 0;
-    for (TParsedTransaction* T : doomed) {
-        if (!T || T->FFreeing) continue;
+    std::vector<TParsedTransaction*> parts;
+    std::vector<TParsedAccount*> accounts;
+    auto pick = [&accounts](TParsedTransaction* T) {
+        if (!T || T->FFreeing) return false;
         T->FFreeing = true;
+        if (TParsedAccount* A = T->ListedIn()) {
+            TParsedAccount::Impl& im = *A->FImpl;
+            if (im.freed++ == 0) accounts.push_back(A);
+            if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
+        }
+        return true;
+    };
+    // The transactions lie scattered in memory: each walk asks for the ones ahead early.
+    constexpr size_t kAhead = 8;
+    parts.reserve(doomed.size());
+    size_t kept = 0;
+    for (size_t i = 0, n = doomed.size(); i < n; ++i) {
+        if (i + kAhead < n) Prefetch(doomed[i + kAhead]);
+        TParsedTransaction* T = doomed[i];
+        if (!pick(T)) continue;
         doomed[kept++] = T;
+        for (TParsedTransaction* part : T->FSplit)
+            if (pick(part)) parts.push_back(part);
     }
     doomed.resize(kept);
-    auto pick = [&doomed](TParsedTransaction* T) {
-        if (!T || T->FFreeing) return;
-        T->FFreeing = true;
-        doomed.push_back(T);
-    };
-    for (size_t i = 0, n = doomed.size(); i < n; ++i)
-        for (TParsedTransaction* part : doomed[i]->FSplit) pick(part);
 
-    // Unlist them, tallying per account, and settle each account's dates once.
-    std::vector<TParsedAccount*> accounts;
-    for (TParsedTransaction* T : doomed) {
-        TParsedAccount* A = T->ListedIn();
-        if (!A) continue;
-        TParsedAccount::Impl& im = *A->FImpl;
-        if (im.freed++ == 0) accounts.push_back(A);
-        if (!im.firstFreed || T->FSlot < im.firstFreed->FSlot) im.firstFreed = T;
-        A->DropSlot(T);
-    }
+    // An account that loses all it lists is emptied at once; only one that keeps some
+    // needs its freed entries unlisted one by one, and its dates settled once.
+    bool someKept = false;
     for (TParsedAccount* A : accounts) {
         TParsedAccount::Impl& im = *A->FImpl;
-        if (im.live > 0) {
-            im.Extremes(A->FMinDate, A->FMaxDate);
-        } else {
-            if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
-            im.slots.clear();
-            im.dead = 0;
+        if (im.freed < im.live) {
+            someKept = true;
+            continue;
         }
+        if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
+        im.slots.clear();
+        im.dates.clear();
+        im.live = im.dead = 0;
         im.freed = 0;
         im.firstFreed = nullptr;
     }
-    for (TParsedTransaction* T : doomed) delete T;
+    if (someKept) {
+        for (auto* list : {&doomed, &parts})
+            for (TParsedTransaction* T : *list)
+                if (TParsedAccount* A = T->ListedIn(); A && A->FImpl->freed > 0) A->DropSlot(T);
+        for (TParsedAccount* A : accounts) {
+            TParsedAccount::Impl& im = *A->FImpl;
+            if (im.freed == 0) continue;
+            im.Extremes(A->FMinDate, A->FMaxDate);
+            im.freed = 0;
+            im.firstFreed = nullptr;
+        }
+    }
+    // What is still marked listed belongs to an emptied account.
+    for (auto* list : {&doomed, &parts})
+        for (size_t i = 0, n = list->size(); i < n; ++i) {
+            if (i + kAhead < n) Prefetch((*list)[i + kAhead]);
+            TParsedTransaction* T = (*list)[i];
+            T->FListed = false;
+            delete T;
+        }
 }
 
 namespace model_detail {
@@ -422,6 +454,14 @@ TParsedAccount* FindOrCreateAccount(const std::string& label, const std::string&
 }
 
 }  // namespace model_detail
+
+void KeepSourceText(std::shared_ptr<const void> keeper, std::string_view text) {
+    model_detail::Texts().KeepSource(std::move(keeper), text);
+}
+
+void EndSourceText() {
+    model_detail::Texts().EndSource();
+}
 
 void ParsedTransactionStart() {
     ParsedTransactionStop();

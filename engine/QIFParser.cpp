@@ -288,15 +288,44 @@ struct TQIFRecordFormat {
     uint8_t target;
     std::string number, payee, memo, category, part;
     std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
+    // The last date written: records in a row mostly share their day.
+    long long dateKey = 0;
+    bool hasDate = false;
+    std::string dateText;
 };
 
 namespace {
 
-// Cleanup(LeftChars(text, limit)) into `out`; the same as cutting after the cleanup, as the
-// cleanup replaces single ASCII bytes.
-void CleanInto(std::string_view text, size_t limit, std::string& out) {
-    out.assign(platform::LeftCharsView(text, limit));
-    CleanInPlace(out);
+// Cleanup(LeftChars(text, limit)): the text itself when the cleanup changes nothing, else
+// made in `scratch`. The same as cutting after the cleanup, as the cleanup replaces single
+// ASCII bytes.
+std::string_view CleanView(std::string_view text, size_t limit, std::string& scratch) {
+    const std::string_view cut = platform::LeftCharsView(text, limit);
+    if (std::none_of(cut.begin(), cut.end(), [](char c) { return c == '*' || c == '!' || c == '\''; }))
+        return cut;
+    scratch.assign(cut);
+    CleanInPlace(scratch);
+    return scratch;
+}
+
+// The record's date text into f.number. The text depends only on the value's millisecond
+// (its day alone when the pattern has no time field), so the last one is reused; values
+// near the ends of the date range are formatted afresh.
+void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
+    constexpr double kMsPerDay = 86400000;
+    if (!(value > -693000 && value < 2958000)) {
+        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+        return;
+    }
+    const long long ms = std::llround(value * kMsPerDay);
+    const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
+    if (!f.hasDate || key != f.dateKey) {
+        f.dateText.clear();
+        f.datePattern.AppendTo(f.dateText, value, platform::CurrentLocale());
+        f.dateKey = key;
+        f.hasDate = true;
+    }
+    f.number += f.dateText;
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no
@@ -320,7 +349,7 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
     f.number.clear();
-    f.datePattern.AppendTo(f.number, T->Date(), platform::CurrentLocale());
+    AppendRecordDate(f, T->Date());
     put('D', f.number);
 
     // Setting the reference marks the transaction touched, also when no "+" was in it.
@@ -340,13 +369,11 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     put('A', T->Address());
 
     const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
-    CleanInto(T->MappedPayee(), textLimit, f.payee);
-    CleanInto(T->Memo(), textLimit, f.memo);
-    const std::string& payee = f.payee;
-    const std::string& memo = f.memo;
+    const std::string_view payee = CleanView(T->MappedPayee(), textLimit, f.payee);
+    const std::string_view memo = CleanView(T->Memo(), textLimit, f.memo);
 
     if (platform::SameTextAscii(T->RawCategory(), "TRANSFER")) {
-        put('L', TransferAccount(payee));  // the account name, without brackets
+        put('L', TransferAccount(std::string(payee)));  // the account name, without brackets
     } else {
         std::string& category = f.category;
         category.assign(platform::LeftCharsView(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255));
@@ -381,10 +408,8 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
 
     if (splitCount > 1) {
         for (const TParsedTransaction* part : parts) {
-            CleanInto(part->Memo(), 64, f.part);
-            put('E', f.part);
-            CleanInto(part->RawCategory(), 40, f.part);
-            put('S', f.part);
+            put('E', CleanView(part->Memo(), 64, f.part));
+            put('S', CleanView(part->RawCategory(), 40, f.part));
             put('$', amount(part->SplitAmount()));
         }
     }

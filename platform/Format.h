@@ -68,6 +68,8 @@ class DatePattern {
   public:
     explicit DatePattern(std::string_view pattern);
     void AppendTo(std::string& out, double value, const LocaleInfo& locale) const;
+    // A time field is in the pattern: without one, values of the same day write the same text.
+    bool HasTime() const { return FHasTime; }
 
   private:
     struct Piece {

@@ -75,8 +75,13 @@ bool LineCursor::NextInText(std::string_view& line) {
 void TextFile::Clear() {
     FBytes.reset();
     FSize = 0;
-    FDecoded = std::string();
+    FDecoded.reset();
     FText = {};
+}
+
+std::shared_ptr<const void> TextFile::Keeper() const {
+    if (FDecoded) return FDecoded;
+    return FBytes;
 }
 
 TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
@@ -90,11 +95,11 @@ TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
     if (!S_ISREG(st.st_mode)) return TextLoad::Unreadable;
     // Sized from the file; a file that grows while it is read gets the rest appended.
     size_t capacity = static_cast<size_t>(st.st_size) + 1;
-    FBytes.reset(new char[capacity]);
+    FBytes = std::shared_ptr<char[]>(new char[capacity]);
     AdviseHugePages(FBytes.get(), capacity);
     for (;;) {
         if (FSize == capacity) {
-            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::shared_ptr<char[]> bigger(new char[capacity * 2]);
             std::memcpy(bigger.get(), FBytes.get(), FSize);
             FBytes = std::move(bigger);
             capacity *= 2;
@@ -113,7 +118,7 @@ TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
 
 TextLoad TextFile::Decode(std::string_view bytes, int ansiCodePage) {
     Clear();
-    FBytes.reset(new char[bytes.size() + 1]);
+    FBytes = std::shared_ptr<char[]>(new char[bytes.size() + 1]);
     if (!bytes.empty()) std::memcpy(FBytes.get(), bytes.data(), bytes.size());
     FSize = bytes.size();
     return DecodeRead(ansiCodePage);
@@ -129,7 +134,7 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
         case Bom::Utf16LE:
         case Bom::Utf16BE:
             if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE))
-                FDecoded = std::move(*text);
+                FDecoded = std::make_shared<std::string>(std::move(*text));
             else
                 decoded = false;
             break;
@@ -138,7 +143,7 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
             if (IsValidUtf8(bytes))
                 inPlace = true;
             else if (ansiCodePage != kStrictUtf8)
-                FDecoded = ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD");
+                FDecoded = std::make_shared<std::string>(ReplaceInvalidUtf8(bytes, "\xEF\xBF\xBD"));
             else
                 decoded = false;
             break;
@@ -148,7 +153,7 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
             else if (ansiCodePage == kStrictUtf8)
                 decoded = false;
             else if (auto text = DecodeAnsi(bytes, ansiCodePage))
-                FDecoded = std::move(*text);
+                FDecoded = std::make_shared<std::string>(std::move(*text));
             else
                 decoded = false;
             break;
@@ -162,7 +167,7 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
     } else {
         FBytes.reset();  // the decoded copy replaces the bytes
         FSize = 0;
-        FText = FDecoded;
+        FText = *FDecoded;
     }
     return TextLoad::Ok;
 }

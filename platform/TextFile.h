@@ -74,6 +74,9 @@ class TextFile {
     TextLoad Decode(std::string_view bytes, int ansiCodePage);
 
     std::string_view Text() const { return FText; }
+    // Owns the bytes Text() shows: a holder keeps them valid after this object is loaded
+    // again or destroyed. Empty when there is no text.
+    std::shared_ptr<const void> Keeper() const;
     // The lines of Text(), from the first; they stay valid while the object lives and is
     // not loaded again.
     LineCursor Lines() const { return LineCursor(FText); }
@@ -82,9 +85,9 @@ class TextFile {
     void Clear();
     TextLoad DecodeRead(int ansiCodePage);
 
-    std::unique_ptr<char[]> FBytes;  // the file as read
+    std::shared_ptr<char[]> FBytes;  // the file as read
     size_t FSize = 0;
-    std::string FDecoded;  // used when the file was not UTF-8 already
+    std::shared_ptr<std::string> FDecoded;  // used when the file was not UTF-8 already
     std::string_view FText;
 };
 

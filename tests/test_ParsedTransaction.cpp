@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -229,6 +230,22 @@ TEST_F(EngineTest, SplitListsPartsWithoutOwningThem) {
     EXPECT_EQ(p2->SplitAmount(), -5);
 }
 
+// A list that outgrows its first room keeps every part in order.
+TEST_F(EngineTest, SplitListKeepsManyPartsInOrder) {
+    TParsedAccount* A = new TParsedAccount("f.qif");
+    auto* parent = new TParsedTransaction(A);
+    std::vector<TParsedTransaction*> parts;
+    for (int i = 0; i < 19; ++i) {
+        parts.push_back(new TParsedTransaction(A));
+        EXPECT_EQ(parent->AddSplitTransaction(parts.back()), i);
+    }
+    EXPECT_EQ(static_cast<std::vector<TParsedTransaction*>>(parent->Split()), parts);
+    EXPECT_EQ(parent->Split()[18], parts[18]);
+    parent->Split().clear();
+    EXPECT_TRUE(parent->Split().empty());
+    EXPECT_EQ(parent->Split().begin(), parent->Split().end());
+}
+
 TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
     TParsedAccount* A = new TParsedAccount("f.ofx");
     auto* t = new TParsedTransaction(A);
@@ -240,6 +257,43 @@ TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
     EXPECT_EQ(A->MinDate(), 45000);
     EXPECT_EQ(A->MaxDate(), 45010);
 }
+
+// Settle, trade and initiated dates equal to the posted date keep their value when the
+// posted date changes afterwards; 0 stays 0, -0 stays -0, except that an initiated date
+// of 0 takes the new posted date.
+struct OtherDatesCase {
+    const char* name;
+    double posted, other, laterPosted;
+};
+const OtherDatesCase kOtherDatesCases[] = {
+    {"SameAsPosted", 45000, 45000, 45010},  {"Different", 45000, 44990, 45010},
+    {"ZeroWhilePostedIsZero", 0, 0, 45010}, {"ZeroBesidePosted", 45000, 0, 45010},
+    {"MinusZero", 45000, -0.0, 0},          {"PostedMovesToIt", 45000, 45010, 45010},
+};
+
+class OtherDates : public EngineTest, public ::testing::WithParamInterface<OtherDatesCase> {};
+
+TEST_P(OtherDates, KeepTheirValueWhenThePostedDateMoves) {
+    const OtherDatesCase& c = GetParam();
+    for (bool withSideBlock : {false, true}) {
+        TParsedTransaction t;
+        if (withSideBlock) t.SetTicker("SIDE");
+        t.SetDate(c.posted);
+        t.SetSettleDate(c.other);
+        t.SetTradeDate(c.other);
+        t.SetInitiatedDate(c.other);
+        t.SetDate(c.laterPosted);
+        const double initiated = c.other == 0 ? c.laterPosted : c.other;
+        for (auto [got, want] : {std::pair{t.SettleDate(), c.other}, std::pair{t.TradeDate(), c.other},
+                                 std::pair{t.InitiatedDate(), initiated}}) {
+            EXPECT_EQ(got, want) << withSideBlock;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << withSideBlock;
+        }
+        EXPECT_EQ(t.Date(), c.laterPosted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OtherDates, ::testing::ValuesIn(kOtherDatesCases), RowName());
 
 TEST_F(EngineTest, FieldCopiesMadeBySetters) {
     TParsedTransaction t;
@@ -352,6 +406,45 @@ TEST_F(EngineTest, TextsStayUntilTheLastTransactionGoes) {
     auto* again = new TParsedTransaction(A);
     again->SetMemo("memo of the next statement, stored afresh");
     EXPECT_EQ(again->Memo(), "memo of the next statement, stored afresh");
+}
+
+// Texts that lie in the kept statement are referred to there: they read the same after the
+// loader lets the statement go, a later text never writes into it, and the statement goes
+// with the last transaction, or at once when no text refers to it.
+TEST_F(EngineTest, TextsReferredToInTheKeptStatement) {
+    const std::string original = "MEMO FROM THE STATEMENT|payee of the record|20240105120000";
+    auto statement = std::make_shared<std::string>(original);
+    std::weak_ptr<std::string> watch = statement;
+    const std::string_view text = *statement;
+    KeepSourceText(statement, text);
+    auto* A = new TParsedAccount("kept.ofx");
+    auto* t = new TParsedTransaction(A);
+    t->SetMemo(text.substr(0, 23));
+    t->SetPayee(text.substr(24, 19));
+    t->SetRawDate(text.substr(44));
+    auto* part = new TParsedTransaction(A);
+    part->SetRawDate(t->RawDate());
+    EndSourceText();
+    statement.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(t->Memo(), "MEMO FROM THE STATEMENT");
+    EXPECT_EQ(t->Payee(), "payee of the record");
+    EXPECT_EQ(part->RawDate(), "20240105120000");
+    t->SetMemo("a shorter memo");  // fits the old text's length: still not written over it
+    EXPECT_EQ(t->Memo(), "a shorter memo");
+    EXPECT_EQ(*watch.lock(), original);
+    delete part;
+    EXPECT_FALSE(watch.expired());
+    delete t;
+    EXPECT_TRUE(watch.expired());
+
+    auto unused = std::make_shared<std::string>(original);
+    std::weak_ptr<std::string> unusedWatch = unused;
+    KeepSourceText(unused, *unused);
+    new TParsedTransaction(A);
+    EndSourceText();
+    unused.reset();
+    EXPECT_TRUE(unusedWatch.expired());
 }
 
 TEST_F(EngineTest, AccountValuesWithoutAccountAreEmpty) {

@@ -220,5 +220,24 @@ TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_EQ(bytes, old);
 }
 
+// Records in a row that share a day (or, for a pattern with a time, the time too) write the
+// same date text; any other date gets its own, and a date outside the calendar zeros.
+TEST_F(QIFAssembly, EachRecordWritesItsOwnDate) {
+    for (double date : {45352.25, 45352.75, 45353.0, 45352.5, 45352.5 + 1.0 / 86400, -1.5, 3e6})
+        Add("", "")->SetDate(date);
+    const auto dates = [&](const std::string& pattern) {
+        std::string lines;
+        const std::string text = AssembleQIFText(list_, 4, pattern);
+        for (size_t at = text.find("\nD"); at != std::string::npos; at = text.find("\nD", at + 1))
+            lines += text.substr(at + 2, text.find('\n', at + 1) - at - 2) + "|";
+        return lines;
+    };
+    EXPECT_EQ(dates("MM/DD/YYYY"),
+              "03/01/2024|03/01/2024|03/02/2024|03/01/2024|03/01/2024|12/29/1899|00/00/0000|");
+    EXPECT_EQ(dates("YYYYMMDDHHNNSS"),
+              "20240301060000|20240301180000|20240302000000|20240301120000|20240301120001|"
+              "18991229120000|00000000000000|");
+}
+
 }  // namespace
 }  // namespace tessaline

@@ -41,7 +41,9 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
             return result;
     }
     if (source) source(file.Lines());
+    KeepSourceText(file.Keeper(), file.Text());  // the transactions' texts refer to it, not copies
     TLoadResult parsed = LoadLines(file.Lines(), path);
+    EndSourceText();
     if (parsed.Status == TLoadStatus::Ok) {
         parsed.Status = result.Status;
         parsed.Message = std::move(result.Message);
