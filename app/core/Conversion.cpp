@@ -13,7 +13,17 @@ namespace tessaline {
 
 namespace {
 constexpr int DateOrderCount = 3;
-}
+
+// While a statement is read, the transactions' texts refer to it instead of copies; the
+// keeping ends with the reading, also when the reading throws.
+class KeptSourceText {
+  public:
+    explicit KeptSourceText(const platform::TextFile& file) { KeepSourceText(file.Keeper(), file.Text()); }
+    ~KeptSourceText() { EndSourceText(); }
+    KeptSourceText(const KeptSourceText&) = delete;
+    KeptSourceText& operator=(const KeptSourceText&) = delete;
+};
+}  // namespace
 
 TConversion::TConversion(TSettingsReader reader, TSettingsWriter writer)
     : FMapping(std::move(reader), std::move(writer)) {}
@@ -41,9 +51,11 @@ TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSin
             return result;
     }
     if (source) source(file.Lines());
-    KeepSourceText(file.Keeper(), file.Text());  // the transactions' texts refer to it, not copies
-    TLoadResult parsed = LoadLines(file.Lines(), path);
-    EndSourceText();
+    TLoadResult parsed;
+    {
+        const KeptSourceText kept(file);
+        parsed = LoadLines(file.Lines(), path);
+    }
     if (parsed.Status == TLoadStatus::Ok) {
         parsed.Status = result.Status;
         parsed.Message = std::move(result.Message);
