@@ -82,6 +82,20 @@ struct TParsedAccount::Impl {
         if (it != dates.end() && --it->second == 0) dates.erase(it);
     }
 
+    // The earliest and latest dates that `removed` removals one by one leave (the removed
+    // ones already unlisted): the extremes of what remains; when they emptied the account,
+    // the date of the last one out if two or more went (the refresh after the second-last
+    // saw only it), else the dates as they were.
+    void SettleAfterRemovals(size_t removed, TDateTime lastOut, TDateTime& mn, TDateTime& mx) {
+        if (live > 0) {
+            Extremes(mn, mx);
+            return;
+        }
+        if (removed >= 2) mn = mx = lastOut;
+        slots.clear();
+        dead = 0;
+    }
+
     // The extremes of the listed transactions' dates other than 0 (0 when none has one).
     void Extremes(TDateTime& mn, TDateTime& mx) const {
         mn = mx = 0;
@@ -236,13 +250,7 @@ bool TParsedAccount::MoveOut(TParsedTransaction* T) {
 void TParsedAccount::SettleMovesOut() {
     Impl& im = *FImpl;
     if (im.movedOut == 0) return;
-    if (im.live > 0) {
-        im.Extremes(FMinDate, FMaxDate);
-    } else {
-        if (im.movedOut >= 2) FMinDate = FMaxDate = im.lastOutDate;
-        im.slots.clear();
-        im.dead = 0;
-    }
+    im.SettleAfterRemovals(im.movedOut, im.lastOutDate, FMinDate, FMaxDate);
     im.movedOut = 0;
 }
 
@@ -412,10 +420,9 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
             someKept = true;
             continue;
         }
-        if (im.freed >= 2) A->FMinDate = A->FMaxDate = im.firstFreed->FDate;
-        im.slots.clear();
         im.dates.clear();
-        im.live = im.dead = 0;
+        im.live = 0;  // emptied at once, without unlisting one by one
+        im.SettleAfterRemovals(im.freed, im.firstFreed->FDate, A->FMinDate, A->FMaxDate);
         im.freed = 0;
         im.firstFreed = nullptr;
     }
@@ -426,7 +433,7 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
         for (TParsedAccount* A : accounts) {
             TParsedAccount::Impl& im = *A->FImpl;
             if (im.freed == 0) continue;
-            im.Extremes(A->FMinDate, A->FMaxDate);
+            im.SettleAfterRemovals(im.freed, im.firstFreed->FDate, A->FMinDate, A->FMaxDate);
             im.freed = 0;
             im.firstFreed = nullptr;
         }
