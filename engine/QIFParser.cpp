@@ -232,9 +232,13 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
 
 namespace {
 
-// The characters the target programs read as field syntax, replaced in place.
+// The characters the target programs read as field syntax become harmless ones.
+char CleanedChar(char c) {
+    return c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+}
+
 void CleanInPlace(std::string& s) {
-    for (char& c : s) c = c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+    for (char& c : s) c = CleanedChar(c);
 }
 
 }  // namespace
@@ -301,8 +305,7 @@ namespace {
 // ASCII bytes.
 std::string_view CleanView(std::string_view text, size_t limit, std::string& scratch) {
     const std::string_view cut = platform::LeftCharsView(text, limit);
-    if (std::none_of(cut.begin(), cut.end(), [](char c) { return c == '*' || c == '!' || c == '\''; }))
-        return cut;
+    if (std::all_of(cut.begin(), cut.end(), [](char c) { return CleanedChar(c) == c; })) return cut;
     scratch.assign(cut);
     CleanInPlace(scratch);
     return scratch;
