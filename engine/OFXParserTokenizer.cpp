@@ -5,18 +5,13 @@
 #include <cstring>
 
 #include "platform/ByteScan.h"
+#include "platform/Text.h"
 
 namespace tessaline {
 
 namespace {
 
-// Trims every character whose code is 32 or less (never part of a UTF-8 sequence).
-std::string_view TrimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
+using platform::TrimView;  // every code of 32 or less (never part of a UTF-8 sequence)
 
 // Appended whole, then upper-cased in place: one test per byte, no call per byte.
 void AppendUpperAscii(std::string& out, std::string_view s) {

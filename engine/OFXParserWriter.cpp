@@ -144,13 +144,6 @@ TDocumentReferences& DocumentReferences() {
     return references;
 }
 
-std::string_view TrimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 // The value as it may stand on a line: line breaks as blanks, markup characters as entities.
 void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles) {
     for (char c : v) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/OFXParserWriter.h"
+#include "platform/Text.h"
 
 namespace tessaline::ofxwriter_detail {
 
@@ -22,8 +23,7 @@ void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles = fal
 // value writes nothing; the closing tag under CloseAllTags or when asked.
 void AddLeaf(TOFXLines& L, std::string_view tag, std::string_view value, bool closeThis, bool dropAngles);
 
-// Trimmed like platform::Trim (every code of 32 or less), without a copy.
-std::string_view TrimView(std::string_view s);
+using platform::TrimView;
 
 }  // namespace tessaline::ofxwriter_detail
 

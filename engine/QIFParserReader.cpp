@@ -20,16 +20,7 @@ namespace tessaline {
 
 namespace {
 
-constexpr bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+using platform::TrimView;
 
 // Byte length of the UTF-8 sequence that starts with `lead` (1 for a stray byte), clamped
 // to what is left, so a code point is never split.

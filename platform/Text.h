@@ -41,7 +41,13 @@ std::string ReplaceInvalidUtf8(std::string_view s, std::string_view replacement)
 
 // --- trims: every character whose code is 32 or less ---
 std::string Trim(std::string_view s);
-std::string_view TrimView(std::string_view s);
+// Without a copy; inline, as the readers trim every line and value.
+inline std::string_view TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
