@@ -125,30 +125,52 @@ char* TextArena::TakeChunk(size_t bytes) {
     if (!base) throw std::bad_alloc();
     POOL_POISON(base, bytes);
     chunks_.push_back({base, bytes});
+    const auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), base,
+                                     [](const char* p, const Chunk& c) { return p < c.base; });
+    byAddress_.insert(at, Chunk{base, bytes});
     return base;
 }
 
-char* TextArena::Store(const char* text, uint32_t length) {
-    const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};  // keeps addresses even
-    char* at;
+bool TextArena::InStore(const char* text, size_t length) const {
+    // The last chunk before `text` is the only one that may hold it.
+    auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), text,
+                                  [](const char* p, const Chunk& c) { return p < c.base; });
+    if (after == byAddress_.begin()) return false;
+    const Chunk& c = *(after - 1);
+    return length <= c.bytes && static_cast<size_t>(text - c.base) <= c.bytes - length;
+}
+
+char* TextArena::Room(size_t need) {
     if (static_cast<size_t>(end_ - next_) >= need) {
-        at = next_;
+        char* at = next_;
         next_ += need;
-    } else {
-        const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
-        if (need > size / 4) {
-            at = TakeChunk(need);  // a block of its own: the current chunk stays in use
-        } else {
-            // `text` may lie in the current chunk: that chunk stays allocated.
-            at = TakeChunk(size);
-            grow_ = size;
-            next_ = at + need;
-            end_ = at + size;
-        }
+        return at;
     }
+    const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
+    if (need > size / 4) return TakeChunk(need);  // a block of its own: the current chunk stays in use
+    char* at = TakeChunk(size);
+    grow_ = size;
+    next_ = at + need;
+    end_ = at + size;
+    return at;
+}
+
+const char* TextArena::StoreShort(const char* text, size_t length) {
+    // `text` may lie in the current chunk: that chunk stays allocated, and the copy goes
+    // after it or elsewhere, never over it.
+    char* at = Room(length);
+    POOL_UNPOISON(at, length);
+    std::memcpy(at, text, length);
+    return at;
+}
+
+char* TextArena::Store(const char* text, uint32_t length) {
+    if (next_ != end_ && (reinterpret_cast<uintptr_t>(next_) & 1)) ++next_;  // keeps addresses even
+    const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};
+    char* at = Room(need);
     POOL_UNPOISON(at, need);
     std::memcpy(at, &length, sizeof length);
-    std::memmove(at + sizeof length, text, length);
+    std::memcpy(at + sizeof length, text, length);
     return at;
 }
 
@@ -160,6 +182,7 @@ void TextArena::Reset(bool all) {
         std::free(chunks_.back().base);
         chunks_.pop_back();
     }
+    byAddress_.assign(chunks_.begin(), chunks_.end());
     next_ = end_ = nullptr;
     grow_ = 0;
     keepers_.clear();
@@ -197,6 +220,16 @@ FixedPool& TransactionPool() {
     return *pool;
 }
 
+FixedPool& CorePool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::CoreSize());
+    return *pool;
+}
+
+FixedPool& BodyPool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::BodySize());
+    return *pool;
+}
+
 FixedPool& ExtraPool() {
     static FixedPool* pool = new FixedPool(TParsedTransaction::ExtraSize());
     return *pool;
@@ -217,6 +250,8 @@ void TransactionDied() {
 
 void TrimPools() {
     TransactionPool().Trim();
+    CorePool().Trim();
+    BodyPool().Trim();
     ExtraPool().Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }

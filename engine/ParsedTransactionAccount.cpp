@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
@@ -312,9 +313,9 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
         TParsedTransaction* T = list[FromBeginning ? k : n - 1 - k];
         T->SetBalance(value);
         if (adds)
-            value = value + T->FAmountIn - T->FAmountOut;
+            value = value + T->AmountIn() - T->AmountOut();
         else
-            value = value - T->FAmountIn + T->FAmountOut;
+            value = value - T->AmountIn() + T->AmountOut();
     }
 }
 
@@ -406,7 +407,7 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
         TParsedTransaction* T = doomed[i];
         if (!pick(T)) continue;
         doomed[kept++] = T;
-        for (TParsedTransaction* part : T->FSplit)
+        for (TParsedTransaction* part : std::as_const(*T).GetSplit())
             if (pick(part)) parts.push_back(part);
     }
     doomed.resize(kept);
