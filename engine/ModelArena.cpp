@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/ParsedTransaction.h"
+#include "platform/ByteHash.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -156,11 +157,23 @@ char* TextArena::Room(size_t need) {
 }
 
 const char* TextArena::StoreShort(const char* text, size_t length) {
+    Recent* slot = nullptr;
+    uint32_t hash = 0;
+    if (length <= kRecentMax) {
+        constexpr size_t kSlots = 16384;
+        if (recent_.empty()) recent_.resize(kSlots);
+        hash = platform::HashBytes({text, length});
+        slot = &recent_[hash & (kSlots - 1)];
+        if (slot->length == length && slot->hash == hash &&
+            platform::SameBytes({slot->at, length}, {text, length}))
+            return slot->at;
+    }
     // `text` may lie in the current chunk: that chunk stays allocated, and the copy goes
     // after it or elsewhere, never over it.
     char* at = Room(length);
     POOL_UNPOISON(at, length);
     std::memcpy(at, text, length);
+    if (slot) *slot = Recent{at, static_cast<uint32_t>(length), hash};
     return at;
 }
 
@@ -183,6 +196,8 @@ void TextArena::Reset(bool all) {
         chunks_.pop_back();
     }
     byAddress_.assign(chunks_.begin(), chunks_.end());
+    recent_.clear();  // the texts it points to are gone
+    recent_.shrink_to_fit();
     next_ = end_ = nullptr;
     grow_ = 0;
     keepers_.clear();

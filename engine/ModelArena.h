@@ -52,7 +52,9 @@ class FixedPool {
 
 // Texts appended one after the other; nothing is freed singly and nothing stored is ever
 // written again, so a text field may refer to any stored text (or part of one) where it lies,
-// the way it refers to the kept statement. A short text is stored as its bytes alone (its
+// the way it refers to the kept statement. A short text met again shortly is stored once:
+// payees and dates repeat throughout a statement (some 20 MB of a million-transaction
+// statement's peak, bench/speed_table.sh). A short text is stored as its bytes alone (its
 // field keeps the length); a long one (ShortMax and more) as a 4-byte length followed by its
 // bytes, at an even address (so a handle can tell it from inline text by its lowest bit).
 // Cost: O(length) per text; chunks grow like the pool's, and a text too big for a chunk gets
@@ -93,6 +95,15 @@ class TextArena {
     char* TakeChunk(size_t bytes);
     char* Room(size_t bytes);  // `bytes` more in the current chunk, or a new one
     bool InStore(const char* text, size_t length) const;
+    // The short texts stored last, by hash: a text met again (a payee, a category, a date)
+    // is taken where it was stored instead of stored again. Each slot keeps the latest text
+    // of its hash, so the table stays small and a lookup is one comparison.
+    struct Recent {
+        const char* at = nullptr;
+        uint32_t length = 0, hash = 0;
+    };
+    static constexpr size_t kRecentMax = 64;  // longer texts are seldom met again
+    std::vector<Recent> recent_;
     std::vector<Chunk> chunks_;
     std::vector<Chunk> byAddress_;  // the chunks in address order, for InStore
     size_t grow_ = 0;               // size of the last chunk cut for small texts

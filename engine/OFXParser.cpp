@@ -676,8 +676,8 @@ class TOFXReading {
             bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
             account->ApplyBalance(newestFirst, newestFirst);
             account->PopulateSecurities();
-            // A snapshot: the host may take a transaction out of its account.
-            const std::vector<TParsedTransaction*> items(list.begin(), list.end());
+            // As the list stands now: the host may take a transaction out of its account.
+            const TTransactionSnapshot items(*account);
             for (size_t i = 0; i < items.size(); ++i) {
                 items[i]->EnhanceMemo();
                 FView(items[i]);

@@ -54,28 +54,98 @@ void TOFXTokenizer::Advance() {
 
 void TOFXTokenizer::TakeLines() {
     while (FMoreLines && FNeedMoreText) {
-        std::string_view line;
-        if (!FLines.Next(line)) {
-            FMoreLines = false;
-            break;
-        }
+        // Here the text taken is used up: the open line and the line owed were fetched.
         FNeedMoreText = false;
         if (!FStartFound) {
             // Header lines are skipped; the marker's own line is followed by one more line.
-            FNeedMoreText = true;
-            size_t at = std::string_view::npos;
-            for (std::string_view marker : kStartMarkers) {
-                at = line.find(marker);
-                if (at != std::string_view::npos) {
-                    line.remove_prefix(at + marker.size());
-                    break;
-                }
+            if (!FindStart()) {
+                FMoreLines = false;
+                break;
             }
-            if (at == std::string_view::npos) continue;
-            FStartFound = true;
+            if (FLineOpen) {
+                FLineOwed = true;  // fetched once the marker's line is used up
+            } else if (!TakeLine()) {
+                FMoreLines = false;
+            }
+            break;
         }
-        Append(TrimView(line));
+        if (!TakeLine()) FMoreLines = false;
     }
+}
+
+bool TOFXTokenizer::FindStart() {
+    std::string window, afterOfc;  // a marker may straddle two pieces
+    bool ofcSeen = false;
+    std::string_view piece;
+    for (bool ends = true; FLines.NextPiece(piece, ends);) {
+        // The last four bytes of the line's piece before, then this piece.
+        const size_t carried = window.size();
+        window.append(piece);
+        const size_t ofx = window.find(kStartMarkers[0]);
+        if (ofx != std::string::npos) {
+            const std::string_view rest = piece.substr(ofx + kStartMarkers[0].size() - carried);
+            AppendPiece(rest, true, ends);
+            FStartFound = true;
+            return true;
+        }
+        if (ofcSeen) {
+            afterOfc.append(piece);
+        } else if (const size_t ofc = window.find(kStartMarkers[1]); ofc != std::string::npos) {
+            ofcSeen = true;
+            afterOfc.assign(window, ofc + kStartMarkers[1].size());
+        }
+        if (ends) {
+            if (ofcSeen) {  // no "<OFX>" in the whole line: the text after its first "<OFC>"
+                FStartLine = std::move(afterOfc);
+                AppendPiece(FStartLine, true, true);
+                FStartFound = true;
+                return true;
+            }
+            window.clear();
+            continue;
+        }
+        window.erase(0, window.size() > 4 ? window.size() - 4 : 0);
+    }
+    return false;
+}
+
+bool TOFXTokenizer::TakeLine() {
+    std::string_view piece;
+    bool ends = true;
+    if (!FLines.NextPiece(piece, ends)) return false;
+    AppendPiece(piece, true, ends);
+    return true;
+}
+
+bool TOFXTokenizer::Extend() {
+    if (FLineOpen) {
+        std::string_view piece;
+        bool ends = true;
+        if (!FLines.NextPiece(piece, ends)) ends = true;  // cannot happen: the line has an end
+        AppendPiece(piece, false, ends);
+        return true;
+    }
+    if (FLineOwed) {
+        FLineOwed = false;
+        if (TakeLine()) return true;
+        FMoreLines = false;
+    }
+    return false;
+}
+
+// A line is trimmed: a piece at its start loses its leading codes of 32 or less, a piece at
+// its end its trailing ones (pieces are cut after a printable character, so no other piece
+// has any to lose).
+void TOFXTokenizer::AppendPiece(std::string_view piece, bool starts, bool ends) {
+    FLineOpen = !ends;
+    if (starts && ends) {
+        piece = TrimView(piece);
+    } else if (starts) {
+        while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= 32) piece.remove_prefix(1);
+    } else if (ends) {
+        while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= 32) piece.remove_suffix(1);
+    }
+    Append(piece);
 }
 
 void TOFXTokenizer::Append(std::string_view line) {
@@ -152,8 +222,11 @@ size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
 }
 
 size_t TOFXTokenizer::FindOrEnd(char c, size_t& scanned) {
-    const size_t at = FindFrom(c, scanned);
-    if (at != std::string_view::npos) return at;
+    for (;;) {
+        const size_t at = FindFrom(c, scanned);
+        if (at != std::string_view::npos) return at;
+        if (!Extend()) break;
+    }
     FNeedMoreText = true;
     // Past the text ("end") stands for a match only once no line is left.
     return FMoreLines ? std::string_view::npos : Size();
@@ -195,6 +268,7 @@ bool TOFXTokenizer::SeekPieceInPlace() {
         const char* at = platform::FindByte(FTail.data() + (std::max(FPos, FLtScanned) - head), tailEnd, '<');
         if (at == tailEnd) {
             FLtScanned = Size();
+            if (FLineOpen || FLineOwed) return false;  // more of the text taken comes first
             FNeedMoreText = true;
             if (FMoreLines) return true;  // the value may go on in the next line
             lt = Size();
@@ -214,13 +288,14 @@ bool TOFXTokenizer::SeekPieceInPlace() {
 }
 
 void TOFXTokenizer::SeekPiece() {
-    const size_t end = Size();
-    if (FPos >= end) {
-        FNeedMoreText = true;
-        return;
+    while (FPos >= Size()) {
+        if (!Extend()) {
+            FNeedMoreText = true;
+            return;
+        }
     }
     if (SeekPieceInPlace()) return;
-    const size_t lt = FindOrEnd('<', FLtScanned);
+    size_t lt = FindOrEnd('<', FLtScanned);
     if (lt == std::string_view::npos) return;
     if (FTagHeld) {
         // The value: trimmed of every code 32 or less (never part of a UTF-8 sequence).
@@ -232,14 +307,17 @@ void TOFXTokenizer::SeekPiece() {
         FPos = lt;
         return;
     }
+    // The search may fetch more of the line, which moves positions with the read position.
+    const size_t ltAhead = lt - FPos;
     const size_t gt = FindOrEnd('>', FGtScanned);
     if (gt == std::string_view::npos) return;
+    lt = FPos + ltAhead;
     if (gt > lt) {
         FTagView = Piece(lt, gt + 1, FTag, true);
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).
-    FPos = std::min(gt + 1, end);
+    FPos = std::min(gt + 1, Size());
 }
 
 }  // namespace tessaline

@@ -13,6 +13,12 @@
 // (also a view) followed by the line taken last, so a value that ends a line and the
 // next tag cost no copy. Only text pending over three or more lines is gathered into a
 // buffer of its own.
+//
+// A very long line (a whole XML statement often is one) may come in pieces (LineCursor::
+// NextPiece), so the file is never held whole: a piece is fetched when a search reaches the
+// end of the pending text inside a line the reading already took, which is invisible to the
+// reading steps. So is the line after the start marker's, taken with it but fetched when
+// the text reaches it. The lines and steps come out as with whole lines.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +39,11 @@ class TOFXTokenizer {
     explicit TOFXTokenizer(std::span<const std::string_view> lines) : FLines(lines) {}
 
     // Lines remain or pending text is left.
-    bool HasInput() const { return FMoreLines || FPos < Size(); }
+    bool HasInput() {
+        while (FPos >= Size() && Extend()) {
+        }
+        return FMoreLines || FPos < Size();
+    }
 
     // One step: takes lines when more text is needed, then seeks at most one piece
     // (the next tag, or the value of the tag held). Does nothing to a complete token.
@@ -58,6 +68,14 @@ class TOFXTokenizer {
     // lower-case letter when `upper`), else copied into `copy` (ASCII upper-cased when `upper`).
     std::string_view Piece(size_t from, size_t to, std::string& copy, bool upper) const;
     void TakeLines();
+    // The start marker's line, piece by piece: true with the text after the marker pending.
+    bool FindStart();
+    // The first piece of the next line, trimmed where it may; false when no line is left.
+    bool TakeLine();
+    // More of the text already taken, while the pending text is used up: the next piece of
+    // the open line, or the first of the line owed. False when there is none.
+    bool Extend();
+    void AppendPiece(std::string_view piece, bool starts, bool ends);
     void Append(std::string_view line);
     void SeekPiece();
     bool SeekPieceInPlace();
@@ -72,12 +90,15 @@ class TOFXTokenizer {
     bool FMoreLines = true;
     bool FNeedMoreText = true;
     bool FStartFound = false;
+    bool FLineOpen = false;  // more pieces of the last line taken are to come
+    bool FLineOwed = false;  // the line after the start marker's is taken but not fetched
 
     // Pending text: (FHead + FTail)[FPos..]. FTail is a line of the input; FHead is the rest
     // of the line before it, or FCarry when more than that was pending.
     std::string_view FHead, FTail;
     std::string FCarry;
     bool FHeadInCarry = false;
+    std::string FStartLine;  // the rest of a start line read in pieces, after its "<OFC>"
     size_t FPos = 0;
     size_t FLtScanned = 0;  // no "<" in [FPos, FLtScanned)
     size_t FGtScanned = 0;  // no ">" in [FPos, FGtScanned)

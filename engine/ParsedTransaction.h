@@ -494,6 +494,7 @@ class TParsedAccount {
     friend class TParsedTransaction;
     friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     friend class TAccountMoves;
+    friend class TTransactionSnapshot;
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     // DropSlot for TAccountMoves, tallied for SettleMovesOut; true for the first of a tally.
     bool MoveOut(TParsedTransaction* T);
@@ -501,6 +502,33 @@ class TParsedAccount {
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
+};
+
+// The transactions an account lists at one moment, for walking them while callbacks run
+// that may change the list: read where the account keeps them, and copied only when the
+// account's list is about to change, so the usual walk costs no second list (8 bytes a
+// transaction: 8 MB of a million-transaction statement's peak, bench/speed_table.sh).
+// Scoped: made and dropped in the order of a stack, within the account's life.
+class TTransactionSnapshot {
+  public:
+    explicit TTransactionSnapshot(TParsedAccount& A);
+    ~TTransactionSnapshot();
+    TTransactionSnapshot(const TTransactionSnapshot&) = delete;
+    TTransactionSnapshot& operator=(const TTransactionSnapshot&) = delete;
+
+    size_t size() const { return FSize; }
+    TParsedTransaction* operator[](size_t i) const { return FCopied ? FCopy[i] : (*FLive)[i]; }
+
+  private:
+    friend class TParsedAccount;
+    void Copy();  // the list is about to change
+
+    TParsedAccount* FAccount;
+    const std::vector<TParsedTransaction*>* FLive;
+    size_t FSize;
+    std::vector<TParsedTransaction*> FCopy;
+    bool FCopied = false;
+    TTransactionSnapshot* FOuter;  // the account's snapshot made before this one
 };
 
 // The global list of live accounts, in creation order (empty before the engine starts).

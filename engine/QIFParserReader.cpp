@@ -105,13 +105,12 @@ class LineFeed {
     }
 
     // The line after the one handed out last, as it stands; false at the end.
-    bool Peek(std::string_view& following) const {
+    bool Peek(std::string_view& following) {
         if (hasPending_) {
             following = pending_;
             return true;
         }
-        platform::LineCursor ahead = lines_;
-        return ahead.Next(following);
+        return lines_.Peek(following);
     }
 
     void Finish() {

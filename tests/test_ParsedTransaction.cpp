@@ -504,6 +504,19 @@ TEST_F(EngineTest, StoredTextsAreSharedNotCopied) {
     EXPECT_EQ(part->RawDate(), date);
     EXPECT_EQ(part->Memo(), "12/18/2020");
     EXPECT_EQ(parent->RawDate(), "01/02/2021 (shorter)");
+
+    // A short text met again (a payee of many records) is kept once; a long one each time.
+    std::string payee = "Corner Grocery #12";
+    parent->SetPayee(payee);
+    part->SetPayee(std::string(payee));
+    EXPECT_EQ(part->Payee().data(), parent->Payee().data());
+    payee[0] = 'c';
+    EXPECT_EQ(parent->Payee(), "Corner Grocery #12");
+    const std::string memo(100, 'm');
+    parent->SetMemo(memo);
+    part->SetMemo(std::string(memo));
+    EXPECT_NE(part->Memo().data(), parent->Memo().data());
+    EXPECT_EQ(part->Memo(), memo);
 }
 
 // Texts live until the last transaction goes: freeing others leaves them readable, and a

@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Unprivileged.h"
 #include "platform/Files.h"
@@ -193,6 +197,127 @@ TEST_F(FilesTest, MissingFilesAndFolders) {
     std::string bytes = "stale";
     EXPECT_FALSE(ReadFileBytes(Path("absent"), bytes));
     EXPECT_EQ(bytes, "");
+}
+
+// A file streamed through small buffers gives the lines TextFile gives, whatever the
+// buffers cut (a CR LF, a UTF-8 sequence, a long line); a text that needs decoding is left to
+// TextFile. Each row is read with buffers of several sizes.
+TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
+    using namespace std::string_literals;
+    std::string longLine(5000, 'x');
+    longLine[2500] = ' ';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextStream::Opened opened;
+    };
+    const Case cases[] = {
+        {"short lines, every line end", "a\r\nb\nc\rd\r\r\n\ne", TextStream::Opened::Ok},
+        {"CR LF pairs everywhere", std::string(300, '\r') + std::string(300, '\n') + "z\r\n",
+         TextStream::Opened::Ok},
+        {"UTF-8 sequences across buffers",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n" + std::string(40, 'a') + "\xE2\x82\xAC",
+         TextStream::Opened::Ok},
+        {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n<A>1", TextStream::Opened::Ok},
+        {"a long line", "<OFX>" + longLine + "\n" + longLine + "\r\n", TextStream::Opened::Ok},
+        {"empty tail is no line", "a\n\n", TextStream::Opened::Ok},
+        {"empty file", "", TextStream::Opened::Ok},
+        {"UTF-16 mark",
+         "\xFF\xFE"
+         "a\0\n\0"s,
+         TextStream::Opened::NeedsDecoding},
+        {"UTF-16 without mark", "a\0\r\0\n\0b\0"s, TextStream::Opened::NeedsDecoding},
+        {"Latin-1", "caf\xE9\n", TextStream::Opened::NeedsDecoding},
+        {"UTF-8 mark, damaged byte",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         TextStream::Opened::NeedsDecoding},
+        {"sequence cut off by the end", "ab\xE2\x82", TextStream::Opened::NeedsDecoding},
+        {"damaged byte past the first buffers", std::string(3000, 'a') + "\xFF",
+         TextStream::Opened::NeedsDecoding},
+    };
+    TextFile file;
+    for (const Case& c : cases) {
+        const std::string path = Write("in.ofx", c.bytes);
+        const Lines expected = file.Load(path, kStrictUtf8) == TextLoad::Ok ? Collect(file.Lines()) : Lines{};
+        for (size_t buffer : {16, 17, 64, 1000, 1 << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+            TextStream stream;
+            ASSERT_EQ(stream.Open(path, buffer), c.opened);
+            if (c.opened == TextStream::Opened::Ok) {
+                EXPECT_EQ(Collect(stream.Lines()), expected);
+            }
+        }
+    }
+    TextStream missing, folder;
+    EXPECT_EQ(missing.Open(Path("absent.ofx")), TextStream::Opened::NotFound);
+    EXPECT_EQ(folder.Open(dir_), TextStream::Opened::Unreadable);
+}
+
+// A streamed line stays valid while three more lines are handed out (a reader keeps the
+// line before the last), Peek shows the next line without taking it, and a long line comes in
+// pieces where pieces are asked for: each ends after a printable character, and together they
+// are the line.
+TEST_F(FilesTest, StreamedLinesStayValidAndLongOnesComeInPieces) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += "line " + std::to_string(i) + "\n";
+    const std::string path = Write("lines.qif", bytes);
+    TextStream stream;
+    ASSERT_EQ(stream.Open(path, 32), TextStream::Opened::Ok);
+    LineCursor lines = stream.Lines();
+    std::vector<std::string_view> last;
+    std::string_view line, peeked;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(lines.Peek(peeked));
+        ASSERT_TRUE(lines.Next(line));
+        EXPECT_EQ(peeked.data(), line.data());
+        last.push_back(line);
+        for (size_t back = 0; back < std::min<size_t>(last.size(), 4); ++back)
+            EXPECT_EQ(last[last.size() - 1 - back], "line " + std::to_string(i - static_cast<int>(back)));
+    }
+    EXPECT_FALSE(lines.Peek(peeked));
+    EXPECT_TRUE(lines.AtEnd());
+
+    std::string longLine;
+    for (int i = 0; i < 2000; ++i) longLine += (i % 7 == 0) ? "  \xC3\xA9 " : "<A>b";
+    const std::string piecesPath = Write("one-line.ofx", " " + longLine + "  \nnext");
+    TextStream pieces;
+    ASSERT_EQ(pieces.Open(piecesPath, 64), TextStream::Opened::Ok);
+    LineCursor cursor = pieces.Lines();
+    std::string joined;
+    std::string_view piece;
+    bool ends = false;
+    int count = 0;
+    while (!ends && cursor.NextPiece(piece, ends)) {
+        if (!ends) {
+            ASSERT_FALSE(piece.empty());
+            EXPECT_GT(piece.back(), ' ');
+            EXPECT_LT(static_cast<unsigned char>(piece.back()), 0x7F);
+        }
+        joined += piece;
+        ++count;
+    }
+    EXPECT_EQ(joined, " " + longLine + "  ");
+    EXPECT_GT(count, 10);
+    ASSERT_TRUE(cursor.NextPiece(piece, ends));
+    EXPECT_EQ(piece, "next");
+    EXPECT_TRUE(ends);
+}
+
+// Bytes that no longer read as UTF-8 when the lines are read (the file changed after the
+// first reading) end the reading with an error, never with a damaged text.
+TEST_F(FilesTest, StreamedFileThatChangesEndsWithAnError) {
+    const std::string path = Write("changing.qif", std::string(4000, 'a') + "\n");
+    TextStream stream;
+    ASSERT_EQ(stream.Open(path, 64), TextStream::Opened::Ok);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 2000, SEEK_SET);
+        std::fputc(0xFF, f);
+        std::fclose(f);
+    }
+    EXPECT_THROW(Collect(stream.Lines()), std::runtime_error);
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesContentAndKeepsPermissions) {
