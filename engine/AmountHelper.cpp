@@ -1,6 +1,8 @@
 #include "engine/AmountHelper.h"
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/Locale.h"
@@ -227,6 +229,33 @@ bool Recognise(const std::string& text, double& value, bool strict) {
     return true;
 }
 
+// A plain decimal text ("-1234.56", checked by the caller) whose digits make an integer
+// below 2^53 with at most 22 decimals: that integer and the power of ten are doubles without
+// error, so their quotient, correctly rounded, is the double from_chars gives. The usual
+// amount costs a tenth of from_chars this way; any other text is left to it.
+bool ExactDecimal(std::string_view s, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = !s.empty() && s[0] == '-';
+    uint64_t digits = 0;
+    size_t count = 0, decimals = 0;
+    bool afterDot = false;
+    for (size_t i = negative ? 1 : 0; i < s.size(); ++i) {
+        if (s[i] == '.') {
+            afterDot = true;
+            continue;
+        }
+        if (++count > 15) return false;  // 15 digits stay below 2^53
+        digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
+        if (afterDot) ++decimals;
+    }
+    if (decimals >= std::size(kPowers)) return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The usual amount, "-1234.56": an optional minus, digits, and at most one dot with digits
 // on both sides. Every rule of Recognise leaves such a text as it is, so it is converted
 // directly. Sets `plain` false for anything else, which goes to Recognise.
@@ -248,8 +277,10 @@ bool PlainAmount(std::string_view s, double& value, bool& plain) {
     const std::string& sep = pt::CurrentLocale().DecimalSeparator;
     if (!(sep.empty() || sep == "." || sep == ",")) return false;
     double number = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    if (!ExactDecimal(s, number)) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number, std::chars_format::fixed);
+        if (ec != std::errc() || end != s.data() + s.size()) return false;
+    }
     plain = true;
     if (number > kMaxAmount) return false;  // too large to be an amount
     value = number + 0.0;                   // never hand out a negative zero

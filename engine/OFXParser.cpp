@@ -775,6 +775,26 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
         ms = MillisecondsOf(text.substr(dot + 1));
         text = text.substr(0, dot);
     }
+    // The usual text, digits only (8 for a date, 14 with the time): its parts read directly,
+    // as DigitsValue reads parts of plain digits.
+    if (text.size() == 8 || text.size() == 14) {
+        int digits[14];
+        bool plain = true;
+        for (size_t i = 0; i < text.size(); ++i) {
+            digits[i] = text[i] - '0';
+            plain = plain && digits[i] >= 0 && digits[i] <= 9;
+        }
+        if (plain) {
+            const auto two = [&](size_t at) {
+                return at < text.size() ? digits[at] * 10 + digits[at + 1] : 0;
+            };
+            double value = 0;
+            const int year = two(0) * 100 + two(2);
+            if (!platform::TryEncodeDateTime(year, two(4), two(6), two(8), two(10), two(12), ms, value))
+                return 0;
+            return value;
+        }
+    }
     // Positions count characters; an ASCII text (the usual one) is cut by bytes, copy-free.
     unsigned char bits = 0;
     for (unsigned char c : text) bits |= c;

@@ -1,6 +1,6 @@
-// Searches for one byte, or for a line end, over the short distances a statement's lines
-// and tags span. A library memchr pays a call and its set-up per search, which outweighs
-// the search itself when the hit is a few bytes away; these look at sixteen bytes a step
+// Searches for one byte, for a line end, or for two blanks in a row, over the short
+// distances a statement's lines, tags and texts span. A library memchr pays a call and its set-up per search,
+// which outweighs the search itself when the hit is a few bytes away; these look at sixteen bytes a step
 // (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
 // at most once and never read outside [from, to).
 #pragma once
@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -87,6 +88,27 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
     for (; from != end; ++from)
         if (*from == '\n' || *from == '\r') return from;
     return nullptr;
+}
+
+// Two blanks (" ") stand next to each other somewhere in `s`; eight bytes a test, the
+// words overlapping by a byte so no pair falls between them.
+inline bool HasBlankPair(std::string_view s) {
+    namespace d = byte_scan_detail;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto blanks = [](uint64_t w) {  // exactly the high bit of each blank byte
+        const uint64_t x = w ^ (d::kOnes * ' ');
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= s.size(); i += 7) {
+            const uint64_t b = blanks(d::Load(s.data() + i));
+            if (b & (b >> 8)) return true;
+        }
+    }
+    for (i = i == 0 ? 1 : i; i < s.size(); ++i)
+        if (s[i] == ' ' && s[i - 1] == ' ') return true;
+    return false;
 }
 
 }  // namespace tessaline::platform

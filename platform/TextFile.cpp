@@ -112,10 +112,8 @@ bool LineCursor::AtEnd() const {
     return FPos >= FText.size();
 }
 
-bool LineCursor::NextPiece(std::string_view& piece, bool& ends) {
-    if (FStream) return FStream->Line(piece, &ends, true);
+bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
     ends = true;
-    if (FPieceLimit == 0 || FFromList) return Next(piece);
     LineCursor whole = *this;
     std::string_view line;
     if (!whole.Next(line)) return false;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteScan.h"
+
 namespace tessaline::platform {
 
 enum class TextLoad { Ok, NotFound, Unreadable, CouldNotDecode };
@@ -58,12 +60,13 @@ class LineCursor {
     // The next piece of text: a whole line, or for a very long one a part of it, cut just
     // after a printable ASCII character (so the line's leading and trailing blanks each lie in
     // one piece). `ends` tells whether the piece ends its line. False when none is left.
-    bool NextPiece(std::string_view& piece, bool& ends);
+    inline bool NextPiece(std::string_view& piece, bool& ends);
     // No line is left.
     bool AtEnd() const;
 
   private:
     bool NextInText(std::string_view& line);
+    bool NextPieceInText(std::string_view& piece, bool& ends);
     bool StreamNext(std::string_view& line);
     size_t Find(char c) const;
 
@@ -135,6 +138,20 @@ class TextStream {
   private:
     friend class LineCursor;
     static constexpr size_t kBufferSize = size_t{1} << 18;
+    static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
+
+    // Line(piece, &ends, true), with the usual short line found inline.
+    bool NextPiece(std::string_view& piece, bool& ends) {
+        const char* end = FindLineEndNear(FPos, FEnd, kNearSpan);
+        // A CR last in the buffer may be the first half of a CR LF: left to Line.
+        if (!end || (*end == '\r' && end + 1 == FEnd)) return Line(piece, &ends, true);
+        piece = std::string_view(FPos, static_cast<size_t>(end - FPos));
+        ends = true;
+        FPos = const_cast<char*>(end) + 1;
+        if (*end == '\r' && *FPos == '\n') ++FPos;
+        FHandedOut = true;
+        return true;
+    }
     static constexpr int kBuffers = 4;  // so a line stays valid while three more are handed out
 
     // The next line or piece; `piece` allows cutting a long line. `take` false only looks.
@@ -160,5 +177,12 @@ class TextStream {
     bool FEof = false;
     bool FHandedOut = false;  // a line of the current buffer was handed out
 };
+
+bool LineCursor::NextPiece(std::string_view& piece, bool& ends) {
+    if (FStream) return FStream->NextPiece(piece, ends);
+    if (FPieceLimit != 0 && !FFromList) return NextPieceInText(piece, ends);
+    ends = true;
+    return Next(piece);
+}
 
 }  // namespace tessaline::platform

@@ -692,7 +692,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"IsoDashes", "2024-01-15", 0}, DateCase{"BadMonth", "20241315", 0},
         DateCase{"BadDay", "20230229", 0}, DateCase{"BadHour", "20240115250000", 0}, DateCase{"Empty", "", 0},
         DateCase{"TooShort", "2024", 0}, DateCase{"OnlyZone", "[0:GMT]", 0},
-        DateCase{"Letters", "2024ab15", 0}),
+        DateCase{"Letters", "2024ab15", 0}, DateCase{"LeapDay", "20240229", Day(2024, 2, 29)},
+        DateCase{"LastSecondOfTheYear", "20241231235959", Day(2024, 12, 31, 23, 59, 59)},
+        DateCase{"EveryPartOutOfRange", "99999999999999", 0},
+        DateCase{"LetterInThePartCountsZero", "2024011512304x", Day(2024, 1, 15, 12, 30)}),
     RowName());
 
 TEST(OFXDates, MillisecondsIgnoreTheLocale) {
