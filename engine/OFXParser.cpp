@@ -11,6 +11,7 @@
 
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
+#include "engine/OFXTagTable.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -22,281 +23,7 @@ namespace tessaline {
 
 namespace {
 
-// ------------------------------------------------------------------ tag table
-// What a tag means to each part of the dispatch. One tag may matter to several parts
-// ("<UNIQUEID>" names a security in the security list and in a transaction).
-
-enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
-enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
-enum class AcctTag : uint8_t {
-    None,
-    AcctId,
-    CardDest,
-    CardDestEnd,
-    BankDest,
-    BankDestEnd,
-    InvestSource,
-    InvestSourceEnd,
-    BankId,
-    BranchId,
-    IntuBid,
-    Org,
-    Fid,
-    AcctType,
-    CurDef,
-    LedgerBal,
-    LedgerBalEnd,
-    BalAmt
-};
-
-// The field texts of an open transaction.
-enum Field : int8_t {
-    fNone = -1,
-    fType,
-    fPosted,
-    fSettle,
-    fUser,
-    fTrade,
-    fAmount,
-    fReference,
-    fPayee,
-    fMemo,
-    fCheckNum,
-    fSecId,
-    fSecIdType,
-    fUnits,
-    fUnitPrice,
-    fMarkup,
-    fCommission,
-    fOptSellType,
-    fOptBuyType,
-    fFees,
-    kFieldCount
-};
-
-struct TagInfo {
-    SecTag sec = SecTag::None;
-    StmtTag stmt = StmtTag::None;
-    AcctTag acct = AcctTag::None;
-    Field field = fNone;
-    bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
-    bool opens = false;    // opens a bank or investment transaction
-    bool closes = false;   // closes one
-};
-
-// The OFX investment transaction aggregates. Tags are matched against it as substrings.
-constexpr std::string_view kInvestmentList =
-    "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
-    "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
-
-bool InInvestmentList(std::string_view name) {
-    return !name.empty() && kInvestmentList.find(name) != std::string_view::npos;
-}
-
-// Opening and closing tests: "<NAME>" opens when NAME occurs in the list; a closing tag
-// is tested without its first two and its last character.
-void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
-    info.stmtTrn = tag == "<STMTTRN>";
-    info.opens = info.stmtTrn || (tag.size() >= 2 && InInvestmentList(tag.substr(1, tag.size() - 2)));
-    info.closes = !info.opens && (tag == "</STMTTRN>" ||
-                                  (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
-}
-
-uint64_t Load64(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-uint32_t Load32(const char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// Equal texts, compared a word at a time for the short lengths tags have (two
-// overlapping loads cover 4 to 16 bytes).
-bool SameTag(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n > 16) return a == b;
-    if (n >= 8)
-        return Load64(a.data()) == Load64(b.data()) && Load64(a.data() + n - 8) == Load64(b.data() + n - 8);
-    if (n >= 4)
-        return Load32(a.data()) == Load32(b.data()) && Load32(a.data() + n - 4) == Load32(b.data() + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-// Tags to what they mean: open addressing over a power-of-two array with a short hash
-// taken a word at a time over every byte, so a lookup is one short pass over the tag and
-// mostly one comparison.
-class TagTable {
-  public:
-    static uint32_t Hash(std::string_view tag) {
-        constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
-        const char* p = tag.data();
-        const size_t n = tag.size();
-        uint64_t h = n;
-        // Each round folds the high half back, so every input bit reaches the whole word.
-        auto round = [&](uint64_t w) {
-            h = (h ^ w) * kMix;
-            h ^= h >> 32;
-        };
-        if (n >= 8) {
-            for (size_t i = 0; i + 8 <= n; i += 8) round(Load64(p + i));
-            round(Load64(p + n - 8));  // the last bytes (again, when n divides by 8)
-        } else if (n >= 4) {
-            round((uint64_t{Load32(p)} << 32 | Load32(p + n - 4)) ^ (n << 61));
-        } else {
-            for (size_t i = 0; i < n; ++i) h = (h << 8) | static_cast<unsigned char>(p[i]);
-            h *= kMix;
-        }
-        return static_cast<uint32_t>(h >> 32);  // the high half depends on every bit
-    }
-    const TagInfo* Find(std::string_view tag, uint32_t hash) const {
-        if (FSlots.empty()) return nullptr;
-        const size_t mask = FSlots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = FSlots[i];
-            if (!slot.used) return nullptr;
-            if (slot.hash == hash && SameTag(slot.tag, tag)) return &slot.info;
-        }
-    }
-    // The entry of `tag`, made empty when there is none. A new entry may move the others.
-    TagInfo& Insert(std::string_view tag, uint32_t hash) {
-        if (const TagInfo* found = Find(tag, hash)) return const_cast<TagInfo&>(*found);
-        if ((FCount + 1) * 2 > FSlots.size()) Grow();
-        ++FCount;
-        Slot& slot = FreeSlot(hash);
-        slot = Slot{std::string(tag), TagInfo{}, hash, true};
-        return slot.info;
-    }
-    TagInfo& operator[](std::string_view tag) { return Insert(tag, Hash(tag)); }
-    size_t Size() const { return FCount; }
-    template <class F>
-    void ForEach(F f) {
-        for (Slot& slot : FSlots)
-            if (slot.used) f(std::string_view(slot.tag), slot.info);
-    }
-
-  private:
-    struct Slot {
-        std::string tag;
-        TagInfo info;
-        uint32_t hash = 0;
-        bool used = false;
-    };
-    Slot& FreeSlot(uint32_t hash) {
-        const size_t mask = FSlots.size() - 1;
-        size_t i = hash & mask;
-        while (FSlots[i].used) i = (i + 1) & mask;
-        return FSlots[i];
-    }
-    void Grow() {
-        std::vector<Slot> old(std::max<size_t>(64, FSlots.size() * 2));
-        old.swap(FSlots);
-        for (Slot& slot : old)
-            if (slot.used) FreeSlot(slot.hash) = std::move(slot);
-    }
-    std::vector<Slot> FSlots;
-    size_t FCount = 0;
-};
-
-const TagTable& KnownTags() {
-    static const TagTable table = [] {
-        TagTable t;
-        auto sec = [&](const char* tag, SecTag v) { t[tag].sec = v; };
-        auto stmt = [&](const char* tag, StmtTag v) { t[tag].stmt = v; };
-        auto acct = [&](const char* tag, AcctTag v) { t[tag].acct = v; };
-        auto field = [&](const char* tag, Field v) { t[tag].field = v; };
-
-        sec("<SECLIST>", SecTag::List);
-        sec("</SECLIST>", SecTag::ListEnd);
-        sec("<SECINFO>", SecTag::Info);
-        sec("</SECINFO>", SecTag::InfoEnd);
-        sec("<UNIQUEID>", SecTag::UniqueId);
-        sec("<UNIQUEIDTYPE>", SecTag::UniqueIdType);
-        sec("<SECNAME>", SecTag::Name);
-        sec("<TICKER>", SecTag::Ticker);
-
-        stmt("<CCSTMTRS>", StmtTag::CardStart);
-        stmt("<STMTRS>", StmtTag::BankStart);
-        stmt("<INVSTMTRS>", StmtTag::InvestStart);
-        stmt("<BANKTRANLIST>", StmtTag::BankTranList);
-        stmt("</CCSTMTRS>", StmtTag::End);
-        stmt("</STMTRS>", StmtTag::End);
-        stmt("</INVSTMTRS>", StmtTag::End);
-
-        acct("<ACCTID>", AcctTag::AcctId);
-        acct("<CCACCTTO>", AcctTag::CardDest);
-        acct("</CCACCTTO>", AcctTag::CardDestEnd);
-        acct("<BANKACCTTO>", AcctTag::BankDest);
-        acct("</BANKACCTTO>", AcctTag::BankDestEnd);
-        acct("<INVACCTFROM>", AcctTag::InvestSource);
-        acct("</INVACCTFROM>", AcctTag::InvestSourceEnd);
-        acct("<BANKID>", AcctTag::BankId);
-        acct("<BRANCHID>", AcctTag::BranchId);
-        acct("<INTU.BID>", AcctTag::IntuBid);
-        acct("<ORG>", AcctTag::Org);
-        acct("<FID>", AcctTag::Fid);
-        acct("<ACCTTYPE>", AcctTag::AcctType);
-        acct("<CURDEF>", AcctTag::CurDef);
-        acct("<LEDGERBAL>", AcctTag::LedgerBal);
-        acct("<AVAILBAL>", AcctTag::LedgerBalEnd);
-        acct("</LEDGERBAL>", AcctTag::LedgerBalEnd);
-        acct("<BALAMT>", AcctTag::BalAmt);
-
-        field("<TRNTYPE>", fType);
-        field("<DTPOSTED>", fPosted);
-        field("<DTSETTLE>", fSettle);
-        field("<DTUSER>", fUser);
-        field("<DTTRADE>", fTrade);
-        field("<TRNAMT>", fAmount);
-        field("<TOTAL>", fAmount);
-        field("<FITID>", fReference);
-        field("<NAME>", fPayee);
-        field("<MEMO>", fMemo);
-        field("<CHECKNUM>", fCheckNum);
-        field("<UNIQUEID>", fSecId);
-        field("<UNIQUEIDTYPE>", fSecIdType);
-        field("<UNITS>", fUnits);
-        field("<UNITPRICE>", fUnitPrice);
-        field("<MARKUP>", fMarkup);
-        field("<COMMISSION>", fCommission);
-        field("<OPTSELLTYPE>", fOptSellType);
-        field("<OPTBUYTYPE>", fOptBuyType);
-        field("<FEES>", fFees);
-
-        t.ForEach([](std::string_view tag, TagInfo& info) { ClassifyTransactionTag(tag, info); });
-        return t;
-    }();
-    return table;
-}
-
-// Tags not in the table are classified once per reading; the cache is bounded so a
-// hostile file full of distinct tags cannot make it grow without end.
-class TagClassifier {
-  public:
-    const TagInfo& Classify(std::string_view tag) {
-        const uint32_t hash = TagTable::Hash(tag);
-        if (const TagInfo* known = KnownTags().Find(tag, hash)) return *known;
-        if (const TagInfo* other = FOthers.Find(tag, hash)) return *other;
-        TagInfo info;
-        ClassifyTransactionTag(tag, info);
-        if (tag.size() > kMaxCachedTag || FOthers.Size() >= kMaxCached) {
-            FScratch = info;
-            return FScratch;
-        }
-        return FOthers.Insert(tag, hash) = info;
-    }
-
-  private:
-    static constexpr size_t kMaxCachedTag = 64, kMaxCached = 4096;
-    TagTable FOthers;
-    TagInfo FScratch;
-};
+using namespace ofx_tags;
 
 // ConvertSpecialCharacters into `out`, whose buffer is reused.
 void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
@@ -355,6 +82,14 @@ class TOFXReading {
   private:
     void Dispatch(std::string_view tag, std::string_view value) {
         const TagInfo& info = FTags.Classify(tag);
+        if (info.fieldOnly) {  // the usual tag: a field of a transaction, or one this reader ignores
+            if (FInStatement) {
+                if (FInTransaction && info.field != fNone) KeepField(info.field, value);
+            } else {
+                DropCurrentIfEmpty();
+            }
+            return;
+        }
         SecurityList(info, value);
         StatementBounds(info);
         if (FInStatement) {
@@ -612,12 +347,17 @@ class TOFXReading {
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            std::string& field = FFields[info.field];
-            if (info.field == fPayee || info.field == fMemo)
-                AssignSpecialCharactersConverted(value, field);
-            else
-                field.assign(value);
+            KeepField(info.field, value);
         }
+    }
+
+    // A field tag's value, as the transaction will take it (the one place a value is finished).
+    void KeepField(Field f, std::string_view value) {
+        std::string& field = FFields[f];
+        if (f == fPayee || f == fMemo)
+            AssignSpecialCharactersConverted(value, field);
+        else
+            field.assign(value);
     }
 
     void CompleteTransaction() {
@@ -692,7 +432,7 @@ class TOFXReading {
     }
 
     TOFXTokenizer FTokens;
-    TagClassifier FTags;
+    ofx_tags::TagClassifier FTags;
     const std::string FFileName;
     const TLoadCallback& FLoad;
     const TImportItemCallback& FView;
