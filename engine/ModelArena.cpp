@@ -129,16 +129,27 @@ char* TextArena::TakeChunk(size_t bytes) {
     const auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), base,
                                      [](const char* p, const Chunk& c) { return p < c.base; });
     byAddress_.insert(at, Chunk{base, bytes});
+    gapFrom_ = gapTo_ = 0;  // the chunk may lie in it
     return base;
 }
 
-bool TextArena::InStore(const char* text, size_t length) const {
+bool TextArena::InStore(const char* text, size_t length) {
+    // A reader hands its texts from a few buffers of its own: the stretch between chunks
+    // that held the last text from outside answers the next one at once.
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    if (address >= gapFrom_ && address < gapTo_) return false;
     // The last chunk before `text` is the only one that may hold it.
     auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), text,
                                   [](const char* p, const Chunk& c) { return p < c.base; });
-    if (after == byAddress_.begin()) return false;
-    const Chunk& c = *(after - 1);
-    return length <= c.bytes && static_cast<size_t>(text - c.base) <= c.bytes - length;
+    if (after != byAddress_.begin()) {
+        const Chunk& c = *(after - 1);
+        if (static_cast<size_t>(text - c.base) < c.bytes)
+            return length <= c.bytes - static_cast<size_t>(text - c.base);
+    }
+    gapFrom_ =
+        after == byAddress_.begin() ? 0 : reinterpret_cast<uintptr_t>((after - 1)->base + (after - 1)->bytes);
+    gapTo_ = after == byAddress_.end() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(after->base);
+    return false;
 }
 
 char* TextArena::Room(size_t need) {
@@ -196,6 +207,7 @@ void TextArena::Reset(bool all) {
         chunks_.pop_back();
     }
     byAddress_.assign(chunks_.begin(), chunks_.end());
+    gapFrom_ = gapTo_ = 0;
     recent_.clear();  // the texts it points to are gone
     recent_.shrink_to_fit();
     next_ = end_ = nullptr;

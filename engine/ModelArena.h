@@ -94,7 +94,7 @@ class TextArena {
     };
     char* TakeChunk(size_t bytes);
     char* Room(size_t bytes);  // `bytes` more in the current chunk, or a new one
-    bool InStore(const char* text, size_t length) const;
+    bool InStore(const char* text, size_t length);
     // The short texts stored last, by hash: a text met again (a payee, a category, a date)
     // is taken where it was stored instead of stored again. Each slot keeps the latest text
     // of its hash, so the table stays small and a lookup is one comparison.
@@ -105,8 +105,9 @@ class TextArena {
     static constexpr size_t kRecentMax = 64;  // longer texts are seldom met again
     std::vector<Recent> recent_;
     std::vector<Chunk> chunks_;
-    std::vector<Chunk> byAddress_;  // the chunks in address order, for InStore
-    size_t grow_ = 0;               // size of the last chunk cut for small texts
+    std::vector<Chunk> byAddress_;       // the chunks in address order, for InStore
+    uintptr_t gapFrom_ = 0, gapTo_ = 0;  // addresses between two chunks (none when equal)
+    size_t grow_ = 0;                    // size of the last chunk cut for small texts
     char* next_ = nullptr;
     char* end_ = nullptr;
     std::vector<std::shared_ptr<const void>> keepers_;  // own every text referred to

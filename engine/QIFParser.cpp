@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "engine/AmountHelper.h"
+#include "platform/ByteScan.h"
 #include "platform/Encoding.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
@@ -232,9 +234,19 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
 
 namespace {
 
-// The characters the target programs read as field syntax become harmless ones.
+// The characters the target programs read as field syntax, and the harmless ones they become.
+constexpr char kSyntax[] = {'*', '!', '\''}, kHarmless[] = {'-', '.', ' '};
+
 char CleanedChar(char c) {
-    return c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+    return c == kSyntax[0]   ? kHarmless[0]
+           : c == kSyntax[1] ? kHarmless[1]
+           : c == kSyntax[2] ? kHarmless[2]
+                             : c;
+}
+
+// The clean-up changes something in `s`.
+bool NeedsCleanup(std::string_view s) {
+    return platform::ContainsAnyOf(s, kSyntax[0], kSyntax[1], kSyntax[2]);
 }
 
 void CleanInPlace(std::string& s) {
@@ -305,7 +317,7 @@ namespace {
 // ASCII bytes.
 std::string_view CleanView(std::string_view text, size_t limit, std::string& scratch) {
     const std::string_view cut = platform::LeftCharsView(text, limit);
-    if (std::all_of(cut.begin(), cut.end(), [](char c) { return CleanedChar(c) == c; })) return cut;
+    if (!NeedsCleanup(cut)) return cut;
     scratch.assign(cut);
     CleanInPlace(scratch);
     return scratch;
@@ -364,7 +376,10 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty())
         checkNum = T->Reference();
 
-    std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
+    // Most records have no action: nothing to map (the mapping of an empty text is empty).
+    std::string action;
+    if (!T->InvestmentAction().empty())
+        action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
     if (!hasShares) put('N', checkNum);
@@ -455,11 +470,18 @@ void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
     }
     WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
         if (value.empty()) return;
+        if (!valueEncoder || platform::AsciiPrefixLength(value) == value.size()) {
+            // The usual line goes in as it is, in one piece.
+            const size_t at = text->size();
+            text->resize(at + value.size() + 2);
+            char* line = text->data() + at;
+            line[0] = letter;
+            std::memcpy(line + 1, value.data(), value.size());
+            line[value.size() + 1] = '\n';
+            return;
+        }
         *text += letter;
-        if (valueEncoder)
-            valueEncoder->Append(*text, value);
-        else
-            *text += value;
+        valueEncoder->Append(*text, value);
         *text += '\n';
     });
     *text += "^\n";

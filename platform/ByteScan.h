@@ -1,7 +1,7 @@
-// Searches for one byte, for a line end, or for two blanks in a row, over the short
-// distances a statement's lines, tags and texts span. A library memchr pays a call and its set-up per search,
-// which outweighs the search itself when the hit is a few bytes away; these look at sixteen bytes a step
-// (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
+// Searches for one byte, for a line end, for any of three bytes, or for two blanks in a
+// row, over the short distances a statement's lines, tags and texts span. A library memchr pays a call and
+// its set-up per search, which outweighs the search itself when the hit is a few bytes away; these look at
+// sixteen bytes a step (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
 // at most once and never read outside [from, to).
 #pragma once
 
@@ -88,6 +88,24 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
     for (; from != end; ++from)
         if (*from == '\n' || *from == '\r') return from;
     return nullptr;
+}
+
+// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2).
+inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+        if (_mm_movemask_epi8(hit)) return true;
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == a || *p == b || *p == c) return true;
+    return false;
 }
 
 // Two blanks (" ") stand next to each other somewhere in `s`; eight bytes a test, the

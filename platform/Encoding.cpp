@@ -53,6 +53,14 @@ size_t AsciiRunEnd(std::string_view bytes, size_t from) {
     return i;
 }
 
+}  // namespace
+
+size_t AsciiPrefixLength(std::string_view bytes) {
+    return AsciiRunEnd(bytes, 0);
+}
+
+namespace {
+
 std::string DecodeCp1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

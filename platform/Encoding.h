@@ -10,6 +10,8 @@ namespace tessaline::platform {
 
 // Rejects overlong forms, surrogates and code points above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
+// The length of the run of ASCII bytes `bytes` starts with (all of it for an ASCII text).
+size_t AsciiPrefixLength(std::string_view bytes);
 
 enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 Bom DetectBom(std::string_view bytes);

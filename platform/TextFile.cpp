@@ -96,20 +96,10 @@ size_t IncompleteUtf8Tail(std::string_view s) {
 
 }  // namespace
 
-bool LineCursor::StreamNext(std::string_view& line) {
-    return FStream->Line(line, nullptr, true);
-}
-
 bool LineCursor::Peek(std::string_view& line) {
     if (FStream) return FStream->Line(line, nullptr, false);
     LineCursor ahead = *this;
     return ahead.Next(line);
-}
-
-bool LineCursor::AtEnd() const {
-    if (FFromList) return FIndex >= FList.size();
-    if (FStream) return FStream->AtEnd();
-    return FPos >= FText.size();
 }
 
 bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
@@ -236,7 +226,7 @@ void TextStream::CheckUtf8() {
     FChecked = FEnd - keep;
 }
 
-bool TextStream::AtEnd() {
+bool TextStream::ReadsNoMore() {
     while (FPos == FEnd && !FEof) Refill();
     return FPos == FEnd;
 }

@@ -46,15 +46,7 @@ class LineCursor {
     LineCursor(std::string_view text, size_t pieceLimit) : FText(text), FPieceLimit(pieceLimit) {}
 
     // The next line into `line`; false (and `line` as it was) when none is left.
-    bool Next(std::string_view& line) {
-        if (FFromList) {
-            if (FIndex >= FList.size()) return false;
-            line = FList[FIndex++];
-            return true;
-        }
-        if (FStream) return StreamNext(line);
-        return NextInText(line);
-    }
+    inline bool Next(std::string_view& line);
     // The line Next would hand out, without taking it; false when none is left.
     bool Peek(std::string_view& line);
     // The next piece of text: a whole line, or for a very long one a part of it, cut just
@@ -62,12 +54,11 @@ class LineCursor {
     // one piece). `ends` tells whether the piece ends its line. False when none is left.
     inline bool NextPiece(std::string_view& piece, bool& ends);
     // No line is left.
-    bool AtEnd() const;
+    inline bool AtEnd() const;
 
   private:
     bool NextInText(std::string_view& line);
     bool NextPieceInText(std::string_view& piece, bool& ends);
-    bool StreamNext(std::string_view& line);
     size_t Find(char c) const;
 
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
@@ -140,13 +131,13 @@ class TextStream {
     static constexpr size_t kBufferSize = size_t{1} << 18;
     static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
 
-    // Line(piece, &ends, true), with the usual short line found inline.
-    bool NextPiece(std::string_view& piece, bool& ends) {
+    // Line(line, ends, true), with the usual short line found inline.
+    bool Next(std::string_view& line, bool* ends) {
         const char* end = FindLineEndNear(FPos, FEnd, kNearSpan);
         // A CR last in the buffer may be the first half of a CR LF: left to Line.
-        if (!end || (*end == '\r' && end + 1 == FEnd)) return Line(piece, &ends, true);
-        piece = std::string_view(FPos, static_cast<size_t>(end - FPos));
-        ends = true;
+        if (!end || (*end == '\r' && end + 1 == FEnd)) return Line(line, ends, true);
+        line = std::string_view(FPos, static_cast<size_t>(end - FPos));
+        if (ends) *ends = true;
         FPos = const_cast<char*>(end) + 1;
         if (*end == '\r' && *FPos == '\n') ++FPos;
         FHandedOut = true;
@@ -161,7 +152,8 @@ class TextStream {
     // the unread bytes fill it). False when the file has no more.
     bool Refill();
     void CheckUtf8();
-    bool AtEnd();
+    bool AtEnd() { return FPos == FEnd && ReadsNoMore(); }
+    bool ReadsNoMore();  // at the end of the buffer: nothing more to read
 
     int FFd = -1;
     size_t FBufferSize = kBufferSize;
@@ -178,8 +170,24 @@ class TextStream {
     bool FHandedOut = false;  // a line of the current buffer was handed out
 };
 
+bool LineCursor::Next(std::string_view& line) {
+    if (FFromList) {
+        if (FIndex >= FList.size()) return false;
+        line = FList[FIndex++];
+        return true;
+    }
+    if (FStream) return FStream->Next(line, nullptr);
+    return NextInText(line);
+}
+
+bool LineCursor::AtEnd() const {
+    if (FFromList) return FIndex >= FList.size();
+    if (FStream) return FStream->AtEnd();
+    return FPos >= FText.size();
+}
+
 bool LineCursor::NextPiece(std::string_view& piece, bool& ends) {
-    if (FStream) return FStream->NextPiece(piece, ends);
+    if (FStream) return FStream->Next(piece, &ends);
     if (FPieceLimit != 0 && !FFromList) return NextPieceInText(piece, ends);
     ends = true;
     return Next(piece);
