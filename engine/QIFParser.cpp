@@ -470,7 +470,7 @@ void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
     }
     WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
         if (value.empty()) return;
-        if (!valueEncoder || platform::AsciiPrefixLength(value) == value.size()) {
+        if (!valueEncoder || platform::IsAscii(value)) {
             // The usual line goes in as it is, in one piece.
             const size_t at = text->size();
             text->resize(at + value.size() + 2);

@@ -96,11 +96,15 @@ inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
     const char* end = p + s.size();
 #ifdef __SSE2__
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-        if (_mm_movemask_epi8(hit)) return true;
+    const auto any = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                              _mm_cmpeq_epi8(v, vc))) != 0;
+    };
+    if (end - p >= 16) {
+        for (; end - p > 16; p += 16)
+            if (any(p)) return true;
+        return any(end - 16);  // the last sixteen, overlapping those before
     }
 #endif
     for (; p != end; ++p)

@@ -69,7 +69,7 @@ Decimal RoundDecimalText(double magnitude, int decimals) {
 // is exact: n and 10^decimals are doubles without error and the division is correctly
 // rounded, so n / 10^decimals equals `magnitude` just when `magnitude` is that nearest double.
 // About a tenth of the cost of the text path, which every other value takes.
-bool ExactDecimal(double magnitude, int decimals, Decimal& d) {
+bool ExactScaled(double magnitude, int decimals, unsigned long long& scaled) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     constexpr double kLimit = 1e15;  // n below it: at most 15 digits
     if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowers))) return false;
@@ -77,7 +77,13 @@ bool ExactDecimal(double magnitude, int decimals, Decimal& d) {
     if (!(magnitude < kLimit / scale)) return false;  // also NaN
     const double n = std::nearbyint(magnitude * scale);
     if (n / scale != magnitude || n >= kLimit) return false;
-    auto value = static_cast<unsigned long long>(n);
+    scaled = static_cast<unsigned long long>(n);
+    return true;
+}
+
+bool ExactDecimal(double magnitude, int decimals, Decimal& d) {
+    unsigned long long value;
+    if (!ExactScaled(magnitude, decimals, value)) return false;
     char reversed[20];
     size_t count = 0;
     for (; value != 0; value /= 10) reversed[count++] = static_cast<char>('0' + value % 10);
@@ -134,6 +140,7 @@ NumberSection ParseSection(std::string_view p) {
             literal += c;
         }
     }
+    s.fixed = s.hasDigits && !s.grouping && s.minDec == s.maxDec && s.minInt <= 32;
     return s;
 }
 
@@ -206,6 +213,26 @@ void Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings
     if (!s.suffix.empty()) out += s.suffix;
 }
 
+// Render for a section of fixed decimals without grouping, from the exact decimal's digits
+// n (a value of n / 10^decimals): what Render writes for that decimal, written directly.
+void RenderScaled(const NumberSection& s, unsigned long long n, const NumberFormatSettings& fs,
+                  std::string& out) {
+    char buf[64];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    for (int i = 0; i < s.maxDec; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (s.maxDec > 0) {
+        p -= fs.DecimalSeparator.size();
+        std::memcpy(p, fs.DecimalSeparator.data(), fs.DecimalSeparator.size());
+    }
+    const char* const wholeEnd = p;
+    for (; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+    while (wholeEnd - p < s.minInt && p > buf) *--p = '0';
+    if (!s.prefix.empty()) out += s.prefix;
+    out.append(p, end);
+    if (!s.suffix.empty()) out += s.suffix;
+}
+
 std::string NonFinite(double value) {
     if (std::isnan(value)) return "NAN";
     return value < 0 ? "-INF" : "INF";
@@ -242,6 +269,14 @@ std::string ShortestText(double value, const std::string& decimalSep) {
 
 // |v| with at least `width` digits, "-" in front of a negative value.
 void AppendPadded(long long v, int width, std::string& out) {
+    if (v >= 0 && v < 10000 && width <= 4) {  // a date's fields: written directly
+        char small[4];
+        int n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+        if (n < width) n = width;
+        for (int i = n; i-- > 0; v /= 10) small[i] = static_cast<char>('0' + v % 10);
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
     const auto digits = static_cast<int>(res.ptr - buf);
@@ -356,6 +391,12 @@ void NumberPattern::Append(std::string& out, double value, const NumberFormatSet
     };
     const bool negative = std::signbit(value);
     const NumberSection& chosen = negative && FHasNegative ? FNegative : FPositive;
+    unsigned long long scaled;
+    if (exactPath && chosen.fixed && ExactScaled(std::fabs(value), chosen.maxDec, scaled) && scaled != 0) {
+        if (negative && !FHasNegative) out += '-';
+        RenderScaled(chosen, scaled, fs, out);
+        return;
+    }
     const Decimal rounded = round(std::fabs(value), chosen.maxDec);
     if (IsZero(rounded)) {
         // Zero, and a negative value that rounds to zero: the zero section when there is

@@ -59,6 +59,7 @@ class NumberPattern {
         int maxDec = 0;      // "0" and "#" after the point
         bool grouping = false;
         bool hasDigits = false;
+        bool fixed = false;  // digits, as many decimals always, no grouping: written the short way
     };
 
   private:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ByteScan.h"
+#include "platform/Encoding.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
@@ -83,6 +84,30 @@ TEST(Text, BlankPairsAreFoundWhereverTheyStand) {
         EXPECT_EQ(HasBlankPair(s), expected) << '"' << s << '"';
         const std::string padded = s + "  ";  // a pair just past the view
         EXPECT_EQ(HasBlankPair(std::string_view(padded).substr(0, s.size())), expected);
+    }
+}
+
+// The other short scans agree with a byte-by-byte reading at every length: any of three
+// bytes, and texts of ASCII only.
+TEST(Text, ShortScansAgreeWithAByteByByteReading) {
+    uint32_t seed = 5;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char bytes[] = {'a', '*', '!', '\'', ' ', '\x80', '\xC3', '\x7F', 'Z'};
+    for (int text = 0; text < 5000; ++text) {
+        std::string s;
+        for (uint32_t n = next(50); n-- > 0;) s += bytes[next(text % 2 ? 9 : 5) == 0 ? next(9) : 0];
+        bool any = false, ascii = true;
+        for (char c : s) {
+            any = any || c == '*' || c == '!' || c == '\'';
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+        const std::string padded = s + "*\x80";  // past the view: never read as part of it
+        const std::string_view view = std::string_view(padded).substr(0, s.size());
+        EXPECT_EQ(ContainsAnyOf(view, '*', '!', '\''), any) << s;
+        EXPECT_EQ(IsAscii(view), ascii) << s;
     }
 }
 
