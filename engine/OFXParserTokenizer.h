@@ -183,7 +183,7 @@ class TOFXTokenizer {
         return true;
     }
     // Some byte of `s` is an ASCII small letter; eight bytes a test (two overlapping words
-    // cover a tag of 8 to 16 bytes).
+    // cover a tag of 8 to 16 bytes, two halves of one word a tag of 4 to 7).
     static bool HasLowerAscii(std::string_view s) {
         constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
         auto lower = [](const char* p) {
@@ -198,6 +198,13 @@ class TOFXTokenizer {
             for (; i + 8 <= s.size(); i += 8)
                 if (lower(s.data() + i)) return true;
             return i < s.size() && lower(s.data() + s.size() - 8);
+        }
+        if (s.size() >= 4) {  // two overlapping halves in one word
+            uint32_t a, b;
+            std::memcpy(&a, s.data(), 4);
+            std::memcpy(&b, s.data() + s.size() - 4, 4);
+            const uint64_t w = uint64_t{a} << 32 | b;
+            return lower(reinterpret_cast<const char*>(&w));
         }
         for (char c : s)
             if (static_cast<unsigned char>(c - 'a') < 26) return true;

@@ -177,23 +177,42 @@ void TagClassifier::Grow() {
     std::vector<Slot> old(FSlots.size() * 2);
     old.swap(FSlots);
     for (Slot& slot : old)
-        if (slot.size != 0) Probe(slot.Tag(), slot.hash) = std::move(slot);
+        if (slot.size != 0) {
+            slot.next = kNoSlot;  // the slots move
+            Probe(slot.Tag(), slot.hash) = std::move(slot);
+        }
+    FLast = kNoSlot;
 }
 
 const TagInfo& TagClassifier::Classify(std::string_view tag) {
+    // The tag that came after the last one the time before, tried first.
+    if (FLast != kNoSlot && FSlots[FLast].next != kNoSlot) {
+        Slot& guess = FSlots[FSlots[FLast].next];
+        if (platform::SameBytes(guess.Tag(), tag)) {
+            FLast = FSlots[FLast].next;
+            return guess.info;
+        }
+    }
     const uint32_t hash = platform::HashBytes(tag);
     Slot* slot = &Probe(tag, hash);
-    if (slot->size != 0) return slot->info;
-    FScratch = ClassifyTag(tag);
-    // An empty or long tag, or one too many, is worked out each time.
-    if (tag.empty() || tag.size() > kMaxCachedTag || FOthers >= kMaxCached) return FScratch;
-    if ((FCount + 1) * 4 > FSlots.size()) {
-        Grow();
-        slot = &Probe(tag, hash);
+    if (slot->size == 0) {
+        FScratch = ClassifyTag(tag);
+        // An empty or long tag, or one too many, is worked out each time.
+        if (tag.empty() || tag.size() > kMaxCachedTag || FOthers >= kMaxCached) {
+            FLast = kNoSlot;
+            return FScratch;
+        }
+        if ((FCount + 1) * 4 > FSlots.size()) {
+            Grow();
+            slot = &Probe(tag, hash);
+        }
+        slot->Set(tag, hash, FScratch);
+        ++FCount;
+        ++FOthers;
     }
-    slot->Set(tag, hash, FScratch);
-    ++FCount;
-    ++FOthers;
+    const auto at = static_cast<uint32_t>(slot - FSlots.data());
+    if (FLast != kNoSlot) FSlots[FLast].next = at;
+    FLast = at;
     return slot->info;
 }
 

@@ -4,7 +4,9 @@
 // investment list (a substring test); a million-transaction statement has ten million tags,
 // so the classification is looked up, not worked out. One table per reading holds the known
 // tags and, as they turn up, the others (closing tags, tags this reader ignores), so the usual
-// lookup is one hash of the tag, taken eight bytes at a time, and one comparison. It was some
+// lookup is one hash of the tag, taken eight bytes at a time, and one comparison; a statement's
+// tags come in the same order record after record, so the tag that followed the last one
+// the time before is tried first, without the hash. It was some
 // 160 instructions a tag with a table of known tags and a second one for the rest
 // (callgrind, a 100k-transaction SGML statement); the OFX rows of bench/speed_table.sh hold
 // the figures this serves.
@@ -83,6 +85,7 @@ struct TagInfo {
     bool closes = false;   // closes one
     // Nothing but a field of a transaction (or nothing at all): the dispatch's short way.
     bool fieldOnly = false;
+    bool operator==(const TagInfo&) const = default;
 };
 
 // Works out what `tag` means: its part in the security list, the statements, the account and
@@ -100,12 +103,14 @@ class TagClassifier {
     // A tag of up to kInline bytes is kept in the slot itself: the comparison reads no
     // other memory.
     static constexpr size_t kInline = 22;
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Slot {
         uint32_t hash = 0;
         uint8_t size = 0;  // the tag's length; 0: a free slot (no tag is empty here)
         char text[kInline] = {};
         TagInfo info;
-        std::string longTag;  // a longer tag
+        uint32_t next = kNoSlot;  // the slot of the tag that followed this one last time
+        std::string longTag;      // a longer tag
         std::string_view Tag() const {
             return size <= kInline ? std::string_view(text, size) : std::string_view(longTag);
         }
@@ -116,7 +121,8 @@ class TagClassifier {
 
     std::vector<Slot> FSlots;  // a power of two, at most a quarter full
     size_t FCount = 0, FOthers = 0;
-    TagInfo FScratch;  // the meaning of a tag the table does not take
+    uint32_t FLast = kNoSlot;  // the slot of the tag looked up last
+    TagInfo FScratch;          // the meaning of a tag the table does not take
 };
 
 }  // namespace tessaline::ofx_tags

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/OFXParser.h"
+#include "engine/OFXTagTable.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -636,6 +637,48 @@ TEST_F(OFXStatements, UnassignedCallbacksAreRefused) {
     EXPECT_THROW(TOFXParser::ParseFile("/nonexistent/x.ofx", load, nullptr), std::invalid_argument);
     EXPECT_FALSE(called);
     EXPECT_TRUE(Accounts().empty());
+}
+
+// ------------------------------------------------------------------ tag table
+
+// The table of a reading gives every tag the meaning worked out for it alone: known tags,
+// closing and investment tags, tags met in a repeating order (tried first) or out of it,
+// a tag of each case and length, and tags beyond what the table keeps.
+TEST(OFXTagTable, GivesEachTagTheMeaningWorkedOutForIt) {
+    using namespace ofx_tags;
+    const std::vector<std::string> common = {"<STMTTRN>",
+                                             "<TRNTYPE>",
+                                             "<DTPOSTED>",
+                                             "<TRNAMT>",
+                                             "<FITID>",
+                                             "<NAME>",
+                                             "<MEMO>",
+                                             "</STMTTRN>",
+                                             "<UNIQUEID>",
+                                             "<BUYSTOCK>",
+                                             "</SELLMF>",
+                                             "<BALAMT>",
+                                             "</STMTRS>",
+                                             "<>",
+                                             "<X>",
+                                             "<STOCK>",
+                                             "<A VERY LONG TAG THAT IS KEPT OUTSIDE THE SLOT ITSELF>"};
+    TagClassifier table;
+    uint32_t seed = 3;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string tag;
+        if (i % 3 == 0)
+            tag = common[static_cast<size_t>(i / 3) % common.size()];  // a repeating order
+        else if (i % 3 == 1)
+            tag = common[next(static_cast<uint32_t>(common.size()))];
+        else
+            tag = "<T" + std::to_string(next(9000)) + std::string(next(80), 'Q') + ">";  // past the cap too
+        ASSERT_EQ(table.Classify(tag), ClassifyTag(tag)) << tag;
+    }
 }
 
 // ------------------------------------------------------------------ files
