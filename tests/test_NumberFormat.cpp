@@ -12,6 +12,8 @@
 namespace tessaline::workbook {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 struct NumberRow {
     std::string name;
     std::string code;

@@ -19,6 +19,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using Calls = std::vector<std::pair<int, int>>;
 
 struct Reading {
@@ -708,8 +710,6 @@ TEST(OFXText, ConvertSpecialCharacters) {
     EXPECT_EQ(ConvertSpecialCharacters(""), "");
 }
 
-}  // namespace
-
 // ------------------------------------------------------------------ bad input
 
 struct HostileCase {
@@ -760,3 +760,5 @@ TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {
     Read(t + "</OFX>");
     EXPECT_TRUE(Accounts().empty());
 }
+
+}  // namespace

@@ -13,6 +13,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using namespace ofxwritertest;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {

@@ -17,6 +17,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using namespace ofxwritertest;
 
 std::string TestData(const std::string& name) {

@@ -16,6 +16,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using testing_support::TestData;
 using testing_support::WindowTest;
 

@@ -26,6 +26,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using testing_support::WindowTest;
 
 class StartupTest : public WindowTest {};
