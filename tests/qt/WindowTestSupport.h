@@ -127,8 +127,7 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<TfmMain> form_;
 };
 
-// Every window test program runs on the offscreen platform; test discovery runs the
-// program at build time without a display.
+// Every window test program runs on the offscreen platform, so it needs no display.
 inline int RunWindowTests(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
