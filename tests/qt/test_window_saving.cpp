@@ -18,7 +18,9 @@ namespace {
 
 using tessaline::PrintTo;  // table rows print as their names
 
+using testing_support::QtFilterView;
 using testing_support::TestData;
+using testing_support::TFilterView;
 using testing_support::WindowTest;
 
 const std::string kBroker = TestData("qif_bank_and_broker_security_named_twice.qif");
@@ -148,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NameProposal,
                                            ProposalCase{"NoFileName", "", "Untitled.QIF"},
                                            ProposalCase{"NoExtension", "export", "export.QIF"}),
                          RowName());
+
+// The save dialog lists its one pattern once.
+TEST_F(SavingTest, SaveDialogShowsItsPatternOnce) {
+    Open();
+    form_->btSave->click();  // cancelled
+    ASSERT_EQ(dialogs_.SaveRequests.size(), 1u);
+    EXPECT_EQ(QtFilterView(dialogs_.SaveRequests[0].Filter), (TFilterView{{"(*.QIF)", "*.QIF"}}));
+}
 
 TEST_F(SavingTest, ChosenNameGetsTheQifExtensionUnlessItHasOneInAnyCase) {
     Open();

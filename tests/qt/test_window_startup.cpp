@@ -28,6 +28,8 @@ namespace {
 
 using tessaline::PrintTo;  // table rows print as their names
 
+using testing_support::QtFilterView;
+using testing_support::TFilterView;
 using testing_support::WindowTest;
 
 class StartupTest : public WindowTest {};
@@ -62,6 +64,11 @@ TEST_F(StartupTest, FirstRunWithoutSettings) {
               "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*");
     for (const char* ext : {"ofx", "qfx", "ofc", "qbo", "aso", "qif", "qmtf"})
         EXPECT_NE(TParserHelper::ReaderForFile(std::string("a.") + ext), TImportReader::None) << ext;
+    // The dialog lists each pattern once.
+    EXPECT_EQ(QtFilterView(form.OpenDialog1.Filter),
+              (TFilterView{{"(Statement files) (*.ofx *.qfx *.ofc *.qbo *.aso *.qif *.qmtf)",
+                            "*.ofx *.qfx *.ofc *.qbo *.aso *.qif *.qmtf"},
+                           {"(All Files) (*.*)", "*.*"}}));
     EXPECT_EQ(form.OpenDialog1.Title, "Please select a bank file to convert");
     EXPECT_EQ(form.SaveDialog1.Title, "Please select folder and filename to save");
     EXPECT_EQ(form.GridRowCount(), 0);
