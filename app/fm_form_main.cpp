@@ -9,14 +9,11 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,15 +45,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr int kDesignWidth = 812;
-constexpr int kDesignHeight = 584;
-// Small enough for any size a user keeps on purpose; the controls stay usable.
-constexpr int kMinimumWidth = 300;
-constexpr int kMinimumHeight = 220;
-constexpr int kOutPanelWidth = 222;  // the right panel's starting width
-constexpr int kOptionControlWidth = 130;
-constexpr int kOptionLabelWidth = kOutPanelWidth - kOptionControlWidth - 6;
-constexpr int kRowHeight = 21;
 constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
 // The open dialog's first filter: every extension the reader choice takes; then all files.
@@ -68,61 +56,6 @@ QString Q(const std::string& s) {
 }
 std::string S(const QString& s) {
     return s.toStdString();
-}
-
-// A labelled row of the right-hand option panel: label right-aligned in a fixed left part,
-// the control at least 130 wide on the right and widening with the panel, 24 high.
-QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control,
-                   QLabel** labelOut = nullptr) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    row->setFixedHeight(24);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* label = new QLabel(caption);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedWidth(kOptionLabelWidth);
-    layout->addWidget(label);
-    if (control) {
-        control->setMinimumWidth(kOptionControlWidth);
-        layout->addWidget(control, 1);
-    }
-    if (labelOut) *labelOut = label;
-    return row;
-}
-
-QComboBox* Combo(const QString& name, const QStringList& items, int selected) {
-    auto* cb = new QComboBox;
-    cb->setObjectName(name);
-    cb->addItems(items);
-    cb->setCurrentIndex(items.isEmpty() ? -1 : selected);
-    return cb;
-}
-
-// A control of the window, made with its name.
-template <class W, class... Args>
-W* Named(const QString& name, Args&&... args) {
-    auto* w = new W(std::forward<Args>(args)...);
-    w->setObjectName(name);
-    return w;
-}
-
-QCheckBox* CheckBox(const QString& name, const QString& text, bool checked) {
-    auto* box = Named<QCheckBox>(name, text);
-    box->setChecked(checked);
-    return box;
-}
-
-// A 24-high row holding one check box at its right end.
-QWidget* CheckRow(const QString& name, QCheckBox* box) {
-    auto* row = Named<QWidget>(name);
-    row->setFixedHeight(24);
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addStretch(1);
-    l->addWidget(box);
-    return row;
 }
 
 // A one-line label that never asks for more width than it gets: the text is elided to fit,
@@ -226,238 +159,6 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
 TfmMain::~TfmMain() {
     FormDestroy();
-}
-
-void TfmMain::BuildLayout() {
-    resize(kDesignWidth, kDesignHeight);
-    // An explicit minimum: otherwise the layout's minimum, taken before the hidden controls
-    // are out of the count, would make a restored small window grow when it is shown.
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-
-    // Main menu.
-    // Mnemonics and the usual keys: Alt+F, Ctrl+O, Ctrl+S, F1.
-    MenuItem4 = menuBar()->addMenu("&File");
-    MenuItem4->setObjectName("MenuItem4");
-    MenuItem5 = MenuItem4->addAction("&Browse");
-    MenuItem5->setObjectName("MenuItem5");
-    MenuItem5->setShortcut(QKeySequence::Open);
-    MenuItem6 = MenuItem4->addAction("&Save");
-    MenuItem6->setObjectName("MenuItem6");
-    MenuItem6->setShortcut(QKeySequence::Save);
-    miExcelToIIF = MenuItem4->addAction("Convert Excel with IIF layout to IIF format...");
-    miExcelToIIF->setObjectName("miExcelToIIF");
-    MenuItem1 = menuBar()->addMenu("&Help");
-    MenuItem1->setObjectName("MenuItem1");
-    MenuItem2 = MenuItem1->addAction("&Online Help");
-    MenuItem2->setObjectName("MenuItem2");
-    MenuItem2->setShortcut(QKeySequence(Qt::Key_F1));
-
-    auto* central = new QWidget;
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    setCentralWidget(central);
-
-    // Top strip: file name and Browse.
-    Panel1 = Named<QWidget>("Panel1");
-    auto* topLayout = new QHBoxLayout(Panel1);
-    topLayout->setContentsMargins(8, 8, 8, 8);
-    topLayout->setSpacing(5);
-    edFileName = Named<QLineEdit>("edFileName");
-    btBrowse = Named<QPushButton>("btBrowse", "Browse");
-    btBrowse->setFixedWidth(93);
-    topLayout->addWidget(edFileName, 1);
-    topLayout->addWidget(btBrowse);
-    Panel1->setFixedHeight(25 + 2 * 8);  // height 25, margins 8
-    centralLayout->addWidget(Panel1);
-
-    // Below: the hidden left scroll box, its splitter, and the tabs.
-    Splitter1 = Named<QSplitter>("Splitter1", Qt::Horizontal);
-    centralLayout->addWidget(Splitter1, 1);
-
-    Scrollbox1 = Named<QScrollArea>("Scrollbox1");
-    Scrollbox1->setFixedWidth(209);
-    auto* leftContent = new QWidget;
-    auto* leftLayout = new QVBoxLayout(leftContent);
-    Scrollbox1->setWidget(leftContent);
-    Scrollbox1->setWidgetResizable(true);
-
-    paSourceCSVPDFDates = Named<QWidget>("paSourceCSVPDFDates");
-    {
-        auto* l = new QVBoxLayout(paSourceCSVPDFDates);
-        ckProcessAsIs = CheckBox("ckProcessAsIs", "Process as is", false);
-        l->addWidget(ckProcessAsIs);
-        cbInputDateFormat = Combo("cbInputDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-        l->addWidget(OptionRow("paInputDateFormat", "Dates are:", cbInputDateFormat));
-        edYear = Named<QSpinBox>("edYear");
-        l->addWidget(OptionRow("paYear", "Year is:", edYear));
-    }
-    leftLayout->addWidget(paSourceCSVPDFDates);
-    cbQIFDateFormat = Combo("cbQIFDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, 0);
-    paQIFDateFormat = OptionRow("paQIFDateFormat", "QIF Dates:", cbQIFDateFormat);
-    leftLayout->addWidget(paQIFDateFormat);
-    cbEncoding =
-        Combo("cbEncoding", {"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}, -1);
-    paEncoding = OptionRow("paEncoding", "Input Encoding:", cbEncoding);
-    leftLayout->addWidget(paEncoding);
-    PDFLibrary = Combo("PDFLibrary", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-    paPDFLibrary = OptionRow("paPDFLibrary", "PDF Library:", PDFLibrary);
-    leftLayout->addWidget(paPDFLibrary);
-    leftLayout->addStretch(1);
-    Splitter1->addWidget(Scrollbox1);
-
-    tcMain = Named<QTabWidget>("tcMain");
-    Splitter1->addWidget(tcMain);
-
-    // Transactions tab.
-    tsTransactions = Named<QWidget>("tsTransactions");
-    auto* txLayout = new QVBoxLayout(tsTransactions);
-    txLayout->setContentsMargins(0, 0, 0, 0);
-
-    Splitter2 = Named<QSplitter>("Splitter2", Qt::Horizontal);
-    Splitter2->setHandleWidth(5);
-    txLayout->addWidget(Splitter2, 1);
-
-    grTransactions = Named<QTableView>("grTransactions");
-    grTransactions->setMinimumWidth(20);
-    grTransactionsModel = new TTransactionGridModel(this);
-    grTransactions->setModel(grTransactionsModel);
-    grTransactions->setAlternatingRowColors(true);
-    grTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grTransactions->setShowGrid(true);
-    grTransactions->setTabKeyNavigation(false);  // Tab leaves the grid; arrows walk the cells
-    grTransactions->horizontalHeader()->setSectionsClickable(true);
-    grTransactions->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // Uniform row heights: the view never measures rows, so a million rows stay cheap.
-    grTransactions->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grTransactions->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grTransactions->verticalHeader()->setVisible(false);
-    grTransactions->setWordWrap(false);
-    Splitter2->addWidget(grTransactions);
-
-    paOUT = Named<QWidget>("paOUT");
-    paOUT->setMinimumWidth(kOutPanelWidth);
-    paOUTLayout = new QVBoxLayout(paOUT);
-    paOUTLayout->setContentsMargins(0, 0, 0, 0);
-    paOUTLayout->setSpacing(0);
-    paOUTLayout->addStretch(1);  // the account mapping panel takes this place once made
-
-    cbOFXEncoding = Combo("cbOFXEncoding", {"Western (ANSI)", "UTF8", "Polish", "Hebrew", "Japanese"}, 0);
-    paOFXEncoding = OptionRow("paOFXEncoding", "Encoding:", cbOFXEncoding);
-    cbQIFTarget = Combo("cbQIFTarget", {}, -1);
-    cbQIFTarget->setMaxVisibleItems(12);
-    paQIFTarget = OptionRow("paQIFTarget", "QIF target:", cbQIFTarget);
-    cbQIFOutputDateFormat =
-        Combo("cbQIFOutputDateFormat",
-              {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
-    paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
-    laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
-    laQIFOutputDateFormat->setMinimumWidth(kOptionControlWidth);
-    static_cast<QHBoxLayout*>(paQIFOutputDates->layout())->addWidget(laQIFOutputDateFormat, 1);
-    laQIFOutputDateFormat->hide();
-    ckOpenAfterSave = CheckBox("ckOpenAfterSave", "Open after save", true);
-    paOpenAfterSave = CheckRow("paOpenAfterSave", ckOpenAfterSave);
-
-    // Hidden option rows (kept for the settings they carry).
-    cbCurrency = Combo("cbCurrency", {}, -1);
-    paCurrency = OptionRow("paCurrency", "Currency:", cbCurrency);
-    edOFXBalance = Named<QLineEdit>("edOFXBalance", "0.00");
-    paOFXBalance = OptionRow("paOFXBalance", "Balance:", edOFXBalance);
-    edOFXBankID = Named<QLineEdit>("edOFXBankID");
-    paOFXBankID = OptionRow("paOFXBankID", "Bank ID:", edOFXBankID);
-    paINTUBID = Named<QWidget>("paINTUBID");
-    {
-        auto* l = new QHBoxLayout(paINTUBID);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new QLabel("INTU.BID:"));
-        edINTUBID = Named<QLineEdit>("edINTUBID", "3000");
-        btINTUBIDUS = Named<QPushButton>("btINTUBIDUS", "US");
-        btINTUBIDCanada = Named<QPushButton>("btINTUBIDCanada", "Canada");
-        l->addWidget(edINTUBID);
-        l->addWidget(btINTUBIDUS);
-        l->addWidget(btINTUBIDCanada);
-    }
-    cbOFXVersion = Combo("cbOFXVersion", {"Regular OFX", "QB Online", "YNAB", "iBank"}, -1);
-    paOFXVersion = OptionRow("paOFXVersion", "OFX target:", cbOFXVersion);
-    cbOutputCSVDateFormat =
-        Combo("cbOutputCSVDateFormat", {"YYYY-MM-DD", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD"}, 0);
-    paCSVDateFormat = OptionRow("paCSVDateFormat", "Output Dates:", cbOutputCSVDateFormat);
-    ckSwitchPayeeMemo = CheckBox("ckSwitchPayeeMemo", "Switch Payee and Memo", false);
-    paSwitchPayeeMemo = CheckRow("paSwitchPayeeMemo", ckSwitchPayeeMemo);
-    ckRegenerateReferences = CheckBox("ckRegenerateReferences", "Regenerate References", true);
-    paRegenerateReferences = CheckRow("paRegenerateReferences", ckRegenerateReferences);
-    ckDeterministicReferences = CheckBox("ckDeterministicReferences", "Deterministic references", false);
-    paDeterministicReferences = CheckRow("paDeterministicReferences", ckDeterministicReferences);
-    ckOFXDuplicatePayeeMemo = CheckBox("ckOFXDuplicatePayeeMemo", "Copy missing payee/memo", true);
-    paOFXDuplicatePayeeMemo = CheckRow("paOFXDuplicatePayeeMemo", ckOFXDuplicatePayeeMemo);
-    rgCSVTarget = Named<QGroupBox>("rgCSVTarget");
-    {
-        auto* l = new QVBoxLayout(rgCSVTarget);
-        l->addWidget(new QRadioButton("Regular CSV"));
-    }
-
-    for (QWidget* w :
-         {paOFXEncoding, paQIFTarget, paQIFOutputDates, paOpenAfterSave, paCurrency, paOFXBalance,
-          paOFXBankID, paINTUBID, paOFXVersion, paCSVDateFormat, paSwitchPayeeMemo, paRegenerateReferences,
-          paDeterministicReferences, paOFXDuplicatePayeeMemo, static_cast<QWidget*>(rgCSVTarget)})
-        paOUTLayout->addWidget(w);
-    Splitter2->addWidget(paOUT);
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
-    Splitter2->setCollapsible(0, false);
-    Splitter2->setCollapsible(1, false);
-    // The panel starts at its design width; the grid takes the rest, and the splitter moves.
-    Splitter2->setSizes({kDesignWidth - kOutPanelWidth, kOutPanelWidth});
-
-    paBottomButtons = Named<QWidget>("paBottomButtons");
-    {
-        auto* l = new QHBoxLayout(paBottomButtons);
-        l->setContentsMargins(8, 8, 8, 8);
-        btChangeAmountSign = Named<QPushButton>("btChangeAmountSign", "Change amount sign");
-        btChangeAmountSign->setFixedWidth(139);
-        laProgress = Named<QLabel>("laProgress", "    ");
-        laProgress->setFixedWidth(120);
-        laProgress->setContentsMargins(4, 0, 0, 0);
-        btSave = Named<QPushButton>("btSave", "Convert");
-        btSave->setFixedWidth(75);
-        btSave->setDefault(true);
-        btSave->setAutoDefault(true);
-        l->addWidget(btChangeAmountSign);
-        l->addWidget(laProgress);
-        l->addStretch(1);
-        l->addWidget(btSave);
-        paBottomButtons->setFixedHeight(23 + 2 * 8);  // height 23, margins 8
-    }
-    txLayout->addWidget(paBottomButtons);
-    tcMain->addTab(tsTransactions, "Transactions");
-
-    // Source tab.
-    tsSource = Named<QWidget>("tsSource");
-    {
-        auto* l = new QVBoxLayout(tsSource);
-        l->setContentsMargins(0, 0, 0, 0);
-        meSource = Named<QPlainTextEdit>("meSource");
-        meSource->setFont(QFont("Courier New"));
-        meSource->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        meSource->setReadOnly(false);
-        l->addWidget(meSource);
-    }
-    tcMain->addTab(tsSource, "Source");
-
-    // Issues tab: exists but is never shown.
-    tsIssues = Named<QWidget>("tsIssues");
-    {
-        auto* l = new QVBoxLayout(tsIssues);
-        meIssues = Named<QPlainTextEdit>("meIssues");
-        l->addWidget(meIssues);
-    }
-    tcMain->addTab(tsIssues, "Issues");
-    tcMain->setCurrentIndex(0);
-
-    UpdateTabOrder();
-
-    OpenDialog1.Title = "Please select a bank file to convert";
-    SaveDialog1.Title = "Please select folder and filename to save";
 }
 
 // ---------------------------------------------------------------- creation
@@ -579,38 +280,6 @@ void TfmMain::RestoreGeometry() {
     }
     if (Storage().ReadBoolean("Maximized", isMaximized()))
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TfmMain::WireHandlers() {
-    connect(edYear, &QSpinBox::valueChanged, this, [this] { Guarded([this] { edYearChange(); }); });
-    connect(ckProcessAsIs, &QCheckBox::clicked, this, [this] { Guarded([this] { ckProcessAsIsClick(); }); });
-    connect(PDFLibrary, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { PDFLibraryChange(); }); });
-    connect(ckSwitchPayeeMemo, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckDeterministicReferences, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckOFXDuplicatePayeeMemo, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckOFXDuplicatePayeeMemoChange(); }); });
-    connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
-    connect(btINTUBIDCanada, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
-    connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
-    connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
-    connect(cbQIFTarget, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbQIFTargetChange(); }); });
-    connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
-    connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
-    connect(btSave, &QPushButton::clicked, this, [this] { Guarded([this] { btSaveClick(); }); });
-    connect(MenuItem6, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
-    connect(btChangeAmountSign, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btChangeAmountSignClick(); }); });
-    connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbEncodingChange(); }); });
-    connect(cbEncoding, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbEncodingChange(); }); });
-    connect(cbInputDateFormat, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbInputDateFormatChange(); }); });
 }
 
 // The window's default button: Return and Enter that the focused control leaves unused
@@ -840,51 +509,10 @@ void TfmMain::UpdateAccountMapping() {
         contentLayout->insertWidget(contentLayout->count() - 1, panel);
         accountMappingLayouts.push_back(panel);
 
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
+        Wire(edit, &QLineEdit::textChanged, [this, edit] { edQIFAccountMappingChange(edit); });
+        Wire(combo, &QComboBox::currentIndexChanged, [this, combo] { AccountTypeMappingChange(combo); });
     }
     UpdateTabOrder();
-}
-
-// Tab follows the layout: file name, Browse, grid, each mapping row's name and type, the
-// options top to bottom, then the bottom buttons.
-void TfmMain::UpdateTabOrder() {
-    std::vector<QWidget*> chain{edFileName, btBrowse, grTransactions};
-    for (QWidget* panel : accountMappingLayouts) {
-        chain.push_back(panel->findChild<QLineEdit*>());
-        chain.push_back(panel->findChild<QComboBox*>());
-    }
-    for (QWidget* w : {static_cast<QWidget*>(cbOFXEncoding), static_cast<QWidget*>(cbQIFTarget),
-                       static_cast<QWidget*>(cbQIFOutputDateFormat), static_cast<QWidget*>(ckOpenAfterSave),
-                       static_cast<QWidget*>(btChangeAmountSign), static_cast<QWidget*>(btSave)})
-        chain.push_back(w);
-    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-// The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
-// "Map Account Names:". Made with the first row and kept for the rest of the run.
-void TfmMain::MakeScrollboxMap() {
-    auto* area = Named<QScrollArea>("ScrollboxMap");
-    area->setWidgetResizable(true);
-    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the rows' controls, not the frame
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    AccountMappingLabel = Named<QLabel>("AccountMappingLabel", "Map Account Names:");
-    AccountMappingLabel->setAlignment(Qt::AlignCenter);
-    AccountMappingLabel->setContentsMargins(4, 4, 8, 0);  // padding 4, right margin 4
-    contentLayout->addWidget(AccountMappingLabel);
-    contentLayout->addStretch(1);
-    area->setWidget(content);
-    // The stretch at the top of the panel gives way to the mapping panel.
-    delete paOUTLayout->takeAt(0);
-    paOUTLayout->insertWidget(0, area, 1);
-    ScrollboxMap = area;
 }
 
 void TfmMain::DeleteMappingRows() {
