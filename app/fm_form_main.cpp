@@ -672,12 +672,6 @@ void TfmMain::ClearListView() {
     DeleteMappingRows();
 }
 
-void TfmMain::ChangeDateFormat() {
-    const int next = (cbQIFDateFormat->currentIndex() + 1) % cbQIFDateFormat->count();
-    cbQIFDateFormat->setCurrentIndex(next);
-    ClearListView();
-}
-
 void TfmMain::PopulateMoreTransactionDetails() {
     FConversion->PopulateMoreTransactionDetails();
 }

@@ -207,7 +207,6 @@ class TfmMain : public QMainWindow {
     void LoadFiles(const std::vector<std::string>& files);
     void LoadSelectedFile(const std::string& aFileName);
     void ClearListView();
-    void ChangeDateFormat();
     void PopulateMoreTransactionDetails();
     void cbEncodingChange();
     void cbInputDateFormatChange();

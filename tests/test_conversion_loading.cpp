@@ -13,6 +13,7 @@
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
 
 namespace tessaline {
@@ -247,6 +248,13 @@ TEST_F(ConversionLoading, ResetFromAReaderMovesToTheNextDateOrderAndClears) {
         EXPECT_EQ(conversion.Transactions().Count(), 0u);
         EXPECT_TRUE(conversion.Mapping().Rows().empty());
     }
+    // The next file is read in the order the reset moved to.
+    conversion.ChangeDateFormat();
+    conversion.LoadFile(folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n"));
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    double march5 = 0;
+    ASSERT_TRUE(platform::TryEncodeDate(2017, 3, 5, march5));
+    EXPECT_EQ(static_cast<int>(conversion.Transactions()[0]->Date()), static_cast<int>(march5));
 }
 
 TEST_F(ConversionLoading, TickersComeFromTheRegistryAlsoForEarlierFiles) {

@@ -203,19 +203,14 @@ TEST_F(LoadingTest, LoadShowsTheBusyCursorAndTheGridsTopLeft) {
     EXPECT_EQ(form_->grTransactions->verticalScrollBar()->value(), 0);
 }
 
-// A reset from the reader moves the hidden date order box to its next item and clears.
-TEST_F(LoadingTest, ResetMovesToTheNextDateOrderAndClears) {
+// The hidden date order box chooses the order the reader reads dates in.
+TEST_F(LoadingTest, FilesAreReadWithTheDateOrderTheHiddenBoxShows) {
     Open();
-    Browse({kTwoAccounts});
-    for (int expected : {1, 2, 0}) {
-        form_->ChangeDateFormat();
-        EXPECT_EQ(form_->cbQIFDateFormat->currentIndex(), expected);
-        EXPECT_EQ(form_->GridRowCount(), 0);
-        EXPECT_EQ(MappingRows(), 0u);
-    }
-    // The next file is read with the order the box shows.
+    const std::string file = folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n");
+    Browse({file});
+    EXPECT_EQ(Cell(0, "Date"), "2017-May-03");
     form_->cbQIFDateFormat->setCurrentIndex(1);
-    Browse({folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n")});
+    Browse({file});
     EXPECT_EQ(Cell(0, "Date"), "2017-Mar-05");
 }
 
