@@ -51,6 +51,43 @@ constexpr const char* kVersion = "3.2.8";
 constexpr const char* kOpenFilter =
     "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*";
 
+// A setting of the window in section "main" of the settings file: its key, and the value a
+// read gives when the key is absent.
+template <class T>
+struct TSetting {
+    const char* Key;
+    T Default;
+};
+
+// The window's settings, in the order closing writes them; creation reads each one. Those
+// given by key alone default to the window's own state at that moment: the geometry,
+// whether the window is maximized, a check box's design state.
+struct TWindowSettings {
+    // "": the open dialog starts in the Downloads folder.
+    TSetting<const char*> LoadPath{"loadpath", ""};
+    TSetting<const char*> SavePath{"savepath", ""};
+    // "": the target stays "Quicken 2015-16 for PC", the format the first one.
+    TSetting<const char*> FileTarget{"FileTarget", ""};
+    TSetting<const char*> OutputDateFormat{"outputqifdateformat", ""};
+    const char* FormLeft = "formleft";
+    const char* FormTop = "formtop";
+    // 0: the window is centred at its design size.
+    TSetting<int> FormWidth{"formwidth", 0};
+    const char* FormHeight = "formheight";
+    const char* Maximized = "Maximized";
+    const char* OpenAfterSave = "OpenAfterSave";
+    const char* SwitchPayeeMemo = "switchpayeedescription";
+    const char* ProcessAsIs = "nobodydetection";
+};
+constexpr TWindowSettings kSettings;
+
+std::string Read(const TSetting<const char*>& setting) {
+    return Storage().ReadString(setting.Key, setting.Default);
+}
+int Read(const TSetting<int>& setting) {
+    return Storage().ReadInteger(setting.Key, setting.Default);
+}
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -213,14 +250,13 @@ void TfmMain::FormCreate() {
     }
     cbQIFTarget->setCurrentIndex(2);
     cbQIFTargetChange();
-    const int storedTarget =
-        cbQIFTarget->findText(Q(Storage().ReadString("FileTarget", "")), Qt::MatchExactly);
+    const int storedTarget = cbQIFTarget->findText(Q(Read(kSettings.FileTarget)), Qt::MatchExactly);
     if (storedTarget >= 0 && storedTarget != cbQIFTarget->currentIndex()) {
         cbQIFTarget->setCurrentIndex(storedTarget);
         cbQIFTargetChange();
     }
     const int storedFormat =
-        cbQIFOutputDateFormat->findText(Q(Storage().ReadString("outputqifdateformat", "")), Qt::MatchExactly);
+        cbQIFOutputDateFormat->findText(Q(Read(kSettings.OutputDateFormat)), Qt::MatchExactly);
     cbQIFOutputDateFormat->setCurrentIndex(storedFormat >= 0 ? storedFormat : 0);
 
     for (QWidget* w : {paQIFDateFormat, paOFXVersion, paOFXBankID, paINTUBID, paCurrency,
@@ -228,21 +264,21 @@ void TfmMain::FormCreate() {
         w->hide();
     Splitter1->handle(1)->hide();
 
-    const std::string loadPath = Storage().ReadString("loadpath", "");
+    const std::string loadPath = Read(kSettings.LoadPath);
     if (loadPath.empty()) {
         OpenDialog1.InitialDir = GetDownloadsFolder();
     } else {
         OpenDialog1.InitialDir = platform::ExtractFileDir(loadPath);
         OpenDialog1.FileName = platform::ExtractFileName(loadPath);
     }
-    const std::string savePath = Storage().ReadString("savepath", "");
+    const std::string savePath = Read(kSettings.SavePath);
     SaveDialog1.InitialDir = platform::ExtractFileDir(savePath);
     SaveDialog1.FileName = platform::ExtractFileName(savePath);
 
-    ckOpenAfterSave->setChecked(Storage().ReadBoolean("OpenAfterSave", ckOpenAfterSave->isChecked()));
-    ckProcessAsIs->setChecked(Storage().ReadBoolean("nobodydetection", ckProcessAsIs->isChecked()));
+    ckOpenAfterSave->setChecked(Storage().ReadBoolean(kSettings.OpenAfterSave, ckOpenAfterSave->isChecked()));
+    ckProcessAsIs->setChecked(Storage().ReadBoolean(kSettings.ProcessAsIs, ckProcessAsIs->isChecked()));
     ckSwitchPayeeMemo->setChecked(
-        Storage().ReadBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked()));
+        Storage().ReadBoolean(kSettings.SwitchPayeeMemo, ckSwitchPayeeMemo->isChecked()));
 
     paEncoding->hide();
     RestoreGeometry();
@@ -255,14 +291,14 @@ void TfmMain::RestoreGeometry() {
     // The window's own geometry (without the frame) is stored and restored, so closing and
     // opening again puts the window exactly where it was.
     const QRect current = geometry();
-    const int width = Storage().ReadInteger("formwidth", 0);
+    const int width = Read(kSettings.FormWidth);
     QRect wanted(current.x(), current.y(), kDesignWidth, kDesignHeight);
     bool centre = width == 0;
     if (!centre) {
         wanted.setWidth(width);
-        wanted.setHeight(Storage().ReadInteger("formheight", current.height()));
-        wanted.moveLeft(Storage().ReadInteger("formleft", current.x()));
-        wanted.moveTop(Storage().ReadInteger("formtop", current.y()));
+        wanted.setHeight(Storage().ReadInteger(kSettings.FormHeight, current.height()));
+        wanted.moveLeft(Storage().ReadInteger(kSettings.FormLeft, current.x()));
+        wanted.moveTop(Storage().ReadInteger(kSettings.FormTop, current.y()));
         // A place left behind by an unplugged monitor: centre instead of opening out of sight.
         centre = true;
         for (QScreen* screen : QGuiApplication::screens())
@@ -278,7 +314,7 @@ void TfmMain::RestoreGeometry() {
     } else {
         setGeometry(wanted);
     }
-    if (Storage().ReadBoolean("Maximized", isMaximized()))
+    if (Storage().ReadBoolean(kSettings.Maximized, isMaximized()))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -412,20 +448,21 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::FormCloseQuery(bool& CanClose) {
     CanClose = true;
     TStorage& st = Storage();
-    st.WriteString("loadpath", OpenDialog1.FileName);
-    st.WriteString("savepath", SaveDialog1.FileName);
-    if (cbQIFTarget->currentIndex() >= 0) st.WriteString("FileTarget", S(cbQIFTarget->currentText()));
+    st.WriteString(kSettings.LoadPath.Key, OpenDialog1.FileName);
+    st.WriteString(kSettings.SavePath.Key, SaveDialog1.FileName);
+    if (cbQIFTarget->currentIndex() >= 0)
+        st.WriteString(kSettings.FileTarget.Key, S(cbQIFTarget->currentText()));
     if (cbQIFOutputDateFormat->currentIndex() >= 0)
-        st.WriteString("outputqifdateformat", S(cbQIFOutputDateFormat->currentText()));
+        st.WriteString(kSettings.OutputDateFormat.Key, S(cbQIFOutputDateFormat->currentText()));
     const QRect g = geometry();
-    st.WriteInteger("formleft", g.x());
-    st.WriteInteger("formtop", g.y());
-    st.WriteInteger("formwidth", g.width());
-    st.WriteInteger("formheight", g.height());
-    st.WriteBoolean("Maximized", isMaximized());
-    st.WriteBoolean("OpenAfterSave", ckOpenAfterSave->isChecked());
-    st.WriteBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked());
-    st.WriteBoolean("nobodydetection", ckProcessAsIs->isChecked());
+    st.WriteInteger(kSettings.FormLeft, g.x());
+    st.WriteInteger(kSettings.FormTop, g.y());
+    st.WriteInteger(kSettings.FormWidth.Key, g.width());
+    st.WriteInteger(kSettings.FormHeight, g.height());
+    st.WriteBoolean(kSettings.Maximized, isMaximized());
+    st.WriteBoolean(kSettings.OpenAfterSave, ckOpenAfterSave->isChecked());
+    st.WriteBoolean(kSettings.SwitchPayeeMemo, ckSwitchPayeeMemo->isChecked());
+    st.WriteBoolean(kSettings.ProcessAsIs, ckProcessAsIs->isChecked());
     st.Flush();
 }
 

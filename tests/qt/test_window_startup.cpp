@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <sstream>
 
 #include "WindowTestSupport.h"
 #include "engine/DateHelper.h"
@@ -489,6 +490,16 @@ TEST_F(StartupTest, ClosingWritesTheWindowsSettings) {
         {"nobodydetection", "1"},
     };
     for (const auto& e : expected) EXPECT_EQ(ini.ReadString("main", e.Key, "<absent>"), e.Value) << e.Key;
+    // The file lists them in the order closing wrote them.
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(IniPath(), text));
+    std::vector<std::string> keys;
+    std::istringstream lines(text.substr(text.find("[main]\n") + 7));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        keys.push_back(line.substr(0, line.find('=')));
+    std::vector<std::string> written;
+    for (const auto& e : expected) written.push_back(e.Key);
+    EXPECT_EQ(keys, written);
 }
 
 // Closing and opening again puts the window where it was, without creeping.
