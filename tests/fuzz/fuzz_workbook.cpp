@@ -4,6 +4,8 @@
 // code with a value (first byte odd).
 // No crash, no throw, no read out of bounds, and the written text always has one line per
 // row and one field per column.
+#include <glib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +43,15 @@ void CheckText(const TWorkbook& book) {
 }
 
 }  // namespace
+
+// libgsf reports the damage it meets in a compound document on stderr, thousands of times
+// in a run; the reader's result is what is checked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_log_set_handler(
+        "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -326,7 +326,9 @@ class TXlsReader {
             if (!biff8) continue;
             InputPtr child(gsf_infile_child_by_index(ole.get(), i));
             // a storage of that name is not the stream
-            if (child && gsf_infile_num_children(GSF_INFILE(child.get())) < 0) stream = std::move(child);
+            if (child &&
+                (!GSF_IS_INFILE(child.get()) || gsf_infile_num_children(GSF_INFILE(child.get())) < 0))
+                stream = std::move(child);
         }
         if (!stream)
             return Fail(error, older ? "Excel 5 or 95 workbook (BIFF5), not read" : "no workbook stream");
@@ -544,12 +546,13 @@ class TXlsReader {
                     break;
                 case kDimensions:
                     // Only a hint: never more room than the rest of the stream can fill
-                    // (a MULRK cell takes 6 bytes).
+                    // (a MULRK cell takes 6 bytes) or the limits allow.
                     if (n >= 12) {
                         const uint64_t cells =
                             static_cast<uint64_t>(Le32(p + 4) - std::min(Le32(p), Le32(p + 4))) *
                             (Le16(p + 10) - std::min(Le16(p + 8), Le16(p + 10)));
-                        book_.cells_.reserve(static_cast<size_t>(std::min(cells, records.Left() / 6)));
+                        book_.cells_.reserve(static_cast<size_t>(
+                            std::min({cells, records.Left() / 6, book_.limits_.MaxFields})));
                     }
                     break;
                 default:
