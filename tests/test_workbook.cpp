@@ -210,7 +210,7 @@ TEST_F(WorkbookTest, LargeSheetAcrossPieces) {
     EXPECT_EQ(SheetXmlText(rows), expected);
 }
 
-// Files made by other writers: openpyxl (1904 date system, inline strings) and xlwt (.xls).
+// Files made by other writers: openpyxl (1904 date system, inline strings), xlwt and Gnumeric (.xls).
 TEST_F(WorkbookTest, CommittedWorkbooks) {
     EXPECT_EQ(SheetText(TestData("workbook_openpyxl_1904_dates.xlsx")),
               "!TRNS\tDATE\tACCNT\tAMOUNT\tMEMO\n"
@@ -223,6 +223,13 @@ TEST_F(WorkbookTest, CommittedWorkbooks) {
               "TRNS\t2024-01-31\tChecking\t-1234.5\t\"Tab\there\"\n"
               "SPL\t2024-02-29\tCaf\u00e9\t1234.5\t42\n"
               "ENDTRNS\t\t\t\t\n");
+    // Gnumeric's .xls: formula results (number, text, Boolean, error), Booleans, built-in
+    // and own number formats.
+    EXPECT_EQ(SheetText(TestData("workbook_gnumeric_formulas_and_booleans.xls")),
+              "!TRNS\tDATE\tAMOUNT\tCLEARED\tMEMO\n"
+              "TRNS\t01/31/2024\t(1,234.50)\tTRUE\tCaf\u00e9 2024\n"
+              "SPL\t02/29/2024\t1,234.50\tTRUE\t#DIV/0!\n"
+              "ENDTRNS\t36:00:00\t0.333333333\tFALSE\t#N/A\n");
 }
 
 // Untrusted workbooks end in a refusal, never in exhausted memory, disk or a crash.
