@@ -118,7 +118,8 @@ class TRecords {
 
     explicit TRecords(GsfInput* in)
         : in_(in), size_(static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(in), 0))) {
-        buf_.resize(kWindow);
+        // no record is longer than the stream
+        buf_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, size_)));
     }
     uint64_t Left() const { return size_ - pos_; }
 

@@ -12,7 +12,7 @@
 // the stream, and damage gives a refusal with a short reason, never a read outside the
 // stream. Older formats (BIFF2 to BIFF5) and encrypted workbooks are refused.
 //
-// Cost: one pass over the globals, one over the active sheet, through a window of 64 KiB;
+// Cost: one pass over the globals, one over the active sheet, through a window of 128 KiB;
 // memory is the cells and texts read (24 bytes a cell plus its text) and the SST's bytes
 // while its strings are taken apart.
 #pragma once
