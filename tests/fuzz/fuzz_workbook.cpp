@@ -1,7 +1,11 @@
-// Any bytes through the workbook reader: a whole .xlsx (input starting with "PK"), one
-// sheet part (first byte even) or a number-format code with a value (first byte odd).
+// Any bytes through the workbook reader: a whole .xlsx (input starting with "PK"), a whole
+// .xls (starting with a compound document's signature), a .xls workbook stream alone
+// (starting with a BIFF8 BOF record), one sheet part (first byte even) or a number-format
+// code with a value (first byte odd).
 // No crash, no throw, no read out of bounds, and the written text always has one line per
 // row and one field per column.
+#include <glib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 
 #include "app/core/workbook/NumberFormat.h"
 #include "app/core/workbook/Workbook.h"
+#include "app/core/workbook/XlsReader.h"
 
 using namespace tessaline::workbook;
 
@@ -39,12 +44,31 @@ void CheckText(const TWorkbook& book) {
 
 }  // namespace
 
+// libgsf reports the damage it meets in a compound document on stderr, thousands of times
+// in a run; the reader's result is what is checked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_log_set_handler(
+        "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     if (all.substr(0, 2) == "PK") {
         TWorkbook book(FuzzLimits());
         if (book.OpenXlsx(all)) CheckText(book);
+        return 0;
+    }
+    if (all.substr(0, 4) == "\xD0\xCF\x11\xE0") {
+        TWorkbook book(FuzzLimits());
+        if (ReadXlsBytes(all, book)) CheckText(book);
+        return 0;
+    }
+    if (all.substr(0, 2) == std::string_view("\x09\x08", 2)) {
+        TWorkbook book(FuzzLimits());
+        if (ReadXlsStream(all, book)) CheckText(book);
         return 0;
     }
     const std::string_view rest = all.substr(1);

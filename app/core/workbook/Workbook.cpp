@@ -1,6 +1,5 @@
 #include "app/core/workbook/Workbook.h"
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "app/core/workbook/XlsReader.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -496,15 +496,6 @@ bool ReadRelationships(ZipArchive& zip, const std::string& name, Relationships& 
     return true;
 }
 
-double DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<double>(era * 146097 + doe - 719468 + 25569);  // days since 1899-12-30
-}
-
 }  // namespace
 
 TWorkbook::TWorkbook(const TWorkbookLimits& limits) : limits_(limits) {}
@@ -797,76 +788,7 @@ bool TWorkbook::Finish(std::string* error) {
 }
 
 bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
-    *this = TWorkbook(limits_);
-    const void* handle = nullptr;
-    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) {
-        if (handle) freexl_close(handle);
-        return Fail(error, "damaged workbook");
-    }
-    struct Closer {
-        const void* h;
-        ~Closer() { freexl_close(h); }
-    } closer{handle};
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-        return Fail(error, "no sheets");
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK) return Fail(error, "no sheets");
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) return Fail(error, "damaged sheet");
-    if (static_cast<uint64_t>(rows) * cols > limits_.MaxFields) return Fail(error, "used range too large");
-    // The binary format's dates come as ISO text: shown in the locale's short date form.
-    AddFormat("General");
-    styleFormat_ = {0, AddFormat(BuiltInFormatCode(14)), AddFormat(BuiltInFormatCode(22)),
-                    AddFormat(BuiltInFormatCode(21))};
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) return Fail(error, "damaged cell");
-            TCell cell;
-            cell.Row = r + 1;
-            cell.Col = static_cast<uint16_t>(c + 1);
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.Number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.Number = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.Kind = TCellKind::Text;
-                    cell.Text = static_cast<uint32_t>(texts_.size());
-                    texts_.emplace_back(v.value.text_value ? v.value.text_value : "");
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    const char* t = v.value.text_value ? v.value.text_value : "";
-                    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-                    double serial = 0;
-                    if (v.type == FREEXL_CELL_TIME && std::sscanf(t, "%d:%d:%d", &h, &mi, &s) == 3) {
-                        cell.Style = 3;
-                    } else if (std::sscanf(t, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
-                        serial = DaysFromCivil(y, mo, d);
-                        if (!date1904_ && serial < 61) serial -= 1;  // the 1900 system's 29 February
-                        cell.Style = v.type == FREEXL_CELL_DATE ? 1 : 2;
-                    } else {
-                        cell.Kind = TCellKind::Text;
-                        cell.Text = static_cast<uint32_t>(texts_.size());
-                        texts_.emplace_back(t);
-                        break;
-                    }
-                    cell.Number = serial + (h * 3600 + mi * 60 + s) / 86400.0;
-                    break;
-                }
-                default:
-                    continue;  // empty
-            }
-            cells_.push_back(cell);
-        }
-    }
-    return Finish(error);
+    return ReadXlsFile(path, *this, error);
 }
 
 std::string TWorkbook::DisplayText(const TCell& cell) const {

@@ -73,6 +73,8 @@ class TWorkbook {
     void WriteText(std::string& out, char delimiter = '\t', int codePage = 0) const;
 
   private:
+    friend class TXlsReader;  // fills the storage from a .xls file (XlsReader.cpp)
+
     bool Fail(std::string* error, const char* reason);
     bool ReadXls(const std::string& path, std::string* error);
     bool ParseSheet(const TPartReader& read, std::string* error);
