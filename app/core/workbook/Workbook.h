@@ -14,12 +14,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core/workbook/NumberFormat.h"
+#include "app/core/workbook/XmlScanner.h"
 
 namespace tessaline::workbook {
 
@@ -32,10 +32,6 @@ struct TWorkbookLimits {
     uint64_t MaxRatio = 200;
     uint64_t MaxFields = 100'000'000;
 };
-
-// Hands over a part in pieces: the bytes written to `out` (at most `size`), 0 at the end,
-// -1 on failure.
-using TPartReader = std::function<long long(char* out, size_t size)>;
 
 enum class TCellKind : uint8_t { Number, Text, Boolean, Error };
 

@@ -1,0 +1,374 @@
+// The .xlsx/.xlsm reader: the package's relationships lead to the workbook part (date
+// system, active sheet), its styles (each cell style's number format), the shared strings
+// and the active sheet, which are scanned as they are decompressed.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <vector>
+
+#include "app/core/workbook/Workbook.h"
+#include "app/core/workbook/XmlScanner.h"
+#include "app/core/workbook/ZipReader.h"
+
+namespace tessaline::workbook {
+namespace {
+
+constexpr uint32_t kMaxRows = 1048576;
+constexpr uint32_t kMaxCols = 16384;
+
+bool ParseUInt(std::string_view s, uint64_t& v) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// "B12" -> column 2, row 12; false when it is not a cell reference.
+bool ParseCellRef(std::string_view ref, uint32_t& row, uint32_t& col) {
+    size_t i = 0;
+    uint64_t c = 0;
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        c = c * 26 + static_cast<uint64_t>((ref[i] | 0x20) - 'a' + 1);
+        if (c > kMaxCols) return false;
+        ++i;
+    }
+    if (i < ref.size() && ref[i] == '$') ++i;
+    uint64_t r = 0;
+    if (c == 0 || !ParseUInt(ref.substr(i), r) || r == 0 || r > kMaxRows) return false;
+    row = static_cast<uint32_t>(r);
+    col = static_cast<uint32_t>(c);
+    return true;
+}
+
+bool ParseDouble(std::string_view s, double& v) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+// Parts named relative to a folder inside the archive ("xl/"), or absolute ("/xl/...").
+std::string ResolvePart(const std::string& baseDir, std::string_view target) {
+    std::string path =
+        !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : baseDir + std::string(target);
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(i, slash - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+// Small parts (relationships, workbook, styles) as a document tree; no DTD allowed.
+bool LoadXml(const std::string& bytes, pugi::xml_document& doc) {
+    const pugi::xml_parse_result r =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+    if (!r) return false;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_doctype) return false;
+    return true;
+}
+
+bool SameLocal(const char* name, std::string_view local) {
+    return LocalName(name) == local;
+}
+
+pugi::xml_node Child(pugi::xml_node node, std::string_view local) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && SameLocal(c.name(), local)) return c;
+    return {};
+}
+
+const char* Attr(pugi::xml_node node, std::string_view local) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (SameLocal(a.name(), local)) return a.value();
+    return nullptr;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// Relationship id -> target, and type suffix -> target.
+struct Relationships {
+    std::map<std::string, std::string> byId;
+    std::vector<std::pair<std::string, std::string>> typed;  // type, target
+    std::string OfType(std::string_view suffix) const {
+        for (const auto& [type, target] : typed)
+            if (EndsWith(type, suffix)) return target;
+        return {};
+    }
+};
+
+bool ReadRelationships(ZipArchive& zip, const std::string& name, Relationships& rels) {
+    if (!zip.Has(name)) return true;
+    std::string bytes;
+    pugi::xml_document doc;
+    if (!zip.Read(name, bytes) || !LoadXml(bytes, doc)) return false;
+    pugi::xml_node root = Child(doc, "Relationships");
+    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
+        if (!SameLocal(r.name(), "Relationship")) continue;
+        const char* id = Attr(r, "Id");
+        const char* type = Attr(r, "Type");
+        const char* target = Attr(r, "Target");
+        if (!target) continue;
+        if (id) rels.byId[id] = target;
+        if (type) rels.typed.emplace_back(type, target);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
+    *this = TWorkbook(limits_);
+    ZipArchive zip(limits_);
+    if (!zip.Open(bytes)) return Fail(error, "damaged archive or too many entries");
+
+    Relationships root;
+    if (!ReadRelationships(zip, "_rels/.rels", root)) return Fail(error, "damaged package relationships");
+    std::string workbookPart = ResolvePart("", root.OfType("/officeDocument"));
+    if (workbookPart.empty()) workbookPart = "xl/workbook.xml";
+    const size_t slash = workbookPart.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : workbookPart.substr(0, slash + 1);
+    const std::string relsName =
+        dir + "_rels/" + workbookPart.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+
+    std::string bytesOf;
+    pugi::xml_document wb;
+    if (!zip.Read(workbookPart, bytesOf) || !LoadXml(bytesOf, wb))
+        return Fail(error, "no readable workbook part");
+    pugi::xml_node workbook = Child(wb, "workbook");
+    if (!workbook) return Fail(error, "no workbook element");
+    if (const char* d = Attr(Child(workbook, "workbookPr"), "date1904"))
+        date1904_ = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
+    uint64_t activeTab = 0;
+    if (const char* a = Attr(Child(Child(workbook, "bookViews"), "workbookView"), "activeTab"))
+        if (!ParseUInt(a, activeTab)) activeTab = 0;
+    std::vector<std::string> sheetIds;
+    for (pugi::xml_node s = Child(workbook, "sheets").first_child(); s; s = s.next_sibling())
+        if (SameLocal(s.name(), "sheet"))
+            if (const char* id = Attr(s, "id")) sheetIds.emplace_back(id);
+    if (sheetIds.empty()) return Fail(error, "no sheets");
+    if (activeTab >= sheetIds.size()) activeTab = 0;
+
+    Relationships rels;
+    if (!ReadRelationships(zip, relsName, rels)) return Fail(error, "damaged workbook relationships");
+    const auto sheetTarget = rels.byId.find(sheetIds[activeTab]);
+    if (sheetTarget == rels.byId.end()) return Fail(error, "active sheet not found");
+
+    // Styles: each cell style's number format.
+    formatCodes_.clear();
+    formats_.clear();
+    AddFormat("General");
+    const std::string stylesTarget = rels.OfType("/styles");
+    if (!stylesTarget.empty() && zip.Has(ResolvePart(dir, stylesTarget))) {
+        pugi::xml_document st;
+        if (!zip.Read(ResolvePart(dir, stylesTarget), bytesOf) || !LoadXml(bytesOf, st))
+            return Fail(error, "damaged styles");
+        pugi::xml_node styleSheet = Child(st, "styleSheet");
+        std::map<uint64_t, std::string> custom;
+        for (pugi::xml_node f = Child(styleSheet, "numFmts").first_child(); f; f = f.next_sibling()) {
+            uint64_t id = 0;
+            const char* idText = Attr(f, "numFmtId");
+            const char* code = Attr(f, "formatCode");
+            if (idText && code && ParseUInt(idText, id)) custom[id] = code;
+        }
+        for (pugi::xml_node xf = Child(styleSheet, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+            if (!SameLocal(xf.name(), "xf")) continue;
+            uint64_t id = 0;
+            const char* idText = Attr(xf, "numFmtId");
+            if (!idText || !ParseUInt(idText, id)) id = 0;
+            const auto c = custom.find(id);
+            const std::string code = c != custom.end()
+                                         ? c->second
+                                         : BuiltInFormatCode(static_cast<int>(std::min<uint64_t>(id, 1000)));
+            styleFormat_.push_back(AddFormat(code));
+        }
+    }
+
+    const std::string sstTarget = rels.OfType("/sharedStrings");
+    if (!sstTarget.empty() && zip.Has(ResolvePart(dir, sstTarget))) {
+        const TPartReader sst = zip.Stream(ResolvePart(dir, sstTarget));
+        if (!sst) return Fail(error, "shared strings beyond the limits");
+        if (!ParseSharedStrings(sst, error)) return false;
+    }
+    const TPartReader sheet = zip.Stream(ResolvePart(dir, sheetTarget->second));
+    if (!sheet) return Fail(error, "sheet missing or beyond the limits");
+    return ParseSheet(sheet, error) && Finish(error);
+}
+
+bool TWorkbook::ReadSheetXml(std::string_view xml, std::string* error) {
+    *this = TWorkbook(limits_);
+    AddFormat("General");
+    return ParseSheet(ReaderOf(xml), error) && Finish(error);
+}
+
+bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) {
+    int depthRph = 0;
+    bool inSi = false, inT = false;
+    std::string current;
+    const bool ok = ScanXml(read, [&](const XmlEvent& ev) {
+        if (ev.kind == XmlEvent::Start) {
+            if (ev.name == "si") {
+                inSi = true;
+                current.clear();
+            } else if (ev.name == "rPh") {
+                ++depthRph;  // phonetic guides are not part of the text
+            } else if (ev.name == "t" && inSi && depthRph == 0) {
+                inT = true;
+            }
+        } else if (ev.kind == XmlEvent::End) {
+            if (ev.name == "si" && inSi) {
+                DecodeEscapes(current);
+                texts_.push_back(std::move(current));
+                current = std::string();
+                inSi = false;
+            } else if (ev.name == "rPh" && depthRph > 0) {
+                --depthRph;
+            } else if (ev.name == "t") {
+                inT = false;
+            }
+        } else if (ev.kind == XmlEvent::Text && inT) {
+            if (ev.cdata)
+                current.append(ev.text);
+            else
+                AppendDecoded(current, ev.text);
+        }
+        return true;
+    });
+    if (!ok) return Fail(error, "damaged shared strings or beyond the limits");
+    sharedCount_ = static_cast<uint32_t>(texts_.size());
+    return true;
+}
+
+bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
+    bool inData = false;
+    uint32_t row = 0, nextCol = 1;
+    // the cell being read
+    bool inCell = false, inV = false, inIs = false, inT = false;
+    int depthRph = 0;
+    std::string type;
+    uint32_t cellRow = 0, cellCol = 0, style = 0;
+    std::string value;
+    bool hasValue = false;
+    const char* reason = "damaged sheet or beyond the limits";
+    const auto fail = [&reason](const char* why) {
+        reason = why;
+        return false;
+    };
+    const bool ok = ScanXml(read, [&](const XmlEvent& ev) {
+        if (ev.kind == XmlEvent::Start) {
+            if (ev.name == "sheetData") {
+                inData = true;
+            } else if (!inData) {
+                return true;
+            } else if (ev.name == "row") {
+                std::string_view r;
+                uint64_t n = 0;
+                if (FindAttr(ev.attrs, "r", r)) {
+                    if (!ParseUInt(r, n) || n == 0 || n > kMaxRows) return fail("bad row number");
+                    row = static_cast<uint32_t>(n);
+                } else {
+                    ++row;
+                }
+                if (row > kMaxRows) return fail("bad row number");
+                nextCol = 1;
+            } else if (ev.name == "c") {
+                inCell = true;
+                hasValue = false;
+                value.clear();
+                std::string_view r, s, t;
+                if (FindAttr(ev.attrs, "r", r)) {
+                    if (!ParseCellRef(r, cellRow, cellCol)) return fail("bad cell reference");
+                } else {
+                    cellRow = row == 0 ? 1 : row;
+                    cellCol = nextCol;
+                }
+                if (cellCol > kMaxCols) return fail("bad cell reference");
+                nextCol = cellCol + 1;
+                if (row == 0) row = cellRow;
+                uint64_t st = 0;
+                style = FindAttr(ev.attrs, "s", s) && ParseUInt(s, st) && st < UINT32_MAX
+                            ? static_cast<uint32_t>(st)
+                            : 0;
+                type = FindAttr(ev.attrs, "t", t) ? std::string(t) : std::string("n");
+            } else if (inCell && ev.name == "v") {
+                inV = true;
+                hasValue = true;
+            } else if (inCell && ev.name == "is") {
+                inIs = true;
+                hasValue = true;
+            } else if (inIs && ev.name == "rPh") {
+                ++depthRph;
+            } else if (inIs && ev.name == "t" && depthRph == 0) {
+                inT = true;
+            }
+        } else if (ev.kind == XmlEvent::End) {
+            if (ev.name == "sheetData") {
+                inData = false;
+            } else if (ev.name == "v") {
+                inV = false;
+            } else if (ev.name == "t") {
+                inT = false;
+            } else if (ev.name == "rPh" && depthRph > 0) {
+                --depthRph;
+            } else if (ev.name == "is") {
+                inIs = false;
+            } else if (ev.name == "c" && inCell) {
+                inCell = false;
+                if (!hasValue) return true;  // a styled empty cell holds nothing
+                TCell cell;
+                cell.Row = cellRow;
+                cell.Col = static_cast<uint16_t>(cellCol);
+                cell.Style = style;
+                if (type == "s") {
+                    uint64_t index = 0;
+                    if (!ParseUInt(value, index) || index >= sharedCount_)
+                        return fail("bad shared string index");
+                    cell.Kind = TCellKind::Text;
+                    cell.Text = static_cast<uint32_t>(index);
+                } else if (type == "b") {
+                    cell.Kind = TCellKind::Boolean;
+                    cell.Number = value == "1" || value == "true" ? 1 : 0;
+                } else if (type == "e") {
+                    cell.Kind = TCellKind::Error;
+                    cell.Text = static_cast<uint32_t>(texts_.size());
+                    texts_.push_back(value);
+                } else if (type == "n" || type.empty()) {
+                    if (!ParseDouble(value, cell.Number)) {
+                        if (value.empty()) return true;
+                        return fail("bad number");
+                    }
+                } else {  // "str" (formula text), "inlineStr", "d" (ISO date text) and others
+                    DecodeEscapes(value);
+                    cell.Kind = TCellKind::Text;
+                    cell.Text = static_cast<uint32_t>(texts_.size());
+                    texts_.push_back(value);
+                }
+                cells_.push_back(cell);
+            }
+        } else if (ev.kind == XmlEvent::Text && (inV || inT)) {
+            if (ev.cdata)
+                value.append(ev.text);
+            else
+                AppendDecoded(value, ev.text);
+        }
+        return true;
+    });
+    return ok || Fail(error, reason);
+}
+
+}  // namespace tessaline::workbook
