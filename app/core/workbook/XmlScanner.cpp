@@ -14,13 +14,27 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     platform::AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
 }
 
-// Scans one buffer. Unless it is the last piece of the document, a construct cut by the
-// buffer's end gives Incomplete and stays unread (Position() is its start), so the caller
-// can append more and scan on; in the last piece it is an Error.
+// Scans the document as its pieces are appended. A construct cut by the end of what has
+// arrived gives Incomplete and stays unread, and the scanner remembers how far it searched
+// for the construct's end (and whether it stopped inside a quoted value), so the next
+// piece is searched from there: every byte is looked at a bounded number of times. Text is
+// handed over as it arrives, so a long text is never held whole; only a tag (the handler
+// needs its attributes together), a comment, CDATA or a processing instruction is. After
+// the last piece a cut construct is an Error.
 class XmlScanner {
   public:
-    XmlScanner(std::string_view s, bool last) : s_(s), last_(last) {}
-    size_t Position() const { return i_; }
+    // Room for `size` more bytes at the end, to read into; then Added() with what was read.
+    char* Room(size_t size) {
+        Compact();
+        buf_.resize(end_ + size);
+        return buf_.data() + end_;
+    }
+    void Added(size_t n) {
+        end_ += n;
+        buf_.resize(end_);
+    }
+    void SetLast() { last_ = true; }
+    bool Last() const { return last_; }
 
     XmlEvent Next() {
         XmlEvent ev;
@@ -30,45 +44,38 @@ class XmlScanner {
             ev.name = pendingName_;
             return ev;
         }
+        const std::string_view s(buf_.data(), end_);
         while (true) {
-            if (i_ >= s_.size()) return ev;
-            if (s_[i_] != '<') {
-                const size_t lt = s_.find('<', i_);
-                if (lt == std::string_view::npos && !last_) return Cut();
-                const size_t stop = lt == std::string_view::npos ? s_.size() : lt;
-                ev.kind = XmlEvent::Text;
-                ev.text = s_.substr(i_, stop - i_);
-                i_ = stop;
-                return ev;
-            }
-            if (s_.size() - i_ < 9 && !last_) return Cut();  // too short to tell "<![CDATA[" apart
-            if (s_.compare(i_, 4, "<!--") == 0) {
-                const size_t end = s_.find("-->", i_ + 4);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut();
-                i_ = end + 3;
+            if (i_ >= s.size()) return ev;
+            if (s[i_] != '<') return TextUpTo(s, s.find('<', std::max(i_, resume_)));
+            if (s.size() - i_ < 9 && !last_) return Cut(i_);  // too short to tell "<![CDATA[" apart
+            if (s.compare(i_, 4, "<!--") == 0) {
+                const size_t end = Find(s, "-->", i_ + 4);
+                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
+                Consumed(end + 3);
                 continue;
             }
-            if (s_.compare(i_, 9, "<![CDATA[") == 0) {
-                const size_t end = s_.find("]]>", i_ + 9);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut();
+            if (s.compare(i_, 9, "<![CDATA[") == 0) {
+                const size_t end = Find(s, "]]>", i_ + 9);
+                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
                 ev.kind = XmlEvent::Text;
                 ev.cdata = true;
-                ev.text = s_.substr(i_ + 9, end - i_ - 9);
-                i_ = end + 3;
+                ev.text = s.substr(i_ + 9, end - i_ - 9);
+                Consumed(end + 3);
                 return ev;
             }
-            if (s_.compare(i_, 2, "<!") == 0) return Err();  // DOCTYPE and other declarations
-            if (s_.compare(i_, 2, "<?") == 0) {
-                const size_t end = s_.find("?>", i_ + 2);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut();
-                i_ = end + 2;
+            if (s.compare(i_, 2, "<!") == 0) return Err();  // DOCTYPE and other declarations
+            if (s.compare(i_, 2, "<?") == 0) {
+                const size_t end = Find(s, "?>", i_ + 2);
+                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
+                Consumed(end + 2);
                 continue;
             }
             // A tag: find its end outside quoted attribute values.
-            size_t j = i_ + 1;
-            char quote = 0;
-            for (; j < s_.size(); ++j) {
-                const char c = s_[j];
+            size_t j = std::max(i_ + 1, resume_);
+            char quote = quote_;
+            for (; j < s.size(); ++j) {
+                const char c = s[j];
                 if (quote) {
                     if (c == quote) quote = 0;
                 } else if (c == '"' || c == '\'') {
@@ -77,9 +84,13 @@ class XmlScanner {
                     break;
                 }
             }
-            if (j >= s_.size()) return last_ ? Err() : Cut();
-            std::string_view body = s_.substr(i_ + 1, j - i_ - 1);
-            i_ = j + 1;
+            if (j >= s.size()) {
+                if (last_) return Err();
+                quote_ = quote;
+                return Cut(j);
+            }
+            std::string_view body = s.substr(i_ + 1, j - i_ - 1);
+            Consumed(j + 1);
             if (!body.empty() && body[0] == '/') {
                 ev.kind = XmlEvent::End;
                 body.remove_prefix(1);
@@ -106,20 +117,66 @@ class XmlScanner {
     }
 
   private:
+    // Character data from `i_` to `lt` (npos: to what has arrived). Before the last piece,
+    // text that has not ended yet is handed over up to an entity that may still be cut
+    // ("&am"): the first "&" among the last bytes that no ";" follows. An "&" further back
+    // is too far from any later ";" to start an entity.
+    XmlEvent TextUpTo(std::string_view s, size_t lt) {
+        size_t stop = lt == std::string_view::npos ? s.size() : lt;
+        if (lt == std::string_view::npos && !last_) {
+            size_t from = std::max(i_, s.size() > kLongestEntity ? s.size() - kLongestEntity : 0);
+            const size_t semi = s.substr(from).rfind(';');
+            if (semi != std::string_view::npos) from += semi + 1;
+            const size_t amp = s.find('&', from);
+            if (amp != std::string_view::npos) stop = amp;
+            if (stop == i_) return Cut(s.size());
+        }
+        XmlEvent ev;
+        ev.kind = XmlEvent::Text;
+        ev.text = s.substr(i_, stop - i_);
+        Consumed(stop);
+        return ev;
+    }
+    // `what` from `from`, or from where the previous search for it stopped short.
+    size_t Find(std::string_view s, std::string_view what, size_t from) const {
+        if (resume_ >= what.size() - 1) from = std::max(from, resume_ - (what.size() - 1));
+        return s.find(what, from);
+    }
+    void Consumed(size_t to) {
+        i_ = to;
+        resume_ = 0;
+        quote_ = 0;
+    }
     XmlEvent Err() {
         XmlEvent ev;
         ev.kind = XmlEvent::Error;
-        i_ = s_.size();
+        Consumed(end_);
         return ev;
     }
-    XmlEvent Cut() {
+    // The construct at `i_` goes on past what has arrived; its search went up to `searched`.
+    XmlEvent Cut(size_t searched) {
+        resume_ = searched;
         XmlEvent ev;
         ev.kind = XmlEvent::Incomplete;
         return ev;
     }
-    std::string_view s_;
-    bool last_;
-    size_t i_ = 0;
+    // Drops what was read once it is at least half the buffer, so a construct that spans
+    // many pieces is not moved again with each piece.
+    void Compact() {
+        if (i_ == 0 || i_ < end_ - i_) return;
+        buf_.erase(0, i_);
+        end_ -= i_;
+        if (resume_ != 0) resume_ -= i_;
+        i_ = 0;
+    }
+
+    static constexpr size_t kLongestEntity = 12;  // as AppendDecoded reads them
+    std::string buf_;
+    size_t end_ = 0;     // bytes that have arrived
+    size_t i_ = 0;       // start of the first unread construct
+    size_t resume_ = 0;  // how far the search for the end of the construct at `i_` went
+    char quote_ = 0;     // the quote a tag's search stopped inside
+    bool last_ = false;
     bool pendingEnd_ = false;
     std::string_view pendingName_;
 };
@@ -196,29 +253,24 @@ bool ScanXml(const TPartReader& read, const std::function<bool(const XmlEvent&)>
     // a long one still reads in 1 MB steps.
     constexpr size_t kLargestPiece = 1u << 20;
     size_t piece = 16u << 10;
-    std::string buf;
-    bool last = false;
+    XmlScanner sc;
     while (true) {
-        if (!last) {
-            const size_t old = buf.size();
-            buf.resize(old + piece);
-            const long long n = read(buf.data() + old, piece);
+        if (!sc.Last()) {
+            const long long n = read(sc.Room(piece), piece);
             piece = std::min(piece * 2, kLargestPiece);
             if (n < 0) return false;
-            buf.resize(old + static_cast<size_t>(n));
-            last = n == 0;
+            sc.Added(static_cast<size_t>(n));
+            if (n == 0) sc.SetLast();
         }
-        XmlScanner sc(buf, last);
         for (XmlEvent ev = sc.Next();; ev = sc.Next()) {
             if (ev.kind == XmlEvent::Error) return false;
             if (ev.kind == XmlEvent::Eof) {
-                if (last) return true;
+                if (sc.Last()) return true;
                 break;
             }
             if (ev.kind == XmlEvent::Incomplete) break;
             if (!handle(ev)) return false;
         }
-        buf.erase(0, sc.Position());
     }
 }
 
