@@ -1,12 +1,18 @@
 #include "app/core/workbook/Workbook.h"
 
+#include <fcntl.h>
 #include <freexl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace tessaline::workbook {
 namespace {
@@ -38,16 +44,28 @@ uint32_t TWorkbook::AddFormat(const std::string& code) {
 }
 
 bool TWorkbook::Open(const std::string& path, std::string* error) {
+    // A regular file only (links followed), looked at before it is opened, and opened
+    // without waiting: a FIFO or a device would block the reading for ever.
+    if (!platform::FileExists(path)) return Fail(error, "cannot read the file");
     std::string head;
+    uint64_t size = 0;
     {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return Fail(error, "cannot read the file");
-        char buf[8] = {};
-        const size_t n = std::fread(buf, 1, sizeof buf, f);
-        std::fclose(f);
-        head.assign(buf, n);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return Fail(error, "cannot read the file");
+        struct stat st;
+        char buf[8];
+        ssize_t n = -1;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size = static_cast<uint64_t>(st.st_size);
+            do n = ::read(fd, buf, sizeof buf);
+            while (n < 0 && errno == EINTR);
+        }
+        ::close(fd);
+        if (n < 0) return Fail(error, "cannot read the file");
+        head.assign(buf, static_cast<size_t>(n));
     }
     if (head.size() >= 4 && head.compare(0, 4, "PK\x03\x04") == 0) {
+        if (size > limits_.MaxFileBytes) return Fail(error, "file too large");
         std::string bytes;
         if (!platform::ReadFileBytes(path, bytes)) return Fail(error, "cannot read the file");
         if (bytes.size() > limits_.MaxFileBytes) return Fail(error, "file too large");
@@ -146,60 +164,122 @@ bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
 }
 
 std::string TWorkbook::DisplayText(const TCell& cell) const {
+    std::string scratch;
+    const std::string_view field = Field(cell, scratch);
+    return field.data() == scratch.data() ? std::move(scratch) : std::string(field);
+}
+
+std::string_view TWorkbook::Field(const TCell& cell, std::string& scratch) const {
+    const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
     switch (cell.Kind) {
         case TCellKind::Boolean:
             return cell.Number != 0 ? "TRUE" : "FALSE";
         case TCellKind::Error:
-            return cell.Text < texts_.size() ? texts_[cell.Text] : std::string();
+            return cell.Text < texts_.size() ? std::string_view(texts_[cell.Text]) : std::string_view();
         case TCellKind::Text: {
-            static const std::string kNone;
-            const std::string& text = cell.Text < texts_.size() ? texts_[cell.Text] : kNone;
-            const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
-            return f == 0 ? text : formats_[f].FormatText(text);
+            const std::string_view text =
+                cell.Text < texts_.size() ? std::string_view(texts_[cell.Text]) : std::string_view();
+            if (f == 0 || f >= formats_.size()) return text;
+            scratch = formats_[f].FormatText(text);
+            return scratch;
         }
         case TCellKind::Number:
             break;
     }
-    const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
-    return formats_.empty() ? FormatGeneral(cell.Number) : formats_[f].FormatNumber(cell.Number, date1904_);
+    scratch =
+        f < formats_.size() ? formats_[f].FormatNumber(cell.Number, date1904_) : FormatGeneral(cell.Number);
+    return scratch;
 }
 
-void TWorkbook::WriteText(std::string& out, char delimiter, int codePage) const {
-    out.clear();
-    if (lastRow_ == 0) return;
-    out.reserve(static_cast<size_t>(lastRow_) * lastCol_ * 4);
-    size_t ci = 0;
-    std::string line, field;
+uint64_t TWorkbook::LeastTextBytes(int codePage, uint64_t limit) const {
+    // One delimiter or line end per field, and each plain text as it stands: in UTF-8 its
+    // bytes, in a code page at least a byte per character (counted only when the bytes
+    // alone pass the limit, each text once).
+    const uint64_t separators = static_cast<uint64_t>(lastRow_) * lastCol_;
+    const auto plainText = [this](size_t i) -> const std::string* {
+        const TCell& c = cells_[i];
+        const bool hidden = i + 1 < cells_.size() && cells_[i + 1].Row == c.Row && cells_[i + 1].Col == c.Col;
+        const uint32_t f = c.Style < styleFormat_.size() ? styleFormat_[c.Style] : 0;
+        if (hidden || c.Kind != TCellKind::Text || f != 0 || c.Text >= texts_.size()) return nullptr;
+        return &texts_[c.Text];
+    };
+    uint64_t bytes = separators;
+    for (size_t i = 0; i < cells_.size(); ++i)
+        if (const std::string* text = plainText(i)) bytes += text->size();
+    if (bytes <= limit || codePage == 0) return bytes;
+    std::vector<uint64_t> chars(texts_.size(), UINT64_MAX);
+    uint64_t least = separators;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        if (plainText(i) == nullptr) continue;
+        uint64_t& n = chars[cells_[i].Text];
+        if (n == UINT64_MAX) n = platform::CharCount(texts_[cells_[i].Text]);
+        least += n;
+    }
+    return least;
+}
+
+bool TWorkbook::WriteText(const TTextSink& sink, char delimiter, int codePage, uint64_t maxBytes,
+                          std::string* error) const {
+    if (lastRow_ == 0) return true;
+    if (maxBytes != UINT64_MAX && LeastTextBytes(codePage, maxBytes) > maxBytes)
+        return Fail(error, "text beyond the limits");
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::optional<platform::AnsiEncoder> encoder;
+    if (codePage != 0) encoder.emplace(codePage);
+    std::string text, encoded, scratch;  // UTF-8 of whole fields; the same in the code page
+    uint64_t written = 0;
+    const auto handOn = [&]() {
+        std::string_view piece = text;
+        if (encoder) {
+            encoded.clear();
+            encoder->Append(encoded, text);
+            piece = encoded;
+        }
+        written += piece.size();
+        if (written > maxBytes) return Fail(error, "text beyond the limits");
+        if (!sink(piece)) return Fail(error, "cannot write the text");
+        text.clear();
+        return true;
+    };
     const std::string special{delimiter, '"', '\r', '\n'};
+    size_t ci = 0;
     for (uint32_t r = 1; r <= lastRow_; ++r) {
-        line.clear();
         uint32_t tabs = 0;  // delimiters written on this line
         while (ci < cells_.size() && cells_[ci].Row == r) {
             // a position listed twice keeps the later cell
             while (ci + 1 < cells_.size() && cells_[ci + 1].Row == r && cells_[ci + 1].Col == cells_[ci].Col)
                 ++ci;
             const TCell& cell = cells_[ci++];
-            line.append(cell.Col - 1 - tabs, delimiter);
+            text.append(cell.Col - 1 - tabs, delimiter);
             tabs = cell.Col - 1u;
-            field = DisplayText(cell);
-            if (field.find_first_of(special) == std::string::npos) {
-                line += field;
+            const std::string_view field = Field(cell, scratch);
+            if (field.find_first_of(special) == std::string_view::npos) {
+                text += field;
             } else {
-                line += '"';
+                text += '"';
                 for (char c : field) {
-                    if (c == '"') line += '"';
-                    line += c;
+                    if (c == '"') text += '"';
+                    text += c;
                 }
-                line += '"';
+                text += '"';
             }
+            if (text.size() >= kPiece && !handOn()) return false;
         }
-        line.append(lastCol_ - 1 - tabs, delimiter);
-        line += '\n';
-        if (codePage == 0)
-            out += line;
-        else
-            out += platform::EncodeAnsi(line, codePage);
+        text.append(lastCol_ - 1 - tabs, delimiter);
+        text += '\n';
+        if (text.size() >= kPiece && !handOn()) return false;
     }
+    return text.empty() || handOn();
+}
+
+void TWorkbook::WriteText(std::string& out, char delimiter, int codePage) const {
+    out.clear();
+    WriteText(
+        [&out](std::string_view piece) {
+            out += piece;
+            return true;
+        },
+        delimiter, codePage, UINT64_MAX);
 }
 
 }  // namespace tessaline::workbook

@@ -12,6 +12,8 @@
 #include "app/core/workbook/Workbook.h"
 #include "app/core/workbook/XmlScanner.h"
 #include "app/core/workbook/ZipReader.h"
+#include "platform/DateValue.h"
+#include "platform/Text.h"
 
 namespace tessaline::workbook {
 namespace {
@@ -41,12 +43,90 @@ bool ParseCellRef(std::string_view ref, uint32_t& row, uint32_t& col) {
     return true;
 }
 
-bool ParseDouble(std::string_view s, double& v) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+// One more than the power of ten of a decimal number's first significant digit, near
+// enough to tell a number too large for a double (above 0) from one too small.
+long long DecimalOrder(std::string_view s) {
+    const auto digit = [&s](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    long long order = 0;
+    bool significant = false;
+    for (; digit(i); ++i) {
+        significant = significant || s[i] != '0';
+        order += significant;
+    }
+    if (i < s.size() && s[i] == '.') {
+        for (++i; digit(i) && !significant; ++i) {
+            significant = s[i] != '0';
+            order -= !significant;
+        }
+        while (digit(i)) ++i;
+    }
+    long long exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        for (; digit(i); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    return order + exponent;
+}
+
+enum class TNumberText { Number, Empty, TooLarge, Bad };
+
+// A number cell's value. A number beyond the double's range is too large for the
+// spreadsheet too (it shows #NUM!); one too small to hold is 0.
+TNumberText ParseNumber(std::string_view s, double& v) {
+    s = platform::TrimView(s);
+    if (s.empty()) return TNumberText::Empty;
+    if (s.front() == '+') s.remove_prefix(1);
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, v);
+    if (r.ptr != end || s.empty()) return TNumberText::Bad;
+    if (r.ec == std::errc::result_out_of_range) {
+        if (DecimalOrder(s) > 0) return TNumberText::TooLarge;
+        v = 0;
+        return TNumberText::Number;
+    }
+    if (r.ec != std::errc()) return TNumberText::Bad;
+    return std::isfinite(v) ? TNumberText::Number : TNumberText::TooLarge;
+}
+
+// The ISO 8601 text of a date cell as a serial: "2024-01-31", "2024-01-31T10:30:00.25",
+// or a time alone ("10:30:00"), with an optional "Z".
+bool ParseIsoDateTime(std::string_view s, bool date1904, double& serial) {
+    s = platform::TrimView(s);
+    size_t i = 0;
+    const auto number = [&s, &i](size_t digits, int& v) {
+        v = 0;
+        for (size_t k = 0; k < digits; ++k, ++i) {
+            if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    const auto mark = [&s, &i](char c) {
+        if (i >= s.size() || s[i] != c) return false;
+        ++i;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    const bool hasDate = s.size() >= 10 && s[4] == '-';
+    if (hasDate && !(number(4, y) && mark('-') && number(2, mo) && mark('-') && number(2, d))) return false;
+    if (!hasDate || mark('T') || mark(' ')) {
+        if (!(number(2, h) && mark(':') && number(2, mi))) return false;
+        if (mark(':') && !number(2, sec)) return false;
+        if (mark('.')) {
+            const size_t start = i;
+            for (int scale = 100; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+                ms += (s[i] - '0') * scale;
+            if (i == start) return false;
+        }
+    }
+    mark('Z');
+    if (i != s.size()) return false;
+    if (hasDate) return DateTimeToSerial(y, mo, d, h, mi, sec, ms, date1904, serial);
+    return platform::TryEncodeTime(h, mi, sec, ms, serial);
 }
 
 // Parts named relative to a folder inside the archive ("xl/"), or absolute ("/xl/...").
@@ -335,6 +415,7 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
                 cell.Col = static_cast<uint16_t>(cellCol);
                 cell.Style = style;
                 if (type == "s") {
+                    if (value.empty()) return true;  // an empty reference is an empty field
                     uint64_t index = 0;
                     if (!ParseUInt(value, index) || index >= sharedCount_)
                         return fail("bad shared string index");
@@ -348,11 +429,22 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
                     cell.Text = static_cast<uint32_t>(texts_.size());
                     texts_.push_back(value);
                 } else if (type == "n" || type.empty()) {
-                    if (!ParseDouble(value, cell.Number)) {
-                        if (value.empty()) return true;
-                        return fail("bad number");
+                    switch (ParseNumber(value, cell.Number)) {
+                        case TNumberText::Number:
+                            break;
+                        case TNumberText::Empty:
+                            return true;
+                        case TNumberText::TooLarge:
+                            cell.Kind = TCellKind::Error;
+                            cell.Text = static_cast<uint32_t>(texts_.size());
+                            texts_.emplace_back("#NUM!");
+                            break;
+                        case TNumberText::Bad:
+                            return fail("bad number");
                     }
-                } else {  // "str" (formula text), "inlineStr", "d" (ISO date text) and others
+                } else if (type == "d" && ParseIsoDateTime(value, date1904_, cell.Number)) {
+                    // a date written as text: its serial, shown under the cell's format
+                } else {  // "str" (formula text), "inlineStr", a "d" that is no date, and others
                     DecodeEscapes(value);
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(texts_.size());
