@@ -87,7 +87,7 @@ class TWorkbook {
     // At least as many bytes as the text takes in any code page, when that is above `limit`.
     uint64_t LeastTextBytes(int codePage, uint64_t limit) const;
     bool ReadXls(const std::string& path, std::string* error);
-    bool ParseSheet(const TPartReader& read, std::string* error);
+    bool ParseSheet(const TPartReader& read, uint64_t partBytes, std::string* error);
     bool ParseSharedStrings(const TPartReader& read, std::string* error);
     bool Finish(std::string* error);
     uint32_t AddFormat(const std::string& code);

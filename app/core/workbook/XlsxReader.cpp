@@ -210,6 +210,21 @@ bool ReadRelationships(ZipArchive& zip, const std::string& name, Relationships& 
     return true;
 }
 
+// The cells to make room for from the used range a sheet claims ("A1:J100000"), a hint
+// only: never more than the part can hold at 15 bytes for the shortest cell with a value
+// ("<c><v>1</v></c>").
+size_t CellsToReserve(std::string_view dimensionAttrs, uint64_t partBytes, uint64_t maxFields) {
+    std::string_view ref;
+    if (!FindAttr(dimensionAttrs, "ref", ref)) return 0;
+    const size_t colon = ref.find(':');
+    uint32_t firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+    if (colon == std::string_view::npos || !ParseCellRef(ref.substr(0, colon), firstRow, firstCol) ||
+        !ParseCellRef(ref.substr(colon + 1), lastRow, lastCol) || lastRow < firstRow || lastCol < firstCol)
+        return 0;
+    const uint64_t claimed = uint64_t{lastRow - firstRow + 1} * (lastCol - firstCol + 1);
+    return static_cast<size_t>(std::min({claimed, partBytes / 15, maxFields}));
+}
+
 }  // namespace
 
 bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
@@ -285,15 +300,16 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
         if (!sst) return Fail(error, "shared strings beyond the limits");
         if (!ParseSharedStrings(sst, error)) return false;
     }
-    const TPartReader sheet = zip.Stream(ResolvePart(dir, sheetTarget->second));
+    uint64_t sheetBytes = 0;
+    const TPartReader sheet = zip.Stream(ResolvePart(dir, sheetTarget->second), &sheetBytes);
     if (!sheet) return Fail(error, "sheet missing or beyond the limits");
-    return ParseSheet(sheet, error) && Finish(error);
+    return ParseSheet(sheet, sheetBytes, error) && Finish(error);
 }
 
 bool TWorkbook::ReadSheetXml(std::string_view xml, std::string* error) {
     *this = TWorkbook(limits_);
     AddFormat("General");
-    return ParseSheet(ReaderOf(xml), error) && Finish(error);
+    return ParseSheet(ReaderOf(xml), xml.size(), error) && Finish(error);
 }
 
 bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) {
@@ -334,7 +350,7 @@ bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) 
     return true;
 }
 
-bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
+bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::string* error) {
     bool inData = false;
     uint32_t row = 0, nextCol = 1;
     // the cell being read
@@ -354,6 +370,8 @@ bool TWorkbook::ParseSheet(const TPartReader& read, std::string* error) {
             if (ev.name == "sheetData") {
                 inData = true;
             } else if (!inData) {
+                if (ev.name == "dimension")
+                    cells_.reserve(CellsToReserve(ev.attrs, partBytes, limits_.MaxFields));
                 return true;
             } else if (ev.name == "row") {
                 std::string_view r;

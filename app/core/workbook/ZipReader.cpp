@@ -34,7 +34,7 @@ bool ZipArchive::Has(const std::string& name) const {
     return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-TPartReader ZipArchive::Stream(const std::string& name) {
+TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
     const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return {};
     zip_stat_t st;
@@ -46,6 +46,7 @@ TPartReader ZipArchive::Stream(const std::string& name) {
                                   ZipFileCloser());
     if (!f) return {};
     total_ += st.size;
+    if (size) *size = st.size;
     // Never more than the header said: a part that lies about its size is damaged.
     return [f, left = st.size](char* out, size_t size) mutable -> long long {
         if (left == 0) {

@@ -23,9 +23,9 @@ class ZipArchive {
     // False when the bytes are no zip archive or hold more entries than allowed.
     bool Open(std::string_view bytes);
     bool Has(const std::string& name) const;
-    // The part in pieces, within the caps; an empty reader when the part is missing, cannot
-    // be opened or is beyond the caps.
-    TPartReader Stream(const std::string& name);
+    // The part in pieces, within the caps, and its size; an empty reader when the part is
+    // missing, cannot be opened or is beyond the caps.
+    TPartReader Stream(const std::string& name, uint64_t* size = nullptr);
     // The part's bytes, within the caps.
     bool Read(const std::string& name, std::string& out);
 
