@@ -97,7 +97,7 @@ void Tokenize(Section& sec, std::string_view s) {
             i = stop + 1;
         } else if (c == '\\' || c == '!') {
             const size_t len = nextChar(i);
-            AddLiteral(sec, s.substr(i + 1, len));
+            if (len > 0) AddLiteral(sec, s.substr(i + 1, len));
             i += 1 + len;
         } else if (c == '_') {
             AddLiteral(sec, " ");
@@ -228,22 +228,6 @@ void AddTo(DigitRun& run, const Token& tk, std::string_view literal) {
     }
 }
 
-// What a token that is no placeholder prints inside a number.
-std::string_view LiteralOf(const Token& tk) {
-    switch (tk.kind) {
-        case Tok::Literal:
-            return tk.text;
-        case Tok::Percent:
-            return "%";
-        case Tok::Comma:
-            return ",";
-        case Tok::Slash:
-            return "/";
-        default:
-            return {};
-    }
-}
-
 void LayOutFraction(Section& sec, size_t slashAt) {
     sec.layout = Layout::Fraction;
     const auto& t = sec.tokens;
@@ -351,6 +335,21 @@ Section ParseSection(std::string_view s) {
 }
 
 }  // namespace
+
+std::string_view LiteralOf(const Token& tk) {
+    switch (tk.kind) {
+        case Tok::Literal:
+            return tk.text;
+        case Tok::Percent:
+            return "%";
+        case Tok::Comma:
+            return ",";
+        case Tok::Slash:
+            return "/";
+        default:
+            return {};
+    }
+}
 
 bool Condition::Holds(double v) const {
     switch (op) {

@@ -105,6 +105,10 @@ struct Code {
 
 Code Parse(std::string_view code);
 
+// What a token that is neither placeholder nor date part prints as it stands: a literal's
+// text, "%", "," or "/"; nothing for the others.
+std::string_view LiteralOf(const Token& tk);
+
 inline bool IsDigitTok(Tok k) {
     return k == Tok::Zero || k == Tok::Hash || k == Tok::Question;
 }

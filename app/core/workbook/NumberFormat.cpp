@@ -305,28 +305,12 @@ std::string FormatDigits(double value, const Section& sec) {
 std::string FormatTokens(double magnitude, const Section& sec) {
     std::string out;
     for (const Token& t : sec.tokens) {
-        switch (t.kind) {
-            case Tok::Literal:
-                out += t.text;
-                break;
-            case Tok::General:
-                out += GeneralOfMagnitude(magnitude);
-                break;
-            case Tok::Percent:
-                out += '%';
-                break;
-            case Tok::Comma:
-                out += ',';
-                break;
-            case Tok::Slash:
-                out += '/';
-                break;
-            case Tok::Dot:
-                out += DecimalSep();
-                break;
-            default:
-                break;
-        }
+        if (t.kind == Tok::General)
+            out += GeneralOfMagnitude(magnitude);
+        else if (t.kind == Tok::Dot)
+            out += DecimalSep();
+        else
+            out += format::LiteralOf(t);
     }
     return out;
 }
@@ -406,9 +390,6 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
     std::string out;
     for (const Token& t : sec.tokens) {
         switch (t.kind) {
-            case Tok::Literal:
-                out += t.text;
-                break;
             case Tok::Slash:
                 out += platform::CurrentLocale().DateSeparator;
                 break;
@@ -480,12 +461,6 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 out += e;
                 break;
             }
-            case Tok::Percent:
-                out += "%";
-                break;
-            case Tok::Comma:
-                out += ",";
-                break;
             case Tok::Dot:
                 out += ".";
                 break;
@@ -493,6 +468,7 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 out += "0";
                 break;
             default:
+                out += format::LiteralOf(t);
                 break;
         }
     }
