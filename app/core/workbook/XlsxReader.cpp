@@ -445,7 +445,7 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                 } else if (type == "e") {
                     cell.Kind = TCellKind::Error;
                     cell.Text = static_cast<uint32_t>(texts_.size());
-                    texts_.push_back(value);
+                    texts_.push_back(std::move(value));  // cleared when the next cell starts
                 } else if (type == "n" || type.empty()) {
                     switch (ParseNumber(value, cell.Number)) {
                         case TNumberText::Number:
@@ -466,7 +466,7 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                     DecodeEscapes(value);
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(texts_.size());
-                    texts_.push_back(value);
+                    texts_.push_back(std::move(value));  // cleared when the next cell starts
                 }
                 cells_.push_back(cell);
             }
