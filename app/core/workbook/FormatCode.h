@@ -85,8 +85,7 @@ struct Section {
     int expDigits = 0;  // "0" placeholders of the exponent: its least number of digits
     std::string expTail;
     // Fraction: literals before and after the whole number (when there is a whole part),
-    // the numerator's placeholders, the largest denominator tried or a fixed one, and the
-    // literals after the denominator.
+    // the largest denominator tried or a fixed one, and the literals after the denominator.
     bool hasWhole = false;
     std::string wholeBefore, wholeAfter;
     long maxDenominator = 9;
