@@ -3,11 +3,13 @@
 // committed workbooks made by other writers (see data/make_workbooks.py), sheet XML cut to
 // what a case shows, and hostile files that must end in a refusal with nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <cmath>
 #include <iterator>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -63,8 +65,17 @@ std::string MakeZip(const std::string& path, const std::vector<std::pair<std::st
     return path;
 }
 
-// The parts of a minimal workbook around one sheet XML.
-std::vector<std::pair<std::string, std::string>> MinimalParts(const std::string& sheetXml) {
+// The parts of a minimal workbook around one sheet XML, with a styles part when one is given.
+std::vector<std::pair<std::string, std::string>> MinimalParts(const std::string& sheetXml,
+                                                              const std::string& stylesXml = "") {
+    if (!stylesXml.empty()) {
+        auto parts = MinimalParts(sheetXml);
+        parts[2].second.insert(
+            parts[2].second.find("</Relationships>"),
+            R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)");
+        parts.emplace_back("xl/styles.xml", stylesXml);
+        return parts;
+    }
     return {
         {"_rels/.rels",
          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
@@ -192,6 +203,19 @@ TEST_F(WorkbookTest, SheetXmlCells) {
          "\"a\r\nb _x0041_\"\n"},
         {"CdataText", R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[<raw>]]></t></is></c></row>)",
          "<raw>\n"},
+        // One odd cell does not refuse the sheet.
+        {"EmptySharedStringReferenceIsAnEmptyField",
+         R"(<row r="1"><c r="A1" t="s"><v/></c><c r="B1"><v>2</v></c></row>)", "\t2\n"},
+        {"NumbersPastTheDoubleRange",
+         R"(<row r="1"><c r="A1"><v>1.797693134862316e+308</v></c><c r="B1"><v>-1e400</v></c>)"
+         R"(<c r="C1"><v>1e-400</v></c><c r="D1"><v>0.)" +
+             std::string(400, '0') + R"(1</v></c><c r="E1"><v>3</v></c></row>)",
+         "#NUM!\t#NUM!\t0\t0\t3\n"},
+        // ISO date text is the date's serial (General here: the sheet alone has no styles).
+        {"IsoDateCellsAreSerials",
+         R"(<row r="1"><c r="A1" t="d"><v>2024-01-31T12:00:00Z</v></c><c r="B1" t="d"><v>06:00</v></c>)"
+         R"(<c r="C1" t="d"><v>1900-02-28</v></c><c r="D1" t="d"><v>soon</v></c></row>)",
+         "45322.5\t0.25\t59\tsoon\n"},
     };
     for (const Row& row : rows) EXPECT_EQ(SheetXmlText(row.xml), row.text) << row.name;
 }
@@ -521,6 +545,108 @@ TEST_F(WorkbookTest, HostileXlsAreRefused) {
     std::string text;
     book.WriteText(text);
     EXPECT_EQ(text, "only\t2\n");
+}
+
+// Date cells written as ISO text show under their number format, in either date system.
+TEST_F(WorkbookTest, IsoDateCellsUnderTheirFormat) {
+    const std::string styles =
+        R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm"/></numFmts>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="d" s="1"><v>2024-01-31T10:30:00.250</v></c>)"
+        R"(<c r="B1" t="d" s="2"><v>2024-02-29</v></c><c r="C1" t="d" s="1"><v>1904-01-01T00:00:00</v></c>)"
+        R"(</row></sheetData></worksheet>)";
+    auto parts = MinimalParts(sheet, styles);
+    EXPECT_EQ(SheetText(MakeZip(folder_.File("dates1900.xlsx"), parts)),
+              "2024-01-31 10:30\t2/29/2024\t1904-01-01 00:00\n");
+    parts[1].second.insert(parts[1].second.find("<sheets>"), R"(<workbookPr date1904="1"/>)");
+    EXPECT_EQ(SheetText(MakeZip(folder_.File("dates1904.xlsx"), parts)),
+              "2024-01-31 10:30\t2/29/2024\t1904-01-01 00:00\n");
+}
+
+// The text goes out in pieces as it is made, and stops at the cap: nothing past it is
+// handed over, and the file command writes nothing.
+TEST_F(WorkbookTest, TextStopsAtItsCap) {
+    // 2000 rows of 1000 double quotes: about 4 MB once the quotes are doubled, though the
+    // texts alone take 2 MB.
+    std::string rows;
+    for (int r = 1; r <= 2000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"inlineStr\"><is><t>" + std::string(1000, '"') +
+                "</t></is></c></row>";
+    TWorkbook book;
+    ASSERT_TRUE(book.ReadSheetXml("<worksheet><sheetData>" + rows + "</sheetData></worksheet>"));
+    std::vector<size_t> pieces;
+    const auto count = [&pieces](std::string_view piece) {
+        pieces.push_back(piece.size());
+        return true;
+    };
+    std::string error;
+    EXPECT_FALSE(book.WriteText(count, '\t', 0, 3u << 20, &error));
+    EXPECT_EQ(error, "text beyond the limits");
+    size_t handed = 0;
+    for (size_t n : pieces) handed += n;
+    EXPECT_GE(pieces.size(), 2u);  // handed on as it was made
+    EXPECT_LE(handed, 3u << 20);
+    pieces.clear();
+    EXPECT_TRUE(book.WriteText(count, '\t', 1252, 5u << 20, &error));
+    handed = 0;
+    for (size_t n : pieces) handed += n;
+    EXPECT_EQ(handed, 2000u * 2003);
+    EXPECT_FALSE(book.WriteText([](std::string_view) { return false; }, '\t', 0, UINT64_MAX, &error));
+    EXPECT_EQ(error, "cannot write the text");
+
+    // A small workbook whose rows repeat one long shared string: refused before anything
+    // is written, and an existing target stays as it was.
+    const std::string sst = R"(<sst><si><t>)" + std::string(1000, 'x') + R"(</t></si></sst>)";
+    std::string sheet = "<worksheet><sheetData>";
+    for (int r = 1; r <= 200; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    auto parts = MinimalParts(sheet);
+    parts[2].second.insert(
+        parts[2].second.find("</Relationships>"),
+        R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)");
+    parts.emplace_back("xl/sharedStrings.xml", sst);
+    const std::string source = MakeZip(folder_.File("repeated.xlsx"), parts);
+    const std::string target = folder_.Write("repeated.IIF", "old");
+    TWorkbookLimits limits;
+    limits.MaxTextBytes = 300'000;
+    EXPECT_EQ(SaveWorkbookAsIIF(
+                  source, target, [](const std::string&) { return true; }, &error, limits),
+              TIIFResult::Failed);
+    EXPECT_EQ(error, "text beyond the limits");
+    std::string bytes;
+    platform::ReadFileBytes(target, bytes);
+    EXPECT_EQ(bytes, "old");
+    limits.MaxTextBytes = 500'000;
+    EXPECT_EQ(SaveWorkbookAsIIF(
+                  source, target, [](const std::string&) { return true; }, &error, limits),
+              TIIFResult::Created);
+    platform::ReadFileBytes(target, bytes);
+    EXPECT_EQ(bytes.size(), 200u * 2002);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++files;
+    EXPECT_EQ(files, 2u);  // no temporary file left behind
+}
+
+// A FIFO (or any path that is no regular file) is refused at once, as workbook and as target.
+TEST_F(WorkbookTest, FifoIsRefusedWithoutWaiting) {
+    const std::string pipe = folder_.File("pipe.xlsx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TWorkbook book;
+    std::string error;
+    EXPECT_FALSE(book.Open(pipe, &error));
+    EXPECT_EQ(error, "cannot read the file");
+    EXPECT_EQ(SaveWorkbookAsIIF(pipe, IIFTargetName(pipe), nullptr), TIIFResult::Failed);
+
+    const std::string source = MakeZip(
+        folder_.File("good.xlsx"),
+        MinimalParts(
+            R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)"));
+    const std::string targetPipe = IIFTargetName(source);
+    ASSERT_EQ(::mkfifo(targetPipe.c_str(), 0600), 0);
+    EXPECT_EQ(SaveWorkbookAsIIF(source, targetPipe, [](const std::string&) { return true; }),
+              TIIFResult::Failed);
 }
 
 // The whole save: target name, overwrite question, ANSI text, the old file kept when the

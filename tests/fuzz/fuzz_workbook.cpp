@@ -40,6 +40,16 @@ void CheckText(const TWorkbook& book) {
     for (char c : text) lines += c == '\n';
     // quoted fields may hold LF, so a row gives at least one line
     Check(lines >= book.LastRow());
+    // under a cap, never more than the cap is handed over
+    const uint64_t cap = text.size() / 2;
+    uint64_t handed = 0;
+    const bool whole = book.WriteText(
+        [&handed](std::string_view piece) {
+            handed += piece.size();
+            return true;
+        },
+        '\t', 0, cap);
+    Check(handed <= cap && (!whole || text.empty()));
 }
 
 }  // namespace
