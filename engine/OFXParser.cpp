@@ -354,6 +354,11 @@ class TOFXReading {
 
   private:
     void Dispatch(std::string_view tag, std::string_view value) {
+        // Every value is kept as the bank meant it: "&amp;" decoded, once, here.
+        if (value.find('&') != std::string_view::npos) {
+            AssignSpecialCharactersConverted(value, FDecoded);
+            value = FDecoded;
+        }
         const TagInfo& info = FTags.Classify(tag);
         SecurityList(info, value);
         StatementBounds(info);
@@ -612,11 +617,7 @@ class TOFXReading {
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            std::string& field = FFields[info.field];
-            if (info.field == fPayee || info.field == fMemo)
-                AssignSpecialCharactersConverted(value, field);
-            else
-                field.assign(value);
+            FFields[info.field].assign(value);
         }
     }
 
@@ -709,6 +710,7 @@ class TOFXReading {
     bool FInTransaction = false;
     std::string FAction;
     std::array<std::string, kFieldCount> FFields;
+    std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 
 void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {

@@ -46,7 +46,7 @@ class TOFXParser : public TOFXParserWriter {
 };
 
 // Every "&amp;" (any letter case) becomes "&", in one left-to-right pass; nothing else
-// is decoded.
+// is decoded. The reader applies it to every value it keeps.
 std::string ConvertSpecialCharacters(const std::string& s);
 
 }  // namespace tessaline

@@ -386,6 +386,41 @@ INSTANTIATE_TEST_SUITE_P(
                               }}),
     RowName());
 
+// Every value kept is taken as the bank wrote it: "&amp;" in any letter case decoded once,
+// "&lt;" kept; in account fields, transaction fields and the security list alike (a
+// security's identifier then matches between its trades and its list entry).
+TEST_F(OFXStatements, AmpersandIsDecodedInEveryValueKept) {
+    Reading r = Read(
+        "<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>U&amp;D<INVACCTFROM><BROKERID>b.com"
+        "<ACCTID>X&AMP;Y-1</INVACCTFROM><ORG>Broker &amp; Co<FID>F&amp;1<INVTRANLIST>"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>T&amp;1<DTTRADE>20240110</INVTRAN><SECID><UNIQUEID>S&amp;P1"
+        "<UNIQUEIDTYPE>CU&amp;SIP</SECID><UNITS>1<UNITPRICE>2<TOTAL>-2</INVBUY><BUYTYPE>BUY</BUYSTOCK>"
+        "<INVBANKTRAN><STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240111<TRNAMT>-5<FITID>T&amp;2<CHECKNUM>10&amp;1"
+        "<NAME>A &amp;amp; B<MEMO>1 &lt; 2</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN></INVTRANLIST>"
+        "</INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>"
+        "<UNIQUEID>S&amp;P1<UNIQUEIDTYPE>CU&amp;SIP</SECID><SECNAME>SPDR S&amp;P 500<TICKER>S&amp;P"
+        "</SECINFO></STOCKINFO></SECLIST></SECLISTMSGSRSV1></OFX>");
+    ASSERT_EQ(r.items.size(), 2u);
+    const TParsedAccount* a = Accounts()[0];
+    EXPECT_EQ(a->AccountID(), "X&Y-1");
+    EXPECT_EQ(a->Currency(), "U&D");
+    EXPECT_EQ(a->FinancialOrganization(), "Broker & Co");
+    EXPECT_EQ(a->FinancialOrganizationID(), "F&1");
+
+    const TParsedTransaction& buy = *r.items[0];
+    EXPECT_EQ(buy.Reference(), "T&1");
+    EXPECT_EQ(buy.SecurityID(), "S&P1");
+    EXPECT_EQ(buy.SecurityType(), "CU&SIP");
+    EXPECT_EQ(buy.SecurityName(), "SPDR S&P 500");
+    EXPECT_EQ(buy.Ticker(), "S&P");
+
+    const TParsedTransaction& check = *r.items[1];
+    EXPECT_EQ(check.Reference(), "T&2");
+    EXPECT_EQ(check.CheckNum(), "10&1");
+    EXPECT_EQ(check.Payee(), "A &amp; B");  // decoded once
+    EXPECT_EQ(check.Memo(), "1 &lt; 2");
+}
+
 TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
     Reading r = Read(BankSgml(Trn("20240105", "1", "<DTUSER>20240101\n") + Trn("20240107", "1")));
     ASSERT_EQ(r.items.size(), 2u);

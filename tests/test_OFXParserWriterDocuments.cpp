@@ -134,6 +134,14 @@ std::string DateText(double d) {
     return platform::FormatDateTime("YYYYMMDDHHNNSS", d);
 }
 
+// The names in the security registry, in its order, as the writer writes them (cut to 255).
+std::vector<std::string> SecurityNames() {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < Securities().Count(); ++i)
+        names.push_back(platform::LeftChars(Securities().At(i)->Name, 255));
+    return names;
+}
+
 // Reads `lines` into a fresh engine: per account with transactions, in creation order.
 std::vector<std::vector<TParsedTransaction*>> Read(const std::vector<std::string>& lines) {
     std::vector<TParsedTransaction*> delivered;
@@ -168,7 +176,7 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 20u);
 
-    size_t statements = 0, transactions = 0;
+    size_t statements = 0, transactions = 0, securities = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         ParsedTransactionStop();
@@ -213,10 +221,13 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
         }
         TOFXParser::OFXSecurities(lines, Securities());
         TOFXParser::AddOFXFooter(lines);
+        const std::vector<std::string> names = SecurityNames();
 
         ParsedTransactionStop();
         ParsedTransactionStart();
         const auto again = Read(platform::SplitLines(lines.Text()));
+        EXPECT_EQ(SecurityNames(), names);
+        securities += names.size();
         ASSERT_EQ(again.size(), expected.size());
         for (size_t a = 0; a < again.size(); ++a) {
             ASSERT_EQ(again[a].size(), expected[a].size()) << "account " << a;
@@ -242,8 +253,10 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
     }
     RecordProperty("statements", static_cast<int>(statements));
     RecordProperty("transactions", static_cast<int>(transactions));
+    RecordProperty("securities", static_cast<int>(securities));
     EXPECT_GT(statements, 20u);
     EXPECT_GT(transactions, 200u);
+    EXPECT_GT(securities, 20u);
 }
 
 }  // namespace
