@@ -1011,6 +1011,8 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
         UpdateAccountMapping();
     }
+    // Shown over what was read: the file ends inside a statement.
+    if (!result.Notice.empty()) MesBox(result.Notice, 64, "");
     SetStatusBar("");
 }
 

@@ -27,7 +27,9 @@ namespace {
 // ("<UNIQUEID>" names a security in the security list and in a transaction).
 
 enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
-enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
+// ListEnd closes a statement only where the list opened it; FileEnd closes none, but a file
+// that reaches it is complete.
+enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End, ListEnd, FileEnd };
 enum class AcctTag : uint8_t {
     None,
     AcctId,
@@ -228,6 +230,9 @@ const TagTable& KnownTags() {
         stmt("</CCSTMTRS>", StmtTag::End);
         stmt("</STMTRS>", StmtTag::End);
         stmt("</INVSTMTRS>", StmtTag::End);
+        stmt("</BANKTRANLIST>", StmtTag::ListEnd);
+        stmt("</OFX>", StmtTag::FileEnd);
+        stmt("</OFC>", StmtTag::FileEnd);
 
         acct("<ACCTID>", AcctTag::AcctId);
         acct("<CCACCTTO>", AcctTag::CardDest);
@@ -331,11 +336,15 @@ class TOFXReading {
                 const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
-    int Run() {
+    int Run(TReadReport* report) {
         FLoad(0, 0);
         try {
+            bool stopped = false;
             while (FTokens.HasInput()) {
-                if (!FLoad(1, FKept)) break;
+                if (!FLoad(1, FKept)) {
+                    stopped = true;
+                    break;
+                }
                 FHandleAgain = false;
                 FTokens.Advance();
                 if (FTokens.TokenReady()) {
@@ -343,6 +352,7 @@ class TOFXReading {
                     if (!FHandleAgain) FTokens.Release();
                 }
             }
+            if (report) report->StatementCutShort = !stopped && EndsInsideStatement();
             Deliver();
         } catch (...) {
             FinalSteps();
@@ -421,6 +431,7 @@ class TOFXReading {
 
     // ---------------------------------------------------------------- statements
     void StatementBounds(const TagInfo& info) {
+        if (Closes(info)) FClosingSeen = true;
         switch (info.stmt) {
             case StmtTag::BankTranList:
                 if (FInStatement) return;  // inside a statement it is just a list
@@ -447,13 +458,31 @@ class TOFXReading {
                 }
                 FInLedgerBal = false;
                 break;
+            case StmtTag::ListEnd:
+            case StmtTag::FileEnd:
             case StmtTag::None:
                 break;
         }
     }
 
+    // A closing tag of the open statement or of the whole file.
+    bool Closes(const TagInfo& info) const {
+        return info.stmt == StmtTag::End || info.stmt == StmtTag::FileEnd ||
+               (info.stmt == StmtTag::ListEnd && FStatementFromList);
+    }
+
+    // At the end of the text: a statement is still open, and neither its closing tag nor
+    // the file's was seen (the last tag, which is never dispatched, counts as seen).
+    bool EndsInsideStatement() {
+        if (!FInStatement || FClosingSeen) return false;
+        const std::string_view last = FTokens.HeldTag();
+        return last.empty() || !Closes(FTags.Classify(last));
+    }
+
     void OpenStatement(StmtTag kind) {
         FInStatement = true;
+        FClosingSeen = false;
+        FStatementFromList = kind == StmtTag::BankTranList;
         FInBankDest = false;
         TParsedAccount* a = NewAccount();
         switch (kind) {
@@ -703,6 +732,9 @@ class TOFXReading {
     std::string FSecId, FSecIdType, FSecName, FSecTicker;
 
     bool FInStatement = false, FInCardDest = false, FInBankDest = false, FInLedgerBal = false;
+    // Since the statement opened, its closing tag or the file's was seen; it opened at a
+    // transaction list (whose end then closes it for that purpose).
+    bool FClosingSeen = false, FStatementFromList = false;
     TParsedAccount* FCurrent = nullptr;
     std::vector<TParsedAccount*> FAccounts;  // this reading's, in creation order; not owned
     int FKept = 0;
@@ -748,25 +780,27 @@ int MillisecondsOf(std::string_view fraction) {
 // ------------------------------------------------------------------ TOFXParser
 
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
-                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                             TReadReport* report) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback);
+    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback, report);
 }
 
 int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                           TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
-    return reading.Run();
+    return reading.Run(report);
 }
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback) {
+                          const TImportItemCallback& ViewCallback, TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok)
         throw std::runtime_error("Could not load file " + filename);
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback);
+    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, report);
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {

@@ -30,7 +30,7 @@ struct Reading {
 // Reads `text` (split into lines) and records every callback. `answer` decides what the
 // load callback returns (true when not given).
 Reading Read(const std::string& text, const std::function<bool(int, int)>& answer = nullptr,
-             const std::string& filename = "/home/u/Downloads/stmt.ofx") {
+             const std::string& filename = "/home/u/Downloads/stmt.ofx", TReadReport* report = nullptr) {
     Reading r;
     const auto lines = platform::SplitLines(text);
     r.result = TOFXParser::ParseStrings(
@@ -39,7 +39,7 @@ Reading Read(const std::string& text, const std::function<bool(int, int)>& answe
             r.calls.emplace_back(mode, progress);
             return answer ? answer(mode, progress) : true;
         },
-        [&](TParsedTransaction* t) { r.items.push_back(t); });
+        [&](TParsedTransaction* t) { r.items.push_back(t); }, report);
     return r;
 }
 
@@ -419,6 +419,68 @@ TEST_F(OFXStatements, AmpersandIsDecodedInEveryValueKept) {
     EXPECT_EQ(check.CheckNum(), "10&1");
     EXPECT_EQ(check.Payee(), "A &amp; B");  // decoded once
     EXPECT_EQ(check.Memo(), "1 &lt; 2");
+}
+
+// A file that ends inside a statement (an interrupted download) is reported, so the host
+// can say that transactions may be missing; a complete file, also one without
+// transactions, is not. The last tag of a file is never dispatched, but it was seen.
+struct CutCase {
+    const char* name;
+    std::string text;
+    bool cutShort;
+    int result;
+};
+
+std::string Cut(const std::string& text, const std::string& before, size_t occurrence = 1) {
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < occurrence; ++i) at = text.find(before, at == std::string::npos ? 0 : at + 1);
+    return text.substr(0, at);
+}
+
+const std::string kTwoTransactions = BankSgml(Trn("20240105", "-1") + Trn("20240106", "-2"));
+
+class OFXCutShort : public EngineTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(OFXCutShort, IsReported) {
+    TReadReport report;
+    report.StatementCutShort = !GetParam().cutShort;  // the reader must set it either way
+    Reading r = Read(GetParam().text, nullptr, "cut.ofx", &report);
+    EXPECT_EQ(report.StatementCutShort, GetParam().cutShort);
+    EXPECT_EQ(r.result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXCutShort,
+    ::testing::Values(
+        CutCase{"CutInsideTheSecondTransaction", Cut(kTwoTransactions, "<TRNAMT>", 2), true, 1},
+        CutCase{"CutAfterTheTransactionList", Cut(kTwoTransactions, "<BALAMT>"), true, 2},
+        CutCase{"CutInsideTheStatementHeader", Cut(kTwoTransactions, "<BANKTRANLIST>"), true, 0},
+        CutCase{"XmlCutOnItsOneLine",
+                "<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><BANKTRANLIST><STMTTRN><TRNAMT>1</TRNAMT>"
+                "</STMTTRN><STMTTRN><TRNAMT>2</TRNAMT></STMTTRN><STM",
+                true, 2},
+        CutCase{"Complete", kTwoTransactions, false, 2},
+        CutCase{"CompleteWithoutTransactions", BankSgml(""), false, 0},
+        CutCase{"CutInTheSignOn", Cut(kTwoTransactions, "<BANKMSGSRSV1>"), false, 0},
+        CutCase{"EndsAtTheStatementsClosingTag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS>", false,
+                1},
+        CutCase{"FileClosedWithoutTheStatementsClosingTag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></OFX>",
+                false, 1},
+        CutCase{"FileClosedAndTextAfterIt", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></OFX>trailer", false,
+                1},
+        CutCase{"ListWithoutStatementClosedByItsEnd",
+                "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST>", false, 1},
+        CutCase{"NoStartMarker", "<STMTRS><STMTTRN><TRNAMT>1</STMTTRN>", false, 0}),
+    RowName());
+
+// Reading stopped by the host is not a file cut short.
+TEST_F(OFXStatements, ReadingStoppedByTheHostIsNotReportedAsCutShort) {
+    TReadReport report;
+    Reading r = Read(
+        kTwoTransactions, [](int mode, int progress) { return !(mode == 1 && progress == 1); }, "cut.ofx",
+        &report);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(report.StatementCutShort);
 }
 
 TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {

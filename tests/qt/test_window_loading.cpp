@@ -111,6 +111,20 @@ TEST_F(LoadingTest, FileNoEncodingReadsIsSkippedAndTheNextOneIsRead) {
     EXPECT_EQ(FileNameShown(), kCard);
 }
 
+// A statement cut short: one notice naming the file as the other loading messages do; what
+// was read is shown and the next file is still read.
+TEST_F(LoadingTest, StatementCutShortGivesOneNoticeAndKeepsWhatWasRead) {
+    Open();
+    const std::string cut = TestData("ofx_cut_inside_second_transaction.ofx");
+    Browse({cut, kCard});
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages[0].Text,
+              "The file " + cut + " ends before its statement is complete; 1 transactions were read.");
+    EXPECT_EQ(dialogs_.Messages[0].Flags, 64);
+    EXPECT_EQ(form_->GridRowCount(), 1 + 3);
+    EXPECT_EQ(MappingRows(), 2u);
+}
+
 TEST_F(LoadingTest, UnknownExtensionShowsTheTextAndAddsNothing) {
     Open();
     const std::string csv = folder_.Write("statement.csv", "Date,Amount\n2024-01-01,5.00\n");
