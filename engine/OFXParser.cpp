@@ -11,6 +11,7 @@
 
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
+#include "platform/ByteScan.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -84,6 +85,7 @@ struct TagInfo {
     bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
     bool opens = false;    // opens a bank or investment transaction
     bool closes = false;   // closes one
+    bool text = false;     // its value is kept as text (not read as a date or a number)
 };
 
 // The OFX investment transaction aggregates. Tags are matched against it as substrings.
@@ -274,6 +276,13 @@ const TagTable& KnownTags() {
         field("<OPTBUYTYPE>", fOptBuyType);
         field("<FEES>", fFees);
 
+        // The values kept as text, everywhere they are kept.
+        for (const char* tag :
+             {"<UNIQUEID>", "<UNIQUEIDTYPE>", "<SECNAME>", "<TICKER>", "<ACCTID>", "<BANKID>", "<BRANCHID>",
+              "<INTU.BID>", "<ORG>", "<FID>", "<ACCTTYPE>", "<CURDEF>", "<TRNTYPE>", "<FITID>", "<NAME>",
+              "<MEMO>", "<CHECKNUM>", "<OPTSELLTYPE>", "<OPTBUYTYPE>"})
+            t[tag].text = true;
+
         t.ForEach([](std::string_view tag, TagInfo& info) { ClassifyTransactionTag(tag, info); });
         return t;
     }();
@@ -284,7 +293,8 @@ const TagTable& KnownTags() {
 // hostile file full of distinct tags cannot make it grow without end.
 class TagClassifier {
   public:
-    const TagInfo& Classify(std::string_view tag) {
+    // Kept inline: it runs once per tag.
+    [[gnu::always_inline]] const TagInfo& Classify(std::string_view tag) {
         const uint32_t hash = TagTable::Hash(tag);
         if (const TagInfo* known = KnownTags().Find(tag, hash)) return *known;
         if (const TagInfo* other = FOthers.Find(tag, hash)) return *other;
@@ -364,12 +374,11 @@ class TOFXReading {
 
   private:
     void Dispatch(std::string_view tag, std::string_view value) {
-        // Every value is kept as the bank meant it: "&amp;" decoded, once, here.
-        if (value.find('&') != std::string_view::npos) {
-            AssignSpecialCharactersConverted(value, FDecoded);
-            value = FDecoded;
-        }
         const TagInfo& info = FTags.Classify(tag);
+        // A text is kept as the bank meant it: "&amp;" decoded, once, here. A value without
+        // "&" costs one short scan; dates and numbers are not looked at.
+        if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))
+            value = Decoded(value);
         SecurityList(info, value);
         StatementBounds(info);
         if (FInStatement) {
@@ -377,6 +386,11 @@ class TOFXReading {
             TransactionTag(info, tag, value);
         }
         if (!FInStatement) DropCurrentIfEmpty();
+    }
+
+    [[gnu::noinline]] std::string_view Decoded(std::string_view value) {
+        AssignSpecialCharactersConverted(value, FDecoded);
+        return FDecoded;
     }
 
     // ---------------------------------------------------------------- security list
@@ -431,7 +445,6 @@ class TOFXReading {
 
     // ---------------------------------------------------------------- statements
     void StatementBounds(const TagInfo& info) {
-        if (Closes(info)) FClosingSeen = true;
         switch (info.stmt) {
             case StmtTag::BankTranList:
                 if (FInStatement) return;  // inside a statement it is just a list
@@ -457,9 +470,12 @@ class TOFXReading {
                     FInCardDest = FInBankDest = false;
                 }
                 FInLedgerBal = false;
+                FClosingSeen = true;
                 break;
             case StmtTag::ListEnd:
             case StmtTag::FileEnd:
+                FClosingSeen = FClosingSeen || Closes(info);
+                break;
             case StmtTag::None:
                 break;
         }
