@@ -1057,10 +1057,12 @@ void TfmMain::PopulateMoreTransactionDetails() {
 }
 
 // Reads the last load again under the new encoding: every file of it, in its order. A name
-// typed into edFileName since then comes back alone.
+// typed into edFileName since then comes back alone. The accounts that come back keep the
+// names typed and the types chosen in their mapping rows.
 void TfmMain::cbEncodingChange() {
     const std::string name = S(edFileName->text());
     if (name.empty()) return;
+    const TAccountMapping::TKeptChoices kept(FConversion->Mapping());
     if (!OpenDialog1.Files.empty() && OpenDialog1.Files.back() == name)
         LoadFiles(OpenDialog1.Files);
     else

@@ -439,6 +439,29 @@ TEST_F(MappingTest, StoredNamesAndTypesStartTheRowsByPosition) {
     EXPECT_EQ(Setting("DefaultAccountName1"), "<absent>");
 }
 
+// The encoding box reads the same files again: the accounts that come back keep the names
+// typed and the types chosen in their rows, which is what the saved file names them by.
+TEST_F(MappingTest, EncodingChangeKeepsTypedNamesAndChosenTypes) {
+    Open();
+    Browse({kTwoAccounts, kBank});
+    std::vector<RowView> expected = Rows();
+    ASSERT_EQ(expected.size(), 3u);
+    MappingEdit(1)->setText("My Visa");
+    MappingCombo(0)->setCurrentIndex(2);
+    expected[1].Name = "My Visa";
+    expected[0].Type = "Cash";
+
+    form_->cbOFXEncoding->setCurrentIndex(2);
+    EXPECT_EQ(form_->GridRowCount(), 6);
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(form_->mappedAccounts()[1]->FTargetAccountName, "My Visa");
+    EXPECT_EQ(form_->mappedAccounts()[0]->FTargetAccountRawType, "Cash");
+
+    // A new choice of files starts from the statements again.
+    Browse({kTwoAccounts});
+    EXPECT_EQ(Rows()[1].Name, "Holiday Card");
+}
+
 TEST_F(MappingTest, UserChangesGoIntoTheAccountAndTheSettings) {
     Open();
     Browse({kTwoAccounts});
