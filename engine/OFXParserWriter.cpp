@@ -144,15 +144,17 @@ TDocumentReferences& DocumentReferences() {
     return references;
 }
 
-// The value as it may stand on a line: line breaks as blanks, markup characters as entities.
+// The value as it may stand on a line: control characters (line breaks, and any other C0
+// character or DEL, which readers refuse as markup) as blanks, markup characters as entities.
 void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles) {
     for (char c : v) {
         if (dropAngles && (c == '<' || c == '>')) continue;
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            out += ' ';
+            continue;
+        }
         switch (c) {
-            case '\r':
-            case '\n':
-                out += ' ';
-                break;
             case '&':
                 out += "&amp;";
                 break;

@@ -17,7 +17,8 @@ TOFXWriterSettings& Settings();
 using TDocumentReferences = std::unordered_map<uint32_t, uint32_t>;
 TDocumentReferences& DocumentReferences();
 
-// Appends a value as it may stand on a line: CR and LF as blanks, "&", "<", ">" as entities.
+// Appends a value as it may stand on a line: control characters (C0 and DEL) as blanks,
+// "&", "<", ">" as entities.
 void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles = false);
 // One leaf line: the value trimmed (and, for record leaves, without "<" and ">"); an empty
 // value writes nothing; the closing tag under CloseAllTags or when asked.

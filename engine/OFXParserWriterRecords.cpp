@@ -161,10 +161,13 @@ void TOFXParserWriter::OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistr
     TOFXLines& L = OFXLines;
     L.Add("<SECLISTMSGSRSV1>");
     L.Add("<SECLIST>");
+    // A leaf even when empty, untrimmed; closed under CloseAllTags like every other leaf.
+    const bool close = Settings().CloseAllTags;
     std::string line;
     auto addLine = [&](std::string_view tag, std::string_view value) {
         line.assign(tag);
         ofxwriter_detail::AppendLeafValue(line, value);
+        if (close) line.append("</").append(tag.substr(1));
         L.Add(line);
     };
     for (size_t i = 0; i < LSecurities.Count(); ++i) {
@@ -179,7 +182,7 @@ void TOFXParserWriter::OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistr
         addLine("<SECNAME>", platform::LeftChars(s->Name, kSecurityNameLength));
         if (!s->Ticker.empty()) addLine("<TICKER>", s->Ticker);
         L.Add("</SECINFO>");
-        L.Add("<MFTYPE>OTHER");
+        addLine("<MFTYPE>", "OTHER");
         L.Add("</MFINFO>");
     }
     L.Add("</SECLIST>");

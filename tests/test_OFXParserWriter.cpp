@@ -95,7 +95,7 @@ struct TagRow {
     const char* name;
     bool closeAll;
     bool closeThis;
-    const char* value;
+    std::string value;
     const char* expected;  // nullptr: no line
 };
 
@@ -106,6 +106,13 @@ const TagRow kTagRows[] = {
     {"CloseAllTags", true, false, "0", "<CODE>0</CODE>"},
     {"CloseThisTag", false, true, "0", "<CODE>0</CODE>"},
     {"LineBreakBecomesBlank", false, false, "12\r\n34", "<CODE>12  34"},
+    // Readers refuse them as markup (libofx: "non SGML character") and cut the value.
+    {"ControlCharactersBecomeBlanks", false, false,
+     std::string("a\vb\fc\0d\x1b"
+                 "e\x7f"
+                 "f",
+                 11),
+     "<CODE>a b c d e f"},
     {"MarkupBecomesEntities", false, false, "A&B<C>", "<CODE>A&amp;B&lt;C&gt;"},
 };
 
@@ -653,6 +660,16 @@ const RecordRow kRecordRows[] = {
      "F\r1",
      "",
      {"<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>F 1", "<NAME>SHOP  MEMOX", "<MEMO>a b"}},
+    {"ControlCharactersBecomeBlanksUnderEveryEncoding",
+     [] { TOFXParser::SetEncoding("Japanese"); },
+     1,
+     -5,
+     "SH\x7fOP",
+     "M1\vM2\fM3\x01M4",
+     "",
+     "F\t1",
+     "",
+     {"<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>F 1", "<NAME>SH OP", "<MEMO>M1 M2 M3 M4"}},
     {"MarkupInReferenceAndCheckEscaped",
      NoSettings,
      1,
@@ -851,7 +868,6 @@ TEST_F(OFXWriterTest, EmptySecurityListHasOnlyItsWrapper) {
 }
 
 TEST_F(OFXWriterTest, SecuritiesAreMutualFundsWithEscapedText) {
-    TOFXParser::SetCloseAllTags(true);  // not applied to these lines
     TSecurity* fund = Securities().Add("fund");
     fund->ID = "123";
     fund->TypeID = "CUSIP";
@@ -884,6 +900,36 @@ TEST_F(OFXWriterTest, SecuritiesAreMutualFundsWithEscapedText) {
                                                "<TICKER>T&amp;T",
                                                "</SECINFO>",
                                                "<MFTYPE>OTHER",
+                                               "</MFINFO>",
+                                               "</SECLIST>",
+                                               "</SECLISTMSGSRSV1>"};
+    EXPECT_EQ(LinesOf(lines), expected);
+}
+
+// Under CloseAllTags the security leaves are closed like every other leaf, the empty ones
+// too (a parser that needs closed leaves refuses the whole document otherwise).
+TEST_F(OFXWriterTest, SecurityLeavesAreClosedUnderCloseAllTags) {
+    TOFXParser::SetCloseAllTags(true);
+    TSecurity* fund = Securities().Add("fund");
+    fund->TypeID = "CUSIP";
+    fund->Name =
+        "R&D\x01"
+        "Fund";
+    fund->Ticker = "RDF";
+    TOFXLines lines;
+    TOFXParser::OFXSecurities(lines, Securities());
+    const std::vector<std::string> expected = {"<SECLISTMSGSRSV1>",
+                                               "<SECLIST>",
+                                               "<MFINFO>",
+                                               "<SECINFO>",
+                                               "<SECID>",
+                                               "<UNIQUEID></UNIQUEID>",
+                                               "<UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE>",
+                                               "</SECID>",
+                                               "<SECNAME>R&amp;D Fund</SECNAME>",
+                                               "<TICKER>RDF</TICKER>",
+                                               "</SECINFO>",
+                                               "<MFTYPE>OTHER</MFTYPE>",
                                                "</MFINFO>",
                                                "</SECLIST>",
                                                "</SECLISTMSGSRSV1>"};
