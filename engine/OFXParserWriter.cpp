@@ -92,13 +92,9 @@ constexpr KindNames kCardNames = {"CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS
 constexpr KindNames kInvestmentNames = {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVSTMTRS", "INVACCTFROM",
                                         "INVTRANLIST"};
 
-constexpr uint8_t kCardKind = 2;
-constexpr uint8_t kInvestmentKind = 4;
-
-uint8_t AccountKind(const TParsedAccount* A) {
-    if (A->AccountType() != 0) return A->AccountType();
-    return TParsedAccount::GetAccountType(ofxwriter_detail::Settings().DefaultAccountType);
-}
+using ofxwriter_detail::AccountKind;
+using ofxwriter_detail::kCardKind;
+using ofxwriter_detail::kInvestmentKind;
 
 const KindNames& NamesOf(uint8_t kind) {
     if (kind == kCardKind) return kCardNames;
@@ -142,6 +138,11 @@ TOFXWriterSettings& Settings() {
 TDocumentReferences& DocumentReferences() {
     static TDocumentReferences references;
     return references;
+}
+
+uint8_t AccountKind(const TParsedAccount* A) {
+    if (A != nullptr && A->AccountType() != 0) return A->AccountType();
+    return TParsedAccount::GetAccountType(Settings().DefaultAccountType);
 }
 
 // The value as it may stand on a line: control characters (line breaks, and any other C0

@@ -936,5 +936,69 @@ TEST_F(OFXWriterTest, SecurityLeavesAreClosedUnderCloseAllTags) {
     EXPECT_EQ(LinesOf(lines), expected);
 }
 
+// ------------------------------------------------------------------ investment accounts
+
+// OFX allows no bare <STMTTRN> in an investment account's list: each record (each part of a
+// split one too) is a bank transaction of the cash sub-account. Bank and card records stay
+// bare (the record rows above).
+struct InvestmentRow {
+    const char* name;
+    void (*configure)();
+    uint8_t accountType;
+    bool split;
+    std::vector<std::string> expected;
+};
+
+// The record of FUND (or of a part of it, named "- FUND"), wrapped.
+std::vector<std::string> Wrapped(const std::string& name, int times = 1) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < times; ++i)
+        lines.insert(lines.end(),
+                     {"<INVBANKTRAN>", "<STMTTRN>", "<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>I1",
+                      "<NAME>" + name, "<MEMO>M", "</STMTTRN>", "<SUBACCTFUND>CASH", "</INVBANKTRAN>"});
+    return lines;
+}
+
+const InvestmentRow kInvestmentRows[] = {
+    {"InvestmentAccount", NoSettings, 4, false, Wrapped("FUND")},
+    {"KindFromTheDefaultAccountType", [] { TOFXParser::SetDefaultAccountType("Investment"); }, 0, false,
+     Wrapped("FUND")},
+    {"EachSplitPart", NoSettings, 4, true, Wrapped("- FUND", 2)},
+    {"CloseAllTags",
+     [] { TOFXParser::SetCloseAllTags(true); },
+     4,
+     false,
+     {"<INVBANKTRAN>", "<STMTTRN>", "<TRNTYPE>DEBIT</TRNTYPE>", "<DTPOSTED>20240315000000.000[-5]</DTPOSTED>",
+      "<TRNAMT>-5.00</TRNAMT>", "<FITID>I1</FITID>", "<NAME>FUND</NAME>", "<MEMO>M</MEMO>", "</STMTTRN>",
+      "<SUBACCTFUND>CASH</SUBACCTFUND>", "</INVBANKTRAN>"}},
+};
+
+class InvestmentRecordTest : public OFXWriterTest, public ::testing::WithParamInterface<InvestmentRow> {};
+
+TEST_P(InvestmentRecordTest, IsABankTransactionOfTheCashSubaccount) {
+    const InvestmentRow& r = GetParam();
+    r.configure();
+    auto* T = new TParsedTransaction("broker", "statement.ofx");
+    T->Account()->SetAccountType(r.accountType);
+    T->SetDate(Moment(2024, 3, 15));
+    T->SetAmount(-5);
+    T->SetPayee("FUND");
+    T->SetMemo("M");
+    T->SetReference("I1");
+    if (r.split) {
+        for (int i = 0; i < 2; ++i) {
+            auto* P = new TParsedTransaction("broker", "statement.ofx");
+            P->SetSplitAmount(-5);
+            P->SetReference("I1");
+            T->AddSplitTransaction(P);
+        }
+    }
+    TOFXLines lines;
+    TOFXParser::AddTransaction(lines, T);
+    EXPECT_EQ(LinesOf(lines), r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InvestmentRecordTest, ::testing::ValuesIn(kInvestmentRows), RowName());
+
 }  // namespace
 }  // namespace tessaline
