@@ -867,74 +867,90 @@ TEST_F(OFXWriterTest, EmptySecurityListHasOnlyItsWrapper) {
                                                         "</SECLISTMSGSRSV1>"}));
 }
 
-TEST_F(OFXWriterTest, SecuritiesAreMutualFundsWithEscapedText) {
+// Every security as a mutual fund of type OTHER, its text escaped and without control
+// characters, empty leaves kept; under CloseAllTags every leaf is closed, the empty ones too
+// (a parser that needs closed leaves refuses the whole document otherwise).
+struct SecurityListRow {
+    const char* name;
+    bool closeAll;
+    std::vector<std::string> expected;
+};
+
+const SecurityListRow kSecurityListRows[] = {
+    {"SgmlLeaves",
+     false,
+     {"<SECLISTMSGSRSV1>",
+      "<SECLIST>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>123",
+      "<UNIQUEIDTYPE>CUSIP",
+      "</SECID>",
+      "<SECNAME>R&amp;D Fund",
+      "</SECINFO>",
+      "<MFTYPE>OTHER",
+      "</MFINFO>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>",
+      "<UNIQUEIDTYPE>A&lt;B&gt;",
+      "</SECID>",
+      "<SECNAME>Line one two",
+      "<TICKER>T&amp;T",
+      "</SECINFO>",
+      "<MFTYPE>OTHER",
+      "</MFINFO>",
+      "</SECLIST>",
+      "</SECLISTMSGSRSV1>"}},
+    {"CloseAllTags",
+     true,
+     {"<SECLISTMSGSRSV1>",
+      "<SECLIST>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>123</UNIQUEID>",
+      "<UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE>",
+      "</SECID>",
+      "<SECNAME>R&amp;D Fund</SECNAME>",
+      "</SECINFO>",
+      "<MFTYPE>OTHER</MFTYPE>",
+      "</MFINFO>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID></UNIQUEID>",
+      "<UNIQUEIDTYPE>A&lt;B&gt;</UNIQUEIDTYPE>",
+      "</SECID>",
+      "<SECNAME>Line one two</SECNAME>",
+      "<TICKER>T&amp;T</TICKER>",
+      "</SECINFO>",
+      "<MFTYPE>OTHER</MFTYPE>",
+      "</MFINFO>",
+      "</SECLIST>",
+      "</SECLISTMSGSRSV1>"}},
+};
+
+class SecurityListTest : public OFXWriterTest, public ::testing::WithParamInterface<SecurityListRow> {};
+
+TEST_P(SecurityListTest, SecuritiesAreMutualFundsWithEscapedText) {
+    TOFXParser::SetCloseAllTags(GetParam().closeAll);
     TSecurity* fund = Securities().Add("fund");
     fund->ID = "123";
     fund->TypeID = "CUSIP";
     fund->Name = "R&D Fund";
     TSecurity* odd = Securities().Add("odd");
     odd->TypeID = "A<B>";
-    odd->Name = "Line\none";
+    odd->Name = "Line\none\x01two";
     odd->Ticker = "T&T";
     TOFXLines lines;
     TOFXParser::OFXSecurities(lines, Securities());
-    const std::vector<std::string> expected = {"<SECLISTMSGSRSV1>",
-                                               "<SECLIST>",
-                                               "<MFINFO>",
-                                               "<SECINFO>",
-                                               "<SECID>",
-                                               "<UNIQUEID>123",
-                                               "<UNIQUEIDTYPE>CUSIP",
-                                               "</SECID>",
-                                               "<SECNAME>R&amp;D Fund",
-                                               "</SECINFO>",
-                                               "<MFTYPE>OTHER",
-                                               "</MFINFO>",
-                                               "<MFINFO>",
-                                               "<SECINFO>",
-                                               "<SECID>",
-                                               "<UNIQUEID>",
-                                               "<UNIQUEIDTYPE>A&lt;B&gt;",
-                                               "</SECID>",
-                                               "<SECNAME>Line one",
-                                               "<TICKER>T&amp;T",
-                                               "</SECINFO>",
-                                               "<MFTYPE>OTHER",
-                                               "</MFINFO>",
-                                               "</SECLIST>",
-                                               "</SECLISTMSGSRSV1>"};
-    EXPECT_EQ(LinesOf(lines), expected);
+    EXPECT_EQ(LinesOf(lines), GetParam().expected);
 }
 
-// Under CloseAllTags the security leaves are closed like every other leaf, the empty ones
-// too (a parser that needs closed leaves refuses the whole document otherwise).
-TEST_F(OFXWriterTest, SecurityLeavesAreClosedUnderCloseAllTags) {
-    TOFXParser::SetCloseAllTags(true);
-    TSecurity* fund = Securities().Add("fund");
-    fund->TypeID = "CUSIP";
-    fund->Name =
-        "R&D\x01"
-        "Fund";
-    fund->Ticker = "RDF";
-    TOFXLines lines;
-    TOFXParser::OFXSecurities(lines, Securities());
-    const std::vector<std::string> expected = {"<SECLISTMSGSRSV1>",
-                                               "<SECLIST>",
-                                               "<MFINFO>",
-                                               "<SECINFO>",
-                                               "<SECID>",
-                                               "<UNIQUEID></UNIQUEID>",
-                                               "<UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE>",
-                                               "</SECID>",
-                                               "<SECNAME>R&amp;D Fund</SECNAME>",
-                                               "<TICKER>RDF</TICKER>",
-                                               "</SECINFO>",
-                                               "<MFTYPE>OTHER</MFTYPE>",
-                                               "</MFINFO>",
-                                               "</SECLIST>",
-                                               "</SECLISTMSGSRSV1>"};
-    EXPECT_EQ(LinesOf(lines), expected);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, SecurityListTest, ::testing::ValuesIn(kSecurityListRows), RowName());
 
 // ------------------------------------------------------------------ investment accounts
 
