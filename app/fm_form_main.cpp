@@ -676,6 +676,8 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
         UpdateAccountMapping();
     }
+    // Shown over what was read: the file ends inside a statement.
+    if (!result.Notice.empty()) MesBox(result.Notice, 64, "");
     SetStatusBar("");
 }
 
@@ -714,10 +716,12 @@ void TfmMain::PopulateMoreTransactionDetails() {
 }
 
 // Reads the last load again under the new encoding: every file of it, in its order. A name
-// typed into edFileName since then comes back alone.
+// typed into edFileName since then comes back alone. The accounts that come back keep the
+// names typed and the types chosen in their mapping rows.
 void TfmMain::cbEncodingChange() {
     const std::string name = S(edFileName->text());
     if (name.empty()) return;
+    const TAccountMapping::TKeptChoices kept(FConversion->Mapping());
     if (!OpenDialog1.Files.empty() && OpenDialog1.Files.back() == name)
         LoadFiles(OpenDialog1.Files);
     else

@@ -11,6 +11,7 @@
 
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
+#include "platform/ByteScan.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -27,7 +28,9 @@ namespace {
 // ("<UNIQUEID>" names a security in the security list and in a transaction).
 
 enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
-enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
+// ListEnd closes a statement only where the list opened it; FileEnd closes none, but a file
+// that reaches it is complete.
+enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End, ListEnd, FileEnd };
 enum class AcctTag : uint8_t {
     None,
     AcctId,
@@ -82,6 +85,7 @@ struct TagInfo {
     bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
     bool opens = false;    // opens a bank or investment transaction
     bool closes = false;   // closes one
+    bool text = false;     // its value is kept as text (not read as a date or a number)
 };
 
 // The OFX investment transaction aggregates. Tags are matched against it as substrings.
@@ -228,6 +232,9 @@ const TagTable& KnownTags() {
         stmt("</CCSTMTRS>", StmtTag::End);
         stmt("</STMTRS>", StmtTag::End);
         stmt("</INVSTMTRS>", StmtTag::End);
+        stmt("</BANKTRANLIST>", StmtTag::ListEnd);
+        stmt("</OFX>", StmtTag::FileEnd);
+        stmt("</OFC>", StmtTag::FileEnd);
 
         acct("<ACCTID>", AcctTag::AcctId);
         acct("<CCACCTTO>", AcctTag::CardDest);
@@ -269,6 +276,13 @@ const TagTable& KnownTags() {
         field("<OPTBUYTYPE>", fOptBuyType);
         field("<FEES>", fFees);
 
+        // The values kept as text, everywhere they are kept.
+        for (const char* tag :
+             {"<UNIQUEID>", "<UNIQUEIDTYPE>", "<SECNAME>", "<TICKER>", "<ACCTID>", "<BANKID>", "<BRANCHID>",
+              "<INTU.BID>", "<ORG>", "<FID>", "<ACCTTYPE>", "<CURDEF>", "<TRNTYPE>", "<FITID>", "<NAME>",
+              "<MEMO>", "<CHECKNUM>", "<OPTSELLTYPE>", "<OPTBUYTYPE>"})
+            t[tag].text = true;
+
         t.ForEach([](std::string_view tag, TagInfo& info) { ClassifyTransactionTag(tag, info); });
         return t;
     }();
@@ -279,7 +293,8 @@ const TagTable& KnownTags() {
 // hostile file full of distinct tags cannot make it grow without end.
 class TagClassifier {
   public:
-    const TagInfo& Classify(std::string_view tag) {
+    // Kept inline: it runs once per tag.
+    [[gnu::always_inline]] const TagInfo& Classify(std::string_view tag) {
         const uint32_t hash = TagTable::Hash(tag);
         if (const TagInfo* known = KnownTags().Find(tag, hash)) return *known;
         if (const TagInfo* other = FOthers.Find(tag, hash)) return *other;
@@ -331,11 +346,15 @@ class TOFXReading {
                 const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
-    int Run() {
+    int Run(TReadReport* report) {
         FLoad(0, 0);
         try {
+            bool stopped = false;
             while (FTokens.HasInput()) {
-                if (!FLoad(1, FKept)) break;
+                if (!FLoad(1, FKept)) {
+                    stopped = true;
+                    break;
+                }
                 FHandleAgain = false;
                 FTokens.Advance();
                 if (FTokens.TokenReady()) {
@@ -343,6 +362,7 @@ class TOFXReading {
                     if (!FHandleAgain) FTokens.Release();
                 }
             }
+            if (report) report->StatementCutShort = !stopped && EndsInsideStatement();
             Deliver();
         } catch (...) {
             FinalSteps();
@@ -355,6 +375,10 @@ class TOFXReading {
   private:
     void Dispatch(std::string_view tag, std::string_view value) {
         const TagInfo& info = FTags.Classify(tag);
+        // A text is kept as the bank meant it: "&amp;" decoded, once, here. A value without
+        // "&" costs one short scan; dates and numbers are not looked at.
+        if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))
+            value = Decoded(value);
         SecurityList(info, value);
         StatementBounds(info);
         if (FInStatement) {
@@ -362,6 +386,11 @@ class TOFXReading {
             TransactionTag(info, tag, value);
         }
         if (!FInStatement) DropCurrentIfEmpty();
+    }
+
+    [[gnu::noinline]] std::string_view Decoded(std::string_view value) {
+        AssignSpecialCharactersConverted(value, FDecoded);
+        return FDecoded;
     }
 
     // ---------------------------------------------------------------- security list
@@ -441,14 +470,35 @@ class TOFXReading {
                     FInCardDest = FInBankDest = false;
                 }
                 FInLedgerBal = false;
+                FClosingSeen = true;
+                break;
+            case StmtTag::ListEnd:
+            case StmtTag::FileEnd:
+                FClosingSeen = FClosingSeen || Closes(info);
                 break;
             case StmtTag::None:
                 break;
         }
     }
 
+    // A closing tag of the open statement or of the whole file.
+    bool Closes(const TagInfo& info) const {
+        return info.stmt == StmtTag::End || info.stmt == StmtTag::FileEnd ||
+               (info.stmt == StmtTag::ListEnd && FStatementFromList);
+    }
+
+    // At the end of the text: a statement is still open, and neither its closing tag nor
+    // the file's was seen (the last tag, which is never dispatched, counts as seen).
+    bool EndsInsideStatement() {
+        if (!FInStatement || FClosingSeen) return false;
+        const std::string_view last = FTokens.HeldTag();
+        return last.empty() || !Closes(FTags.Classify(last));
+    }
+
     void OpenStatement(StmtTag kind) {
         FInStatement = true;
+        FClosingSeen = false;
+        FStatementFromList = kind == StmtTag::BankTranList;
         FInBankDest = false;
         TParsedAccount* a = NewAccount();
         switch (kind) {
@@ -612,11 +662,7 @@ class TOFXReading {
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            std::string& field = FFields[info.field];
-            if (info.field == fPayee || info.field == fMemo)
-                AssignSpecialCharactersConverted(value, field);
-            else
-                field.assign(value);
+            FFields[info.field].assign(value);
         }
     }
 
@@ -702,6 +748,9 @@ class TOFXReading {
     std::string FSecId, FSecIdType, FSecName, FSecTicker;
 
     bool FInStatement = false, FInCardDest = false, FInBankDest = false, FInLedgerBal = false;
+    // Since the statement opened, its closing tag or the file's was seen; it opened at a
+    // transaction list (whose end then closes it for that purpose).
+    bool FClosingSeen = false, FStatementFromList = false;
     TParsedAccount* FCurrent = nullptr;
     std::vector<TParsedAccount*> FAccounts;  // this reading's, in creation order; not owned
     int FKept = 0;
@@ -709,6 +758,7 @@ class TOFXReading {
     bool FInTransaction = false;
     std::string FAction;
     std::array<std::string, kFieldCount> FFields;
+    std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 
 void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {
@@ -746,25 +796,27 @@ int MillisecondsOf(std::string_view fraction) {
 // ------------------------------------------------------------------ TOFXParser
 
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
-                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                             TReadReport* report) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback);
+    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback, report);
 }
 
 int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                           TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
-    return reading.Run();
+    return reading.Run(report);
 }
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback) {
+                          const TImportItemCallback& ViewCallback, TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok)
         throw std::runtime_error("Could not load file " + filename);
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback);
+    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, report);
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {

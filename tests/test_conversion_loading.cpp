@@ -298,6 +298,24 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
     EXPECT_EQ(conversion.Mapping().Rows().size(), rowsBefore);
 }
 
+// A statement cut short keeps what was read and brings a notice that names the file as the
+// caller named it; a complete one, and a QIF file, bring none.
+TEST_F(ConversionLoading, StatementCutShortBringsANoticeNamingTheFile) {
+    TConversion conversion;
+    const std::string cut = TestData("ofx_cut_inside_second_transaction.ofx");
+    const TLoadResult load = conversion.LoadFile(cut);
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    EXPECT_EQ(load.Count, 1);
+    EXPECT_EQ(load.Notice,
+              "The file " + cut + " ends before its statement is complete; 1 transactions were read.");
+    EXPECT_EQ(conversion.Transactions().Count(), 1u);
+    EXPECT_EQ(conversion.Mapping().Rows().size(), 1u);
+
+    for (const char* complete : {"conversion_bank_sgml.ofx", "conversion_two_accounts_alternating.qif"})
+        EXPECT_EQ(conversion.LoadFile(TestData(complete)).Notice, "") << complete;
+}
+
 TEST_F(ConversionLoading, TwoFilesGatherInOneListInFileOrder) {
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_bank_sgml.ofx"));

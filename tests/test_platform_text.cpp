@@ -1,6 +1,7 @@
 // Text helpers: clamped positions, characters, trims, case, replace, lines, numbers.
 #include <gtest/gtest.h>
 
+#include "platform/ByteScan.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
@@ -59,6 +60,24 @@ TEST(Text, CharactersNeverSplitASequence) {
     EXPECT_EQ(LeftChars(bad, 2), "a\xFF");
     EXPECT_EQ(ToU32(bad), U"a\uFFFD\uFFFD\uFFFDz");
     EXPECT_EQ(FromU32(U"a\u00E9\U0001F600"), "a" + kE + kSmile);
+}
+
+// Every length up to past the word-at-a-time spans, the byte at every position, and
+// neighbours that differ from it by one bit or by the high bit only.
+TEST(ByteScan, ContainsByteSeesEveryPositionAndNothingElse) {
+    for (size_t n = 0; n <= 40; ++n) {
+        const std::string plain(n, static_cast<char>('&' ^ 0x80));
+        std::string mixed = plain;
+        for (size_t i = 0; i < n; ++i) mixed[i] = static_cast<char>('&' ^ (1 << (i % 8)));
+        for (const std::string& text : {plain, mixed}) {
+            EXPECT_FALSE(ContainsByte(text.data(), text.data() + n, '&')) << n;
+            for (size_t at = 0; at < n; ++at) {
+                std::string hit = text;
+                hit[at] = '&';
+                EXPECT_TRUE(ContainsByte(hit.data(), hit.data() + n, '&')) << n << " at " << at;
+            }
+        }
+    }
 }
 
 TEST(Text, TrimsOnlyCodesUpTo32) {

@@ -111,6 +111,20 @@ TEST_F(LoadingTest, FileNoEncodingReadsIsSkippedAndTheNextOneIsRead) {
     EXPECT_EQ(FileNameShown(), kCard);
 }
 
+// A statement cut short: one notice naming the file as the other loading messages do; what
+// was read is shown and the next file is still read.
+TEST_F(LoadingTest, StatementCutShortGivesOneNoticeAndKeepsWhatWasRead) {
+    Open();
+    const std::string cut = TestData("ofx_cut_inside_second_transaction.ofx");
+    Browse({cut, kCard});
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages[0].Text,
+              "The file " + cut + " ends before its statement is complete; 1 transactions were read.");
+    EXPECT_EQ(dialogs_.Messages[0].Flags, 64);
+    EXPECT_EQ(form_->GridRowCount(), 1 + 3);
+    EXPECT_EQ(MappingRows(), 2u);
+}
+
 TEST_F(LoadingTest, UnknownExtensionShowsTheTextAndAddsNothing) {
     Open();
     const std::string csv = folder_.Write("statement.csv", "Date,Amount\n2024-01-01,5.00\n");
@@ -418,6 +432,29 @@ TEST_F(MappingTest, StoredNamesAndTypesStartTheRowsByPosition) {
                                             {"Savings Jar", "Savings Jar", "Cash"},
                                             {"Bank", "Checking2", "Bank"}}));
     EXPECT_EQ(Setting("DefaultAccountName1"), "<absent>");
+}
+
+// The encoding box reads the same files again: the accounts that come back keep the names
+// typed and the types chosen in their rows, which is what the saved file names them by.
+TEST_F(MappingTest, EncodingChangeKeepsTypedNamesAndChosenTypes) {
+    Open();
+    Browse({kTwoAccounts, kBank});
+    std::vector<RowView> expected = Rows();
+    ASSERT_EQ(expected.size(), 3u);
+    MappingEdit(1)->setText("My Visa");
+    MappingCombo(0)->setCurrentIndex(2);
+    expected[1].Name = "My Visa";
+    expected[0].Type = "Cash";
+
+    form_->cbOFXEncoding->setCurrentIndex(2);
+    EXPECT_EQ(form_->GridRowCount(), 6);
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(form_->mappedAccounts()[1]->FTargetAccountName, "My Visa");
+    EXPECT_EQ(form_->mappedAccounts()[0]->FTargetAccountRawType, "Cash");
+
+    // A new choice of files starts from the statements again.
+    Browse({kTwoAccounts});
+    EXPECT_EQ(Rows()[1].Name, "Holiday Card");
 }
 
 TEST_F(MappingTest, UserChangesGoIntoTheAccountAndTheSettings) {
