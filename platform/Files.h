@@ -9,7 +9,23 @@
 
 namespace tessaline::platform {
 
-// The bytes of a regular file as they are; text is loaded and decoded by TextFile.
+// ---- Opening a path from outside
+// A path the user chose, or one read from a file or the environment, is opened only when
+// it names a regular file or a symbolic link to one. Anything else (a FIFO, a device, a
+// socket, a folder) counts as a missing file and is not opened at all: a FIFO would hold
+// the program until another process writes to it, and a device may never end.
+
+// The look before opening: true when `path` names a regular file (links followed). For a
+// caller that hands the path to a library that opens it itself.
+bool IsOpenableInputFile(const std::string& path);
+// Opens `path` for reading by that rule: a descriptor (to be closed by the caller), or -1
+// with errno set, ENOENT for anything that is not a regular file. What is found at the
+// look is opened non-blocking and checked again on the open descriptor, so a FIFO put in
+// its place in between cannot block either.
+int OpenInputFile(const std::string& path);
+
+// The bytes of a regular file as they are (opened by OpenInputFile); text is loaded and
+// decoded by TextFile.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 
 // Writes to a temporary file in the same folder, then renames it over `path`, so a
@@ -47,7 +63,7 @@ class AtomicFileWriter {
     std::string FPending;
 };
 
-bool FileExists(const std::string& path);  // regular file, links followed
+bool FileExists(const std::string& path);  // regular file, links followed: IsOpenableInputFile
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // with parents
 bool DeleteFile(const std::string& path);

@@ -68,7 +68,8 @@ class TextFile {
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // Replaces what the object holds. On failure it holds no text and no lines.
+    // Replaces what the object holds. On failure it holds no text and no lines. A path that
+    // names no regular file (a folder, a FIFO, a device) is NotFound and is not opened.
     TextLoad Load(const std::string& path, int ansiCodePage);
     // Decodes bytes already in memory by the same rule (they are copied once).
     TextLoad Decode(std::string_view bytes, int ansiCodePage);

@@ -1,4 +1,5 @@
 // Reading text files, atomic writes, file names and the well-known folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,13 @@
 #include <filesystem>
 
 #include "Unprivileged.h"
+#include "WatchedFifo.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
 using namespace tessaline::platform;
+using tessaline::WatchedFifo;
 namespace fs = std::filesystem;
 
 namespace {
@@ -185,14 +188,50 @@ TEST_F(FilesTest, TextFileDecodesTheCodePage) {
     }
 }
 
-TEST_F(FilesTest, MissingFilesAndFolders) {
-    TextFile file;
-    EXPECT_EQ(file.Load(Path("absent.ofx"), kStrictUtf8), TextLoad::NotFound);
-    EXPECT_EQ(file.Load(Path("absent/x.qif"), 1252), TextLoad::NotFound);
-    EXPECT_EQ(file.Load(dir_, kStrictUtf8), TextLoad::Unreadable);
-    std::string bytes = "stale";
-    EXPECT_FALSE(ReadFileBytes(Path("absent"), bytes));
-    EXPECT_EQ(bytes, "");
+// Only a regular file (or a link to one) is opened. Anything else counts as missing and is
+// never opened: a FIFO would hold the reader until some other process writes to it.
+TEST_F(FilesTest, WhatIsNoRegularFileCountsAsMissingAndIsNotOpened) {
+    const std::string file = Write("in.qif", "D1/2/2024\n");
+    WatchedFifo fifo(Path("pipe.qif"));
+    ASSERT_TRUE(fifo.Ready());
+    ASSERT_EQ(symlink(file.c_str(), Path("link.qif").c_str()), 0);
+    ASSERT_EQ(symlink(Path("pipe.qif").c_str(), Path("link-to-pipe.qif").c_str()), 0);
+    ASSERT_EQ(symlink(Path("gone").c_str(), Path("dangling.qif").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool openable;
+    };
+    const Case cases[] = {
+        {file, true},
+        {Path("link.qif"), true},
+        {Path("pipe.qif"), false},
+        {Path("link-to-pipe.qif"), false},
+        {"/dev/null", false},  // a device
+        {dir_, false},
+        {Path("dangling.qif"), false},
+        {Path("absent.ofx"), false},
+        {Path("absent/x.qif"), false},
+        {"", false},
+    };
+    TextFile text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsOpenableInputFile(c.path), c.openable);
+        EXPECT_EQ(FileExists(c.path), c.openable);
+        const int fd = OpenInputFile(c.path);
+        EXPECT_EQ(fd >= 0, c.openable);
+        if (fd >= 0) {
+            EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads as usual
+            close(fd);
+        } else {
+            EXPECT_EQ(errno, ENOENT);
+        }
+        EXPECT_EQ(text.Load(c.path, kStrictUtf8), c.openable ? TextLoad::Ok : TextLoad::NotFound);
+        std::string bytes = "stale";
+        EXPECT_EQ(ReadFileBytes(c.path, bytes), c.openable);
+        EXPECT_EQ(bytes, c.openable ? "D1/2/2024\n" : "");
+    }
+    EXPECT_FALSE(fifo.Opened());
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesContentAndKeepsPermissions) {
@@ -345,6 +384,12 @@ TEST_F(FoldersTest, FromTheEnvironment) {
     EXPECT_EQ(DownloadsFolder(), "/srv/dl");
     Write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"somewhere\"\n");  // relative: ignored
     EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+    // A FIFO in its place is not waited on: it is not even opened.
+    ASSERT_TRUE(DeleteFile(Path("cfg/user-dirs.dirs")));
+    WatchedFifo fifo(Path("cfg/user-dirs.dirs"));
+    ASSERT_TRUE(fifo.Ready());
+    EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+    EXPECT_FALSE(fifo.Opened());
 
     std::string exe = ExecutableFolder();
     EXPECT_TRUE(DirectoryExists(exe));
