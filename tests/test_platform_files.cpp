@@ -1,20 +1,31 @@
 // Reading text files, atomic writes, file names and the well-known folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "SmallDisk.h"
 #include "Unprivileged.h"
 #include "WatchedFifo.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
 using namespace tessaline::platform;
+using tessaline::FillInodes;
+using tessaline::FillSpace;
+using tessaline::RunOnSmallDisk;
+using tessaline::SmallDiskRun;
 using tessaline::WatchedFifo;
 namespace fs = std::filesystem;
 
@@ -283,6 +294,171 @@ TEST_F(FilesTest, WritableFileInAFolderWithoutCreateRightsIsRewrittenInPlace) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Mode(path), 0666u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
+}
+
+// Only a folder that refuses new files lets the old file be rewritten in place; any other
+// failure to make the temporary file (a full disk, no free inode, no descriptor left)
+// leaves the old file as it was.
+TEST_F(FilesTest, TemporaryFileThatCannotBeMadeGivesInPlaceOnlyWhenTheFolderRefusesNewFiles) {
+    struct Case {
+        int error;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {EACCES, true},  {EPERM, true},   {EROFS, true},         {ENOSPC, false},
+        {EDQUOT, false}, {EMFILE, false}, {ENAMETOOLONG, false}, {EIO, false},
+    };
+    static int failWith;  // what the next temporary file fails with
+    const auto failing = [](char*) {
+        errno = failWith;
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.error));
+        const std::string path = Write("out.qif", "old");
+        failWith = c.error;
+        AtomicFileWriter writer(failing);
+        EXPECT_EQ(writer.Open(path) && writer.Write("new") && writer.Commit(), c.inPlace);
+        EXPECT_EQ(writer.Error(), c.inPlace ? 0 : c.error);
+        EXPECT_EQ(Read(path), c.inPlace ? "new" : "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    }
+    // A file that is not there cannot be written in place.
+    failWith = EACCES;
+    AtomicFileWriter writer(failing);
+    EXPECT_FALSE(writer.Open(Path("new.qif")));
+    EXPECT_EQ(writer.Error(), EACCES);
+    EXPECT_FALSE(FileExists(Path("new.qif")));
+}
+
+// A name near the folder's limit still gets its temporary file beside it, so the save
+// replaces the file by renaming: the visible part of the temporary name is cut between
+// characters, the random part kept whole.
+TEST_F(FilesTest, LongNamesStillSaveByRenaming) {
+    static std::string made;  // the temporary name last made
+    const auto recording = [](char* pattern) {
+        const int fd = mkstemp(pattern);
+        made = pattern;
+        return fd;
+    };
+    std::string accented;
+    while (accented.size() < 250) accented += "\xC3\xA9";
+    for (const std::string& name :
+         {std::string(248, 'n') + ".QIF", accented + ".QIF", std::string(255, 'x')}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = Path(name);
+        std::ofstream(path) << "old";
+        const auto inode = [&] {
+            struct stat st {};
+            EXPECT_EQ(stat(path.c_str(), &st), 0);
+            return st.st_ino;
+        };
+        const ino_t before = inode();
+        AtomicFileWriter writer(recording);
+        EXPECT_TRUE(writer.Open(path) && writer.Write("new") && writer.Commit());
+        EXPECT_NE(inode(), before);  // renamed over, not rewritten
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+        const std::string temp = ExtractFileName(made);
+        EXPECT_LE(temp.size(), 255u);
+        EXPECT_TRUE(IsValidUtf8(temp));
+        ASSERT_GT(temp.size(), 8u);
+        EXPECT_EQ(temp[0], '.');
+        EXPECT_TRUE(name.starts_with(temp.substr(1, temp.size() - 8))) << temp;
+        EXPECT_EQ(temp.substr(temp.size() - 7, 1), ".");
+        EXPECT_NE(temp.substr(temp.size() - 6), "XXXXXX");  // filled in
+        EXPECT_TRUE(DeleteFile(path));
+    }
+    EXPECT_TRUE(WriteFileAtomic(Path(std::string(250, 'w')), "made"));  // a new file too
+}
+
+// A file the user made read-only is refused and left as it was, although the folder would
+// let the rename replace it. Root may write every file, so the check runs as a plain user.
+TEST_F(FilesTest, ReadOnlyTargetIsRefusedAndLeftAlone) {
+    const std::string path = Write("kept.qif", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    EXPECT_TRUE(tessaline::RunUnprivileged([&] {
+        int error = 0;
+        return !WriteFileAtomic(path, "new", &error) && error == EACCES;
+    }));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Mode(path), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+// A save killed half way leaves the old file whole and at most its temporary file, which
+// does not stand in the way of the next save.
+TEST_F(FilesTest, SaveKilledHalfWayLeavesTheOldFile) {
+    const std::string path = Write("out.qif", "old");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        AtomicFileWriter writer;
+        const char written =
+            writer.Open(path) && writer.Write(std::string(3 << 20, 'n')) && writer.Flush(false) ? '1' : '0';
+        if (write(ready[1], &written, 1) == 1) pause();
+        _exit(0);
+    }
+    char written = 0;
+    EXPECT_EQ(read(ready[0], &written, 1), 1);
+    EXPECT_EQ(written, '1');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(Read(path), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".out.qif.")) << names[0];
+    EXPECT_EQ(names[1], "out.qif");
+    EXPECT_TRUE(WriteFileAtomic(path, "new"));
+    EXPECT_EQ(Read(path), "new");
+}
+
+// On a disk that is really full a save fails and the old file stays whole, with nothing
+// left beside it; also where the folder refuses new files and the file is written in place.
+TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool fillSpace, fillInodes, folderRefusesNewFiles;
+    };
+    const Case cases[] = {
+        {"no space left", "size=64k,nr_inodes=64", true, false, false},
+        {"no inode left", "size=1m,nr_inodes=8", false, true, false},
+        {"neither space nor inode left", "size=64k,nr_inodes=64", true, true, false},
+        {"no space left, written in place", "size=64k,nr_inodes=64", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmallDiskRun run = RunOnSmallDisk(dir_, c.options, [&] {
+            const std::string path = Path("out.qif");
+            std::ofstream(path) << "old";
+            if (c.fillSpace) FillSpace(dir_);
+            if (c.fillInodes) FillInodes(dir_);
+            const std::string bigger(256 << 10, 'n');  // more than the disk holds
+            bool refused;
+            if (c.folderRefusesNewFiles) {
+                refused = chmod(path.c_str(), 0666) == 0 && chmod(dir_.c_str(), 0555) == 0 &&
+                          tessaline::RunUnprivileged([&] { return !WriteFileAtomic(path, bigger); });
+            } else {
+                int error = 0;
+                refused = !WriteFileAtomic(path, bigger, &error) && error == ENOSPC;
+            }
+            std::string bytes;
+            bool stray = false;
+            for (const auto& entry : fs::directory_iterator(dir_))
+                stray = stray || entry.path().filename().string().starts_with(".out.qif");
+            return refused && ReadFileBytes(path, bytes) && bytes == "old" && !stray;
+        });
+        if (run == SmallDiskRun::NotPermitted) GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ(run, SmallDiskRun::Passed);
+    }
 }
 
 TEST_F(FilesTest, ExistenceFoldersAndDeletion) {

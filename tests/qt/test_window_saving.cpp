@@ -224,6 +224,20 @@ TEST_F(SavingTest, WritableTargetInAFolderWithoutCreateRightsIsReplaced) {
     EXPECT_TRUE(dialogs_.Messages.empty());
 }
 
+// A file the user made read-only is refused with the message and left as it was, though
+// the folder would let it be replaced. Root may write every file: the save runs as a plain user.
+TEST_F(SavingTest, ReadOnlyTargetIsRefusedWithTheMessage) {
+    Open();
+    Browse({kBroker});
+    const std::string target = folder_.Write("kept.QIF", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0777), 0);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        return !form_->SaveQIFFile(target) && MessageTexts() == std::vector<std::string>{SCannotSaveToFile};
+    }));
+    EXPECT_EQ(FileText(target), "old");
+}
+
 TEST_F(SavingTest, CancelWritesNothingAndNoTransactionsWriteAnEmptyFile) {
     Open();
     LoadAndChoose(kBroker, std::nullopt);
