@@ -238,6 +238,24 @@ TEST_F(SavingTest, ReadOnlyTargetIsRefusedWithTheMessage) {
     EXPECT_EQ(FileText(target), "old");
 }
 
+// A settings folder that cannot be written: one warning at start, then silence (no box per
+// keystroke, per type change or on closing), and what the user types still reaches the file.
+TEST_F(SavingTest, UnwritableSettingsWarnOnceAndTheMappingStillReachesTheFile) {
+    platform::SetAppSupportFolderOverride(folder_.Write("not a folder", "x"));
+    Open();
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("The settings file cannot be used: ", 0), 0u) << MessageTexts()[0];
+    const std::string out = folder_.File("converted.QIF");
+    LoadAndChoose(kBroker, out);
+    for (const char* typed : {"D", "Da", "Dai", "Dail", "Daily"}) MappingEdit(0)->setText(typed);
+    MappingCombo(0)->setCurrentIndex(MappingCombo(0)->findText("Cash"));
+    SelectTarget("Quicken 2017 for PC");  // one with an account list
+    form_->btSave->click();
+    EXPECT_NE(FileText(out).find("!ACCOUNT\nNDaily\nTCash\n"), std::string::npos) << FileText(out);
+    form_->close();
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
 TEST_F(SavingTest, CancelWritesNothingAndNoTransactionsWriteAnEmptyFile) {
     Open();
     LoadAndChoose(kBroker, std::nullopt);
