@@ -10,6 +10,7 @@
 
 #include "ConversionTestSupport.h"
 #include "Unprivileged.h"
+#include "WatchedFifo.h"
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
@@ -198,10 +199,23 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     EXPECT_EQ(conversion.Transactions().Count(), before);
 }
 
-TEST_F(ConversionLoading, FolderCountsAsNoSuchFile) {
-    Lines lines{"stale"};
-    EXPECT_EQ(ReadStatementLines(folder_.Path().string(), lines), TReadOutcome::NotFound);
-    EXPECT_TRUE(lines.empty());
+// A folder, a FIFO or a device: the message for a missing file, and the FIFO is not even
+// opened (it would hold the window until another process writes to it).
+TEST_F(ConversionLoading, FolderFifoAndDeviceCountAsNoSuchFile) {
+    WatchedFifo fifo(folder_.File("statement.qif"));
+    ASSERT_TRUE(fifo.Ready());
+    for (const std::string& path :
+         {folder_.Path().string(), folder_.File("statement.qif"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        Lines lines{"stale"};
+        EXPECT_EQ(ReadStatementLines(path, lines), TReadOutcome::NotFound);
+        EXPECT_TRUE(lines.empty());
+        TConversion conversion;
+        const TLoadResult load = conversion.LoadFile(path);
+        EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
+        EXPECT_EQ(load.Message, SRenameAccentedFile);
+    }
+    EXPECT_FALSE(fifo.Opened());
 }
 
 TEST_F(ConversionLoading, FileWithoutReadPermissionLoadsNothingWithoutMessage) {

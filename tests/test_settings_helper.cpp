@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "tests/Unprivileged.h"
+#include "tests/WatchedFifo.h"
 
 namespace tessaline {
 namespace {
@@ -326,6 +327,21 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadAndLeftAlone) {
     }));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A FIFO (or any other file that is not regular) where the settings file should be counts
+// as no file: it is never opened, the values are the defaults, and it is not replaced.
+TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNeitherOpenedNorReplaced) {
+    fs::create_directory(dir + "/Kestrava");
+    const std::string file = dir + "/Kestrava/Tessaline.ini";
+    WatchedFifo fifo(file);
+    ASSERT_TRUE(fifo.Ready());
+    EXPECT_THROW(InitStorage("Tessaline"), ESettingsError);
+    EXPECT_EQ(Storage().ReadString("loadpath", "default"), "default");
+    EXPECT_NO_THROW(Storage().WriteString("loadpath", "/tmp"));
+    FinalizeStorage();
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_FALSE(fifo.Opened());
 }
 
 // A failed write is reported once: the same failure again is silent (each keystroke in a
