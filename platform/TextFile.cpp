@@ -132,12 +132,13 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
     bool decoded = true, inPlace = false;
     switch (bom) {
         case Bom::Utf16LE:
-        case Bom::Utf16BE:
-            if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE))
-                FDecoded = std::make_shared<std::string>(std::move(*text));
-            else
-                decoded = false;
+        case Bom::Utf16BE: {
+            // Read as far as it is sound, as after a UTF-8 mark.
+            bool damaged = false;
+            FDecoded = std::make_shared<std::string>(Utf16ToUtf8(bytes, bom == Bom::Utf16LE, &damaged));
+            decoded = !damaged || ansiCodePage != kStrictUtf8;
             break;
+        }
         case Bom::Utf8:
             // The mark decides: a damaged byte becomes U+FFFD rather than failing.
             if (IsValidUtf8(bytes))

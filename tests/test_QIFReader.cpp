@@ -600,11 +600,12 @@ TEST_F(QIFReaderTest, MissingFileGivesZeroWithoutCallbacks) {
 }
 
 TEST_F(QIFReaderTest, FileThatCannotBeDecodedGivesZero) {
-    // A UTF-16 mark before an odd number of bytes decodes in no encoding.
+    // Not UTF-8, and 0xFF is no character of the Greek code page.
+    platform::SetAnsiCodePage(1253);
     const std::string path = ::testing::TempDir() + "qif_reader_undecodable.qif";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "\xFF\xFE!Ty";
+        out << "!Type:Bank\nP\xFF\n";
     }
     EXPECT_EQ(ReadFile(path), 0);
     EXPECT_TRUE(loads.empty());

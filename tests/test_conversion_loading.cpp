@@ -183,13 +183,12 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 }
 
 TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
-    // A UTF-16 mark followed by an odd number of bytes: the mark decides both readings.
-    const std::string path = folder_.Write("broken.qif", std::string("\xFF\xFE"
-                                                                     "a\0b",
-                                                                     5));
+    // Not UTF-8, and 0xFF is no character of the Greek code page.
+    const std::string path = folder_.Write("broken.qif", "!Type:Bank\nPCaf\xFF\n");
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_two_accounts_alternating.qif"));
     const size_t before = conversion.Transactions().Count();
+    conversion.SetFallbackCodePage(1253);
 
     bool sourceShown = false;
     const TLoadResult load = conversion.LoadFile(path, [&](platform::LineCursor) { sourceShown = true; });
@@ -197,6 +196,25 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     EXPECT_EQ(load.Message, SCouldNotLoadFile + path);
     EXPECT_FALSE(sourceShown);  // the Source tab keeps the previous file
     EXPECT_EQ(conversion.Transactions().Count(), before);
+}
+
+// Damaged UTF-16 (a surrogate without its pair, a last odd byte) reads as far as it is
+// sound, without a message: the bad unit becomes U+FFFD.
+TEST_F(ConversionLoading, DamagedUtf16ReadsAsFarAsItIsSound) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c :
+         std::string_view("!Type:Bank\nD01/02/2024\nT-1.50\nPCaf\x01\n^\nD01/03/2024\nT2.00\nPKiosk\n^\n")) {
+        utf16 += c == '\x01' ? '\x00' : c;  // the lone low surrogate U+DE00 in its place
+        utf16 += c == '\x01' ? '\xDE' : '\0';
+    }
+    utf16 += 'x';  // a last odd byte
+    TConversion conversion;
+    const TLoadResult load = conversion.LoadFile(folder_.Write("damaged.qif", utf16));
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    ASSERT_EQ(conversion.Transactions().Count(), 2u);
+    EXPECT_EQ(conversion.Transactions()[0]->Payee(), "Caf\xEF\xBF\xBD");
+    EXPECT_EQ(conversion.Transactions()[1]->Payee(), "Kiosk");
 }
 
 // A folder, a FIFO or a device: the message for a missing file, and the FIFO is not even

@@ -148,7 +148,7 @@ TEST_F(FilesTest, StrictTextFileLetsTheByteOrderMarkDecide) {
          {}},
         {"UTF-16 LE without mark", "a\0\r\0\n\0\xE9\0"s, TextLoad::Ok, {"a", "\xC3\xA9"}},
         {"UTF-16 BE without mark", "\0a\0\n\0b"s, TextLoad::Ok, {"a", "b"}},
-        {"UTF-16 without mark, lone surrogate", "a\0\x00\xDE"s, TextLoad::CouldNotDecode, {}},
+        {"UTF-16 without mark, lone surrogate", "a\0b\0c\0\x00\xDE"s, TextLoad::CouldNotDecode, {}},
         {"Latin-1 without mark", "caf\xE9\n", TextLoad::CouldNotDecode, {}},
         {"UTF-8 mark, damaged byte",
          "\xEF\xBB\xBF"
@@ -189,6 +189,17 @@ TEST_F(FilesTest, TextFileDecodesTheCodePage) {
          1252,
          TextLoad::Ok,
          {"caf\xEF\xBF\xBD"}},
+        {"UTF-16 mark, odd length: the last byte dropped",
+         "\xFF\xFE"
+         "a\0\n\0b\0c"s,
+         1252,
+         TextLoad::Ok,
+         {"a", "b"}},
+        {"UTF-16 without mark, lone surrogate replaced",
+         "a\0b\0c\0\x00\xDE\n\0d\0"s,
+         1252,
+         TextLoad::Ok,
+         {"abc\xEF\xBF\xBD", "d"}},
         {"undecodable", "ok\xFF", 1253, TextLoad::CouldNotDecode, {}},
     };
     TextFile file;
