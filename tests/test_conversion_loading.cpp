@@ -217,6 +217,20 @@ TEST_F(ConversionLoading, DamagedUtf16ReadsAsFarAsItIsSound) {
     EXPECT_EQ(conversion.Transactions()[1]->Payee(), "Kiosk");
 }
 
+// A NUL byte inside a QIF field is read as a blank and never reaches the QIF file written.
+TEST_F(ConversionLoading, NulInAQifFieldNeverReachesTheQifFile) {
+    using namespace std::string_literals;
+    TConversion conversion;
+    conversion.LoadFile(folder_.Write("nul.qif", "!Type:Bank\nD01/02/2024\nT-1.50\nPAC\0ME\nMbread\0\n^\n"s));
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    const std::string out = folder_.File("out.QIF");
+    ASSERT_TRUE(conversion.SaveQIFFile(out, 4, "MM/DD/YYYY"));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(out, bytes));
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    EXPECT_NE(bytes.find("PAC ME\n"), std::string::npos) << bytes;
+}
+
 // A folder, a FIFO or a device: the message for a missing file, and the FIFO is not even
 // opened (it would hold the window until another process writes to it).
 TEST_F(ConversionLoading, FolderFifoAndDeviceCountAsNoSuchFile) {
