@@ -100,10 +100,9 @@ TEST_F(LoadingTest, MissingFileAsksForARenameAndEmptiesTheSource) {
 
 TEST_F(LoadingTest, FileNoEncodingReadsIsSkippedAndTheNextOneIsRead) {
     Open();
-    // A UTF-16 mark followed by an odd number of bytes: neither reading succeeds.
-    const std::string broken = folder_.Write("broken.qif", std::string("\xFF\xFE"
-                                                                       "a\0b",
-                                                                       5));
+    // Not UTF-8, and 0xFF is no character of the Hebrew code page.
+    form_->cbOFXEncoding->setCurrentText("Hebrew");
+    const std::string broken = folder_.Write("broken.qif", "!Type:Bank\nPCaf\xFF\n");
     Browse({kBank, broken, kCard});
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{SCouldNotLoadFile + broken});
     EXPECT_EQ(form_->GridRowCount(), 6);
