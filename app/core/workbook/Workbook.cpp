@@ -1,6 +1,5 @@
 #include "app/core/workbook/Workbook.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,18 +31,17 @@ uint32_t TWorkbook::AddFormat(const std::string& code) {
 }
 
 bool TWorkbook::Open(const std::string& path, std::string* error) {
-    // A regular file only (links followed), looked at before it is opened, and opened
-    // without waiting: a FIFO or a device would block the reading for ever.
-    if (!platform::FileExists(path)) return Fail(error, "cannot read the file");
+    // A regular file only, by the platform's rule: a FIFO or a device would block the
+    // reading for ever.
     std::string head;
     uint64_t size = 0;
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = platform::OpenInputFile(path);
         if (fd < 0) return Fail(error, "cannot read the file");
         struct stat st;
         char buf[8];
         ssize_t n = -1;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::fstat(fd, &st) == 0) {
             size = static_cast<uint64_t>(st.st_size);
             do n = ::read(fd, buf, sizeof buf);
             while (n < 0 && errno == EINTR);

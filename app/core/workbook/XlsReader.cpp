@@ -6,8 +6,11 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -640,12 +643,19 @@ class TXlsReader {
 
 bool ReadXlsFile(const std::string& path, TWorkbook& book, std::string* error) {
     TXlsReader reader(book);
-    // A regular file only: opening a FIFO would wait for a writer.
-    if (!platform::FileExists(path)) return reader.Fail(error, "cannot read the file");
-    GError* err = nullptr;
-    const InputPtr file(gsf_input_stdio_new(path.c_str(), &err));
-    g_clear_error(&err);
-    if (!file) return reader.Fail(error, "cannot read the file");
+    // A regular file only (a FIFO would wait for a writer), opened by the platform's rule
+    // and handed to the container reader as it is, so nothing else opens the path.
+    const int fd = platform::OpenInputFile(path);
+    std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!stream) {
+        if (fd >= 0) ::close(fd);
+        return reader.Fail(error, "cannot read the file");
+    }
+    const InputPtr file(gsf_input_stdio_new_FILE(path.c_str(), stream, FALSE));
+    if (!file) {
+        std::fclose(stream);
+        return reader.Fail(error, "cannot read the file");
+    }
     return reader.ReadCompound(file.get(), error);
 }
 
