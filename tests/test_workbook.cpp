@@ -8,8 +8,8 @@
 #include <zip.h>
 
 #include <cmath>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>

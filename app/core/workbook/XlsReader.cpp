@@ -5,7 +5,6 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
-
 #include <unistd.h>
 
 #include <algorithm>
