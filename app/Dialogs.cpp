@@ -56,7 +56,18 @@ std::vector<std::string> ToQtNameFilters(const std::string& filter) {
             if (!patterns.empty()) patterns += ' ';
             patterns += p;
         }
-        result.push_back(parts[i] + " (" + patterns + ")");
+        const std::string listed = "(" + patterns + ")";
+        std::string caption = parts[i];
+        if (caption.ends_with(listed)) {  // "(*.QIF)": already in the form Qt reads
+            result.push_back(caption);
+            continue;
+        }
+        // "(All Files) *.*": the patterns the caption shows at its end go into the brackets.
+        if (caption.ends_with(patterns) &&
+            (caption.size() == patterns.size() || caption[caption.size() - patterns.size() - 1] == ' '))
+            caption.resize(caption.size() - patterns.size());
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        result.push_back(caption.empty() ? listed : caption + " " + listed);
     }
     return result;
 }

@@ -87,7 +87,9 @@ class ScriptedDialogs : public IDialogs {
 void SetDialogs(IDialogs* dialogs);
 IDialogs& Dialogs();
 
-// "cap|pat;pat|cap|pat" as Qt name filters: "cap (pat pat)" each.
+// "cap|pat;pat|cap|pat" as Qt name filters, "cap (pat pat)" each, every pattern shown once:
+// a caption that already ends with its patterns ("(*.QIF)", "(All Files) *.*") does not get
+// them a second time ("(*.QIF)", "(All Files) (*.*)").
 std::vector<std::string> ToQtNameFilters(const std::string& filter);
 
 }  // namespace tessaline

@@ -9,14 +9,11 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,81 +45,54 @@ namespace tessaline {
 
 namespace {
 
-constexpr int kDesignWidth = 812;
-constexpr int kDesignHeight = 584;
-// Small enough for any size a user keeps on purpose; the controls stay usable.
-constexpr int kMinimumWidth = 300;
-constexpr int kMinimumHeight = 220;
-constexpr int kOutPanelWidth = 222;  // the right panel's starting width
-constexpr int kOptionControlWidth = 130;
-constexpr int kOptionLabelWidth = kOutPanelWidth - kOptionControlWidth - 6;
-constexpr int kRowHeight = 21;
 constexpr size_t kSourceLineLimit = 100000;
 constexpr const char* kVersion = "3.2.8";
 // The open dialog's first filter: every extension the reader choice takes; then all files.
 constexpr const char* kOpenFilter =
     "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*";
 
+// A setting of the window in section "main" of the settings file: its key, and the value a
+// read gives when the key is absent.
+template <class T>
+struct TSetting {
+    const char* Key;
+    T Default;
+};
+
+// The window's settings, in the order closing writes them; creation reads each one. Those
+// given by key alone default to the window's own state at that moment: the geometry,
+// whether the window is maximized, a check box's design state.
+struct TWindowSettings {
+    // "": the open dialog starts in the Downloads folder.
+    TSetting<const char*> LoadPath{"loadpath", ""};
+    TSetting<const char*> SavePath{"savepath", ""};
+    // "": the target stays "Quicken 2015-16 for PC", the format the first one.
+    TSetting<const char*> FileTarget{"FileTarget", ""};
+    TSetting<const char*> OutputDateFormat{"outputqifdateformat", ""};
+    const char* FormLeft = "formleft";
+    const char* FormTop = "formtop";
+    // 0: the window is centred at its design size.
+    TSetting<int> FormWidth{"formwidth", 0};
+    const char* FormHeight = "formheight";
+    const char* Maximized = "Maximized";
+    const char* OpenAfterSave = "OpenAfterSave";
+    const char* SwitchPayeeMemo = "switchpayeedescription";
+    const char* ProcessAsIs = "nobodydetection";
+};
+constexpr TWindowSettings kSettings;
+
+std::string Read(const TSetting<const char*>& setting) {
+    return Storage().ReadString(setting.Key, setting.Default);
+}
+int Read(const TSetting<int>& setting) {
+    return Storage().ReadInteger(setting.Key, setting.Default);
+}
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 std::string S(const QString& s) {
     return s.toStdString();
-}
-
-// A labelled row of the right-hand option panel: label right-aligned in a fixed left part,
-// the control at least 130 wide on the right and widening with the panel, 24 high.
-QWidget* OptionRow(const QString& name, const QString& caption, QWidget* control,
-                   QLabel** labelOut = nullptr) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    row->setFixedHeight(24);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* label = new QLabel(caption);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFixedWidth(kOptionLabelWidth);
-    layout->addWidget(label);
-    if (control) {
-        control->setMinimumWidth(kOptionControlWidth);
-        layout->addWidget(control, 1);
-    }
-    if (labelOut) *labelOut = label;
-    return row;
-}
-
-QComboBox* Combo(const QString& name, const QStringList& items, int selected) {
-    auto* cb = new QComboBox;
-    cb->setObjectName(name);
-    cb->addItems(items);
-    cb->setCurrentIndex(items.isEmpty() ? -1 : selected);
-    return cb;
-}
-
-// A control of the window, made with its name.
-template <class W, class... Args>
-W* Named(const QString& name, Args&&... args) {
-    auto* w = new W(std::forward<Args>(args)...);
-    w->setObjectName(name);
-    return w;
-}
-
-QCheckBox* CheckBox(const QString& name, const QString& text, bool checked) {
-    auto* box = Named<QCheckBox>(name, text);
-    box->setChecked(checked);
-    return box;
-}
-
-// A 24-high row holding one check box at its right end.
-QWidget* CheckRow(const QString& name, QCheckBox* box) {
-    auto* row = Named<QWidget>(name);
-    row->setFixedHeight(24);
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addStretch(1);
-    l->addWidget(box);
-    return row;
 }
 
 // A one-line label that never asks for more width than it gets: the text is elided to fit,
@@ -228,238 +198,6 @@ TfmMain::~TfmMain() {
     FormDestroy();
 }
 
-void TfmMain::BuildLayout() {
-    resize(kDesignWidth, kDesignHeight);
-    // An explicit minimum: otherwise the layout's minimum, taken before the hidden controls
-    // are out of the count, would make a restored small window grow when it is shown.
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-
-    // Main menu.
-    // Mnemonics and the usual keys: Alt+F, Ctrl+O, Ctrl+S, F1.
-    MenuItem4 = menuBar()->addMenu("&File");
-    MenuItem4->setObjectName("MenuItem4");
-    MenuItem5 = MenuItem4->addAction("&Browse");
-    MenuItem5->setObjectName("MenuItem5");
-    MenuItem5->setShortcut(QKeySequence::Open);
-    MenuItem6 = MenuItem4->addAction("&Save");
-    MenuItem6->setObjectName("MenuItem6");
-    MenuItem6->setShortcut(QKeySequence::Save);
-    miExcelToIIF = MenuItem4->addAction("Convert Excel with IIF layout to IIF format...");
-    miExcelToIIF->setObjectName("miExcelToIIF");
-    MenuItem1 = menuBar()->addMenu("&Help");
-    MenuItem1->setObjectName("MenuItem1");
-    MenuItem2 = MenuItem1->addAction("&Online Help");
-    MenuItem2->setObjectName("MenuItem2");
-    MenuItem2->setShortcut(QKeySequence(Qt::Key_F1));
-
-    auto* central = new QWidget;
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    setCentralWidget(central);
-
-    // Top strip: file name and Browse.
-    Panel1 = Named<QWidget>("Panel1");
-    auto* topLayout = new QHBoxLayout(Panel1);
-    topLayout->setContentsMargins(8, 8, 8, 8);
-    topLayout->setSpacing(5);
-    edFileName = Named<QLineEdit>("edFileName");
-    btBrowse = Named<QPushButton>("btBrowse", "Browse");
-    btBrowse->setFixedWidth(93);
-    topLayout->addWidget(edFileName, 1);
-    topLayout->addWidget(btBrowse);
-    Panel1->setFixedHeight(25 + 2 * 8);  // height 25, margins 8
-    centralLayout->addWidget(Panel1);
-
-    // Below: the hidden left scroll box, its splitter, and the tabs.
-    Splitter1 = Named<QSplitter>("Splitter1", Qt::Horizontal);
-    centralLayout->addWidget(Splitter1, 1);
-
-    Scrollbox1 = Named<QScrollArea>("Scrollbox1");
-    Scrollbox1->setFixedWidth(209);
-    auto* leftContent = new QWidget;
-    auto* leftLayout = new QVBoxLayout(leftContent);
-    Scrollbox1->setWidget(leftContent);
-    Scrollbox1->setWidgetResizable(true);
-
-    paSourceCSVPDFDates = Named<QWidget>("paSourceCSVPDFDates");
-    {
-        auto* l = new QVBoxLayout(paSourceCSVPDFDates);
-        ckProcessAsIs = CheckBox("ckProcessAsIs", "Process as is", false);
-        l->addWidget(ckProcessAsIs);
-        cbInputDateFormat = Combo("cbInputDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-        l->addWidget(OptionRow("paInputDateFormat", "Dates are:", cbInputDateFormat));
-        edYear = Named<QSpinBox>("edYear");
-        l->addWidget(OptionRow("paYear", "Year is:", edYear));
-    }
-    leftLayout->addWidget(paSourceCSVPDFDates);
-    cbQIFDateFormat = Combo("cbQIFDateFormat", {"M/D/Y", "D/M/Y", "Y/M/D"}, 0);
-    paQIFDateFormat = OptionRow("paQIFDateFormat", "QIF Dates:", cbQIFDateFormat);
-    leftLayout->addWidget(paQIFDateFormat);
-    cbEncoding =
-        Combo("cbEncoding", {"Western (ANSI)", "UTF8", "Unicode", "Polish", "Hebrew", "Japanese"}, -1);
-    paEncoding = OptionRow("paEncoding", "Input Encoding:", cbEncoding);
-    leftLayout->addWidget(paEncoding);
-    PDFLibrary = Combo("PDFLibrary", {"M/D/Y", "D/M/Y", "Y/M/D"}, -1);
-    paPDFLibrary = OptionRow("paPDFLibrary", "PDF Library:", PDFLibrary);
-    leftLayout->addWidget(paPDFLibrary);
-    leftLayout->addStretch(1);
-    Splitter1->addWidget(Scrollbox1);
-
-    tcMain = Named<QTabWidget>("tcMain");
-    Splitter1->addWidget(tcMain);
-
-    // Transactions tab.
-    tsTransactions = Named<QWidget>("tsTransactions");
-    auto* txLayout = new QVBoxLayout(tsTransactions);
-    txLayout->setContentsMargins(0, 0, 0, 0);
-
-    Splitter2 = Named<QSplitter>("Splitter2", Qt::Horizontal);
-    Splitter2->setHandleWidth(5);
-    txLayout->addWidget(Splitter2, 1);
-
-    grTransactions = Named<QTableView>("grTransactions");
-    grTransactions->setMinimumWidth(20);
-    grTransactionsModel = new TTransactionGridModel(this);
-    grTransactions->setModel(grTransactionsModel);
-    grTransactions->setAlternatingRowColors(true);
-    grTransactions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grTransactions->setShowGrid(true);
-    grTransactions->setTabKeyNavigation(false);  // Tab leaves the grid; arrows walk the cells
-    grTransactions->horizontalHeader()->setSectionsClickable(true);
-    grTransactions->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // Uniform row heights: the view never measures rows, so a million rows stay cheap.
-    grTransactions->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grTransactions->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grTransactions->verticalHeader()->setVisible(false);
-    grTransactions->setWordWrap(false);
-    Splitter2->addWidget(grTransactions);
-
-    paOUT = Named<QWidget>("paOUT");
-    paOUT->setMinimumWidth(kOutPanelWidth);
-    paOUTLayout = new QVBoxLayout(paOUT);
-    paOUTLayout->setContentsMargins(0, 0, 0, 0);
-    paOUTLayout->setSpacing(0);
-    paOUTLayout->addStretch(1);  // the account mapping panel takes this place once made
-
-    cbOFXEncoding = Combo("cbOFXEncoding", {"Western (ANSI)", "UTF8", "Polish", "Hebrew", "Japanese"}, 0);
-    paOFXEncoding = OptionRow("paOFXEncoding", "Encoding:", cbOFXEncoding);
-    cbQIFTarget = Combo("cbQIFTarget", {}, -1);
-    cbQIFTarget->setMaxVisibleItems(12);
-    paQIFTarget = OptionRow("paQIFTarget", "QIF target:", cbQIFTarget);
-    cbQIFOutputDateFormat =
-        Combo("cbQIFOutputDateFormat",
-              {"MM/DD'YYYY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD", "DD/MMM/YYYY", "YYYY-MM-DD"}, 0);
-    paQIFOutputDates = OptionRow("paQIFOutputDates", "Date format:", cbQIFOutputDateFormat);
-    laQIFOutputDateFormat = Named<QLabel>("laQIFOutputDateFormat");
-    laQIFOutputDateFormat->setMinimumWidth(kOptionControlWidth);
-    static_cast<QHBoxLayout*>(paQIFOutputDates->layout())->addWidget(laQIFOutputDateFormat, 1);
-    laQIFOutputDateFormat->hide();
-    ckOpenAfterSave = CheckBox("ckOpenAfterSave", "Open after save", true);
-    paOpenAfterSave = CheckRow("paOpenAfterSave", ckOpenAfterSave);
-
-    // Hidden option rows (kept for the settings they carry).
-    cbCurrency = Combo("cbCurrency", {}, -1);
-    paCurrency = OptionRow("paCurrency", "Currency:", cbCurrency);
-    edOFXBalance = Named<QLineEdit>("edOFXBalance", "0.00");
-    paOFXBalance = OptionRow("paOFXBalance", "Balance:", edOFXBalance);
-    edOFXBankID = Named<QLineEdit>("edOFXBankID");
-    paOFXBankID = OptionRow("paOFXBankID", "Bank ID:", edOFXBankID);
-    paINTUBID = Named<QWidget>("paINTUBID");
-    {
-        auto* l = new QHBoxLayout(paINTUBID);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new QLabel("INTU.BID:"));
-        edINTUBID = Named<QLineEdit>("edINTUBID", "3000");
-        btINTUBIDUS = Named<QPushButton>("btINTUBIDUS", "US");
-        btINTUBIDCanada = Named<QPushButton>("btINTUBIDCanada", "Canada");
-        l->addWidget(edINTUBID);
-        l->addWidget(btINTUBIDUS);
-        l->addWidget(btINTUBIDCanada);
-    }
-    cbOFXVersion = Combo("cbOFXVersion", {"Regular OFX", "QB Online", "YNAB", "iBank"}, -1);
-    paOFXVersion = OptionRow("paOFXVersion", "OFX target:", cbOFXVersion);
-    cbOutputCSVDateFormat =
-        Combo("cbOutputCSVDateFormat", {"YYYY-MM-DD", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY/MM/DD"}, 0);
-    paCSVDateFormat = OptionRow("paCSVDateFormat", "Output Dates:", cbOutputCSVDateFormat);
-    ckSwitchPayeeMemo = CheckBox("ckSwitchPayeeMemo", "Switch Payee and Memo", false);
-    paSwitchPayeeMemo = CheckRow("paSwitchPayeeMemo", ckSwitchPayeeMemo);
-    ckRegenerateReferences = CheckBox("ckRegenerateReferences", "Regenerate References", true);
-    paRegenerateReferences = CheckRow("paRegenerateReferences", ckRegenerateReferences);
-    ckDeterministicReferences = CheckBox("ckDeterministicReferences", "Deterministic references", false);
-    paDeterministicReferences = CheckRow("paDeterministicReferences", ckDeterministicReferences);
-    ckOFXDuplicatePayeeMemo = CheckBox("ckOFXDuplicatePayeeMemo", "Copy missing payee/memo", true);
-    paOFXDuplicatePayeeMemo = CheckRow("paOFXDuplicatePayeeMemo", ckOFXDuplicatePayeeMemo);
-    rgCSVTarget = Named<QGroupBox>("rgCSVTarget");
-    {
-        auto* l = new QVBoxLayout(rgCSVTarget);
-        l->addWidget(new QRadioButton("Regular CSV"));
-    }
-
-    for (QWidget* w :
-         {paOFXEncoding, paQIFTarget, paQIFOutputDates, paOpenAfterSave, paCurrency, paOFXBalance,
-          paOFXBankID, paINTUBID, paOFXVersion, paCSVDateFormat, paSwitchPayeeMemo, paRegenerateReferences,
-          paDeterministicReferences, paOFXDuplicatePayeeMemo, static_cast<QWidget*>(rgCSVTarget)})
-        paOUTLayout->addWidget(w);
-    Splitter2->addWidget(paOUT);
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
-    Splitter2->setCollapsible(0, false);
-    Splitter2->setCollapsible(1, false);
-    // The panel starts at its design width; the grid takes the rest, and the splitter moves.
-    Splitter2->setSizes({kDesignWidth - kOutPanelWidth, kOutPanelWidth});
-
-    paBottomButtons = Named<QWidget>("paBottomButtons");
-    {
-        auto* l = new QHBoxLayout(paBottomButtons);
-        l->setContentsMargins(8, 8, 8, 8);
-        btChangeAmountSign = Named<QPushButton>("btChangeAmountSign", "Change amount sign");
-        btChangeAmountSign->setFixedWidth(139);
-        laProgress = Named<QLabel>("laProgress", "    ");
-        laProgress->setFixedWidth(120);
-        laProgress->setContentsMargins(4, 0, 0, 0);
-        btSave = Named<QPushButton>("btSave", "Convert");
-        btSave->setFixedWidth(75);
-        btSave->setDefault(true);
-        btSave->setAutoDefault(true);
-        l->addWidget(btChangeAmountSign);
-        l->addWidget(laProgress);
-        l->addStretch(1);
-        l->addWidget(btSave);
-        paBottomButtons->setFixedHeight(23 + 2 * 8);  // height 23, margins 8
-    }
-    txLayout->addWidget(paBottomButtons);
-    tcMain->addTab(tsTransactions, "Transactions");
-
-    // Source tab.
-    tsSource = Named<QWidget>("tsSource");
-    {
-        auto* l = new QVBoxLayout(tsSource);
-        l->setContentsMargins(0, 0, 0, 0);
-        meSource = Named<QPlainTextEdit>("meSource");
-        meSource->setFont(QFont("Courier New"));
-        meSource->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        meSource->setReadOnly(false);
-        l->addWidget(meSource);
-    }
-    tcMain->addTab(tsSource, "Source");
-
-    // Issues tab: exists but is never shown.
-    tsIssues = Named<QWidget>("tsIssues");
-    {
-        auto* l = new QVBoxLayout(tsIssues);
-        meIssues = Named<QPlainTextEdit>("meIssues");
-        l->addWidget(meIssues);
-    }
-    tcMain->addTab(tsIssues, "Issues");
-    tcMain->setCurrentIndex(0);
-
-    UpdateTabOrder();
-
-    OpenDialog1.Title = "Please select a bank file to convert";
-    SaveDialog1.Title = "Please select folder and filename to save";
-}
-
 // ---------------------------------------------------------------- creation
 
 void TfmMain::FormCreate() {
@@ -512,14 +250,13 @@ void TfmMain::FormCreate() {
     }
     cbQIFTarget->setCurrentIndex(2);
     cbQIFTargetChange();
-    const int storedTarget =
-        cbQIFTarget->findText(Q(Storage().ReadString("FileTarget", "")), Qt::MatchExactly);
+    const int storedTarget = cbQIFTarget->findText(Q(Read(kSettings.FileTarget)), Qt::MatchExactly);
     if (storedTarget >= 0 && storedTarget != cbQIFTarget->currentIndex()) {
         cbQIFTarget->setCurrentIndex(storedTarget);
         cbQIFTargetChange();
     }
     const int storedFormat =
-        cbQIFOutputDateFormat->findText(Q(Storage().ReadString("outputqifdateformat", "")), Qt::MatchExactly);
+        cbQIFOutputDateFormat->findText(Q(Read(kSettings.OutputDateFormat)), Qt::MatchExactly);
     cbQIFOutputDateFormat->setCurrentIndex(storedFormat >= 0 ? storedFormat : 0);
 
     for (QWidget* w : {paQIFDateFormat, paOFXVersion, paOFXBankID, paINTUBID, paCurrency,
@@ -527,21 +264,21 @@ void TfmMain::FormCreate() {
         w->hide();
     Splitter1->handle(1)->hide();
 
-    const std::string loadPath = Storage().ReadString("loadpath", "");
+    const std::string loadPath = Read(kSettings.LoadPath);
     if (loadPath.empty()) {
         OpenDialog1.InitialDir = GetDownloadsFolder();
     } else {
         OpenDialog1.InitialDir = platform::ExtractFileDir(loadPath);
         OpenDialog1.FileName = platform::ExtractFileName(loadPath);
     }
-    const std::string savePath = Storage().ReadString("savepath", "");
+    const std::string savePath = Read(kSettings.SavePath);
     SaveDialog1.InitialDir = platform::ExtractFileDir(savePath);
     SaveDialog1.FileName = platform::ExtractFileName(savePath);
 
-    ckOpenAfterSave->setChecked(Storage().ReadBoolean("OpenAfterSave", ckOpenAfterSave->isChecked()));
-    ckProcessAsIs->setChecked(Storage().ReadBoolean("nobodydetection", ckProcessAsIs->isChecked()));
+    ckOpenAfterSave->setChecked(Storage().ReadBoolean(kSettings.OpenAfterSave, ckOpenAfterSave->isChecked()));
+    ckProcessAsIs->setChecked(Storage().ReadBoolean(kSettings.ProcessAsIs, ckProcessAsIs->isChecked()));
     ckSwitchPayeeMemo->setChecked(
-        Storage().ReadBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked()));
+        Storage().ReadBoolean(kSettings.SwitchPayeeMemo, ckSwitchPayeeMemo->isChecked()));
 
     paEncoding->hide();
     RestoreGeometry();
@@ -554,14 +291,14 @@ void TfmMain::RestoreGeometry() {
     // The window's own geometry (without the frame) is stored and restored, so closing and
     // opening again puts the window exactly where it was.
     const QRect current = geometry();
-    const int width = Storage().ReadInteger("formwidth", 0);
+    const int width = Read(kSettings.FormWidth);
     QRect wanted(current.x(), current.y(), kDesignWidth, kDesignHeight);
     bool centre = width == 0;
     if (!centre) {
         wanted.setWidth(width);
-        wanted.setHeight(Storage().ReadInteger("formheight", current.height()));
-        wanted.moveLeft(Storage().ReadInteger("formleft", current.x()));
-        wanted.moveTop(Storage().ReadInteger("formtop", current.y()));
+        wanted.setHeight(Storage().ReadInteger(kSettings.FormHeight, current.height()));
+        wanted.moveLeft(Storage().ReadInteger(kSettings.FormLeft, current.x()));
+        wanted.moveTop(Storage().ReadInteger(kSettings.FormTop, current.y()));
         // A place left behind by an unplugged monitor: centre instead of opening out of sight.
         centre = true;
         for (QScreen* screen : QGuiApplication::screens())
@@ -577,40 +314,8 @@ void TfmMain::RestoreGeometry() {
     } else {
         setGeometry(wanted);
     }
-    if (Storage().ReadBoolean("Maximized", isMaximized()))
+    if (Storage().ReadBoolean(kSettings.Maximized, isMaximized()))
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TfmMain::WireHandlers() {
-    connect(edYear, &QSpinBox::valueChanged, this, [this] { Guarded([this] { edYearChange(); }); });
-    connect(ckProcessAsIs, &QCheckBox::clicked, this, [this] { Guarded([this] { ckProcessAsIsClick(); }); });
-    connect(PDFLibrary, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { PDFLibraryChange(); }); });
-    connect(ckSwitchPayeeMemo, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckDeterministicReferences, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckSwitchPayeeMemoChange(); }); });
-    connect(ckOFXDuplicatePayeeMemo, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { ckOFXDuplicatePayeeMemoChange(); }); });
-    connect(btINTUBIDUS, &QPushButton::clicked, this, [this] { Guarded([this] { btINTUBIDUSClick(); }); });
-    connect(btINTUBIDCanada, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btINTUBIDCanadaClick(); }); });
-    connect(MenuItem2, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
-    connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
-    connect(cbQIFTarget, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbQIFTargetChange(); }); });
-    connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
-    connect(MenuItem5, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
-    connect(btSave, &QPushButton::clicked, this, [this] { Guarded([this] { btSaveClick(); }); });
-    connect(MenuItem6, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
-    connect(btChangeAmountSign, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btChangeAmountSignClick(); }); });
-    connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbEncodingChange(); }); });
-    connect(cbEncoding, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbEncodingChange(); }); });
-    connect(cbInputDateFormat, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { cbInputDateFormatChange(); }); });
 }
 
 // The window's default button: Return and Enter that the focused control leaves unused
@@ -743,20 +448,21 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 void TfmMain::FormCloseQuery(bool& CanClose) {
     CanClose = true;
     TStorage& st = Storage();
-    st.WriteString("loadpath", OpenDialog1.FileName);
-    st.WriteString("savepath", SaveDialog1.FileName);
-    if (cbQIFTarget->currentIndex() >= 0) st.WriteString("FileTarget", S(cbQIFTarget->currentText()));
+    st.WriteString(kSettings.LoadPath.Key, OpenDialog1.FileName);
+    st.WriteString(kSettings.SavePath.Key, SaveDialog1.FileName);
+    if (cbQIFTarget->currentIndex() >= 0)
+        st.WriteString(kSettings.FileTarget.Key, S(cbQIFTarget->currentText()));
     if (cbQIFOutputDateFormat->currentIndex() >= 0)
-        st.WriteString("outputqifdateformat", S(cbQIFOutputDateFormat->currentText()));
+        st.WriteString(kSettings.OutputDateFormat.Key, S(cbQIFOutputDateFormat->currentText()));
     const QRect g = geometry();
-    st.WriteInteger("formleft", g.x());
-    st.WriteInteger("formtop", g.y());
-    st.WriteInteger("formwidth", g.width());
-    st.WriteInteger("formheight", g.height());
-    st.WriteBoolean("Maximized", isMaximized());
-    st.WriteBoolean("OpenAfterSave", ckOpenAfterSave->isChecked());
-    st.WriteBoolean("switchpayeedescription", ckSwitchPayeeMemo->isChecked());
-    st.WriteBoolean("nobodydetection", ckProcessAsIs->isChecked());
+    st.WriteInteger(kSettings.FormLeft, g.x());
+    st.WriteInteger(kSettings.FormTop, g.y());
+    st.WriteInteger(kSettings.FormWidth.Key, g.width());
+    st.WriteInteger(kSettings.FormHeight, g.height());
+    st.WriteBoolean(kSettings.Maximized, isMaximized());
+    st.WriteBoolean(kSettings.OpenAfterSave, ckOpenAfterSave->isChecked());
+    st.WriteBoolean(kSettings.SwitchPayeeMemo, ckSwitchPayeeMemo->isChecked());
+    st.WriteBoolean(kSettings.ProcessAsIs, ckProcessAsIs->isChecked());
     st.Flush();
 }
 
@@ -840,51 +546,10 @@ void TfmMain::UpdateAccountMapping() {
         contentLayout->insertWidget(contentLayout->count() - 1, panel);
         accountMappingLayouts.push_back(panel);
 
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, edit] { Guarded([this, edit] { edQIFAccountMappingChange(edit); }); });
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, combo] { Guarded([this, combo] { AccountTypeMappingChange(combo); }); });
+        Wire(edit, &QLineEdit::textChanged, [this, edit] { edQIFAccountMappingChange(edit); });
+        Wire(combo, &QComboBox::currentIndexChanged, [this, combo] { AccountTypeMappingChange(combo); });
     }
     UpdateTabOrder();
-}
-
-// Tab follows the layout: file name, Browse, grid, each mapping row's name and type, the
-// options top to bottom, then the bottom buttons.
-void TfmMain::UpdateTabOrder() {
-    std::vector<QWidget*> chain{edFileName, btBrowse, grTransactions};
-    for (QWidget* panel : accountMappingLayouts) {
-        chain.push_back(panel->findChild<QLineEdit*>());
-        chain.push_back(panel->findChild<QComboBox*>());
-    }
-    for (QWidget* w : {static_cast<QWidget*>(cbOFXEncoding), static_cast<QWidget*>(cbQIFTarget),
-                       static_cast<QWidget*>(cbQIFOutputDateFormat), static_cast<QWidget*>(ckOpenAfterSave),
-                       static_cast<QWidget*>(btChangeAmountSign), static_cast<QWidget*>(btSave)})
-        chain.push_back(w);
-    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
-}
-
-// The mapping panel: a vertical scroll box in the free top part of paOUT, headed by
-// "Map Account Names:". Made with the first row and kept for the rest of the run.
-void TfmMain::MakeScrollboxMap() {
-    auto* area = Named<QScrollArea>("ScrollboxMap");
-    area->setWidgetResizable(true);
-    area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the rows' controls, not the frame
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    AccountMappingLabel = Named<QLabel>("AccountMappingLabel", "Map Account Names:");
-    AccountMappingLabel->setAlignment(Qt::AlignCenter);
-    AccountMappingLabel->setContentsMargins(4, 4, 8, 0);  // padding 4, right margin 4
-    contentLayout->addWidget(AccountMappingLabel);
-    contentLayout->addStretch(1);
-    area->setWidget(content);
-    // The stretch at the top of the panel gives way to the mapping panel.
-    delete paOUTLayout->takeAt(0);
-    paOUTLayout->insertWidget(0, area, 1);
-    ScrollboxMap = area;
 }
 
 void TfmMain::DeleteMappingRows() {
@@ -1011,6 +676,8 @@ void TfmMain::LoadFile(const std::string& aFileName) {
         grTransactionsModel->SetRowCount(static_cast<int>(transactions().Count()));
         UpdateAccountMapping();
     }
+    // Shown over what was read: the file ends inside a statement.
+    if (!result.Notice.empty()) MesBox(result.Notice, 64, "");
     SetStatusBar("");
 }
 
@@ -1044,21 +711,17 @@ void TfmMain::ClearListView() {
     DeleteMappingRows();
 }
 
-void TfmMain::ChangeDateFormat() {
-    const int next = (cbQIFDateFormat->currentIndex() + 1) % cbQIFDateFormat->count();
-    cbQIFDateFormat->setCurrentIndex(next);
-    ClearListView();
-}
-
 void TfmMain::PopulateMoreTransactionDetails() {
     FConversion->PopulateMoreTransactionDetails();
 }
 
 // Reads the last load again under the new encoding: every file of it, in its order. A name
-// typed into edFileName since then comes back alone.
+// typed into edFileName since then comes back alone. The accounts that come back keep the
+// names typed and the types chosen in their mapping rows.
 void TfmMain::cbEncodingChange() {
     const std::string name = S(edFileName->text());
     if (name.empty()) return;
+    const TAccountMapping::TKeptChoices kept(FConversion->Mapping());
     if (!OpenDialog1.Files.empty() && OpenDialog1.Files.back() == name)
         LoadFiles(OpenDialog1.Files);
     else

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class QAction;
@@ -206,7 +207,6 @@ class TfmMain : public QMainWindow {
     void LoadFiles(const std::vector<std::string>& files);
     void LoadSelectedFile(const std::string& aFileName);
     void ClearListView();
-    void ChangeDateFormat();
     void PopulateMoreTransactionDetails();
     void cbEncodingChange();
     void cbInputDateFormatChange();
@@ -241,9 +241,39 @@ class TfmMain : public QMainWindow {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The window's design size: client area 812 by 584.
+    static constexpr int kDesignWidth = 812;
+    static constexpr int kDesignHeight = 584;
+
     // Runs an event handler; an error that escapes it is shown, never fatal.
     void Guarded(const std::function<void()>& handler);
+    // Runs `handler` (a method of the window, or a call without arguments) on every
+    // `signal` of `sender`, guarded; the signal's arguments are not passed on.
+    template <class Sender, class Signal, class Handler>
+    void Wire(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] {
+            Guarded([this, &handler] {
+                if constexpr (std::is_member_function_pointer_v<Handler>)
+                    (this->*handler)();
+                else
+                    handler();
+            });
+        });
+    }
+
+    // The layout (fm_form_main_layout.cpp): one builder per panel, each making its controls.
     void BuildLayout();
+    void BuildMainMenu();
+    QWidget* BuildTopStrip();
+    QWidget* BuildLeftPanel();
+    QWidget* BuildTransactionsTab();
+    QWidget* BuildGrid();
+    QWidget* BuildOutPanel();
+    void BuildOptionRows();
+    void BuildHiddenOptionRows();
+    QWidget* BuildBottomButtons();
+    QWidget* BuildSourceTab();
+    QWidget* BuildIssuesTab();
     void WireHandlers();
     void RestoreGeometry();
 

@@ -26,12 +26,14 @@ inline double SecondsSince(ToolClock::time_point start) {
 }
 
 // Loads `path` into `conversion` and sets `seconds` to the time it took; false, with the
-// reason on stderr after `tool`'s name, when nothing could be read.
+// reason on stderr after `tool`'s name, when nothing could be read. A notice of the reading
+// (a statement cut short) goes to stderr as the window would show it; loading goes on.
 inline bool LoadStatement(TConversion& conversion, const std::string& path, const char* tool,
                           double& seconds) {
     const auto start = ToolClock::now();
     const TLoadResult load = conversion.LoadFile(path);
     seconds = SecondsSince(start);
+    if (!load.Notice.empty()) std::fprintf(stderr, "%s\n", load.Notice.c_str());
     if (load.Status == TLoadStatus::Ok) return true;
     std::fprintf(stderr, "%s: cannot read %s: %s\n", tool, path.c_str(),
                  load.Message.empty() ? "the file cannot be read" : load.Message.c_str());

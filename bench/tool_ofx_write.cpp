@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,8 +117,9 @@ int Run(int argc, char** argv) {
     const std::string bytes = EncodeOFXDocument(lines);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    if (!platform::WriteFileAtomic(o.output, bytes)) {
-        std::fprintf(stderr, "ofx_write: cannot write %s\n", o.output.c_str());
+    int error = 0;
+    if (!platform::WriteFileAtomic(o.output, bytes, &error)) {
+        std::fprintf(stderr, "ofx_write: cannot write %s: %s\n", o.output.c_str(), std::strerror(error));
         return 1;
     }
     if (withoutAccount > 0)

@@ -12,6 +12,7 @@
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
 #include "engine/OFXTagTable.h"
+#include "platform/ByteScan.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -58,11 +59,15 @@ class TOFXReading {
                 const TImportItemCallback& view)
         : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
 
-    int Run() {
+    int Run(TReadReport* report) {
         FLoad(0, 0);
         try {
+            bool stopped = false;
             while (FTokens.HasInput()) {
-                if (!FLoad(1, FKept)) break;
+                if (!FLoad(1, FKept)) {
+                    stopped = true;
+                    break;
+                }
                 FHandleAgain = false;
                 FTokens.Advance();
                 if (FTokens.TokenReady()) {
@@ -70,6 +75,7 @@ class TOFXReading {
                     if (!FHandleAgain) FTokens.Release();
                 }
             }
+            if (report) report->StatementCutShort = !stopped && EndsInsideStatement();
             Deliver();
         } catch (...) {
             FinalSteps();
@@ -82,9 +88,13 @@ class TOFXReading {
   private:
     void Dispatch(std::string_view tag, std::string_view value) {
         const TagInfo& info = FTags.Classify(tag);
+        // A text is kept as the bank meant it: "&amp;" decoded, once, here. A value without
+        // "&" costs one short scan; dates and numbers are not looked at.
+        if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))
+            value = Decoded(value);
         if (info.fieldOnly) {  // the usual tag: a field of a transaction, or one this reader ignores
             if (FInStatement) {
-                if (FInTransaction && info.field != fNone) KeepField(info.field, value);
+                if (FInTransaction && info.field != fNone) FFields[info.field].assign(value);
             } else {
                 DropCurrentIfEmpty();
             }
@@ -97,6 +107,11 @@ class TOFXReading {
             TransactionTag(info, tag, value);
         }
         if (!FInStatement) DropCurrentIfEmpty();
+    }
+
+    [[gnu::noinline]] std::string_view Decoded(std::string_view value) {
+        AssignSpecialCharactersConverted(value, FDecoded);
+        return FDecoded;
     }
 
     // ---------------------------------------------------------------- security list
@@ -176,14 +191,35 @@ class TOFXReading {
                     FInCardDest = FInBankDest = false;
                 }
                 FInLedgerBal = false;
+                FClosingSeen = true;
+                break;
+            case StmtTag::ListEnd:
+            case StmtTag::FileEnd:
+                FClosingSeen = FClosingSeen || Closes(info);
                 break;
             case StmtTag::None:
                 break;
         }
     }
 
+    // A closing tag of the open statement or of the whole file.
+    bool Closes(const TagInfo& info) const {
+        return info.stmt == StmtTag::End || info.stmt == StmtTag::FileEnd ||
+               (info.stmt == StmtTag::ListEnd && FStatementFromList);
+    }
+
+    // At the end of the text: a statement is still open, and neither its closing tag nor
+    // the file's was seen (the last tag, which is never dispatched, counts as seen).
+    bool EndsInsideStatement() {
+        if (!FInStatement || FClosingSeen) return false;
+        const std::string_view last = FTokens.HeldTag();
+        return last.empty() || !Closes(FTags.Classify(last));
+    }
+
     void OpenStatement(StmtTag kind) {
         FInStatement = true;
+        FClosingSeen = false;
+        FStatementFromList = kind == StmtTag::BankTranList;
         FInBankDest = false;
         TParsedAccount* a = NewAccount();
         switch (kind) {
@@ -347,17 +383,8 @@ class TOFXReading {
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            KeepField(info.field, value);
+            FFields[info.field].assign(value);
         }
-    }
-
-    // A field tag's value, as the transaction will take it (the one place a value is finished).
-    void KeepField(Field f, std::string_view value) {
-        std::string& field = FFields[f];
-        if (f == fPayee || f == fMemo)
-            AssignSpecialCharactersConverted(value, field);
-        else
-            field.assign(value);
     }
 
     void CompleteTransaction() {
@@ -442,6 +469,9 @@ class TOFXReading {
     std::string FSecId, FSecIdType, FSecName, FSecTicker;
 
     bool FInStatement = false, FInCardDest = false, FInBankDest = false, FInLedgerBal = false;
+    // Since the statement opened, its closing tag or the file's was seen; it opened at a
+    // transaction list (whose end then closes it for that purpose).
+    bool FClosingSeen = false, FStatementFromList = false;
     TParsedAccount* FCurrent = nullptr;
     std::vector<TParsedAccount*> FAccounts;  // this reading's, in creation order; not owned
     int FKept = 0;
@@ -449,6 +479,7 @@ class TOFXReading {
     bool FInTransaction = false;
     std::string FAction;
     std::array<std::string, kFieldCount> FFields;
+    std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 
 void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {
@@ -486,25 +517,27 @@ int MillisecondsOf(std::string_view fraction) {
 // ------------------------------------------------------------------ TOFXParser
 
 int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::string& filename,
-                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                             const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                             TReadReport* report) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback);
+    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback, report);
 }
 
 int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback) {
+                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                           TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
-    return reading.Run();
+    return reading.Run(report);
 }
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback) {
+                          const TImportItemCallback& ViewCallback, TReadReport* report) {
     RequireCallbacks(LoadCallback, ViewCallback);
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok)
         throw std::runtime_error("Could not load file " + filename);
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback);
+    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, report);
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {

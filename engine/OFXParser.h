@@ -27,18 +27,21 @@ class TOFXParser : public TOFXParserWriter {
     // delivered transaction (False skips the rest of that account); (2,0) at the end.
     // Both callbacks must be assigned (std::invalid_argument otherwise). An exception from
     // a callback passes to the caller after the final steps ran.
-    // Returns the number of transactions kept, delivered or not.
+    // Returns the number of transactions kept, delivered or not. `report`, when given, tells
+    // whether the text ended inside a statement (not when the load callback stopped it).
     static int ParseStrings(const std::vector<std::string>& list, const std::string& filename,
-                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+                            const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                            TReadReport* report = nullptr);
     // The same over lines taken one by one (those of a loaded platform::TextFile): the one
     // reading path, which the other entry points feed.
     static int ParseLines(platform::LineCursor lines, const std::string& filename,
-                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                          TReadReport* report = nullptr);
 
     // Loads the file as UTF-8, else (nothing loaded) in the ANSI code page, then reads it.
     // Throws std::runtime_error when the file cannot be read at all.
     static int ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
-                         const TImportItemCallback& ViewCallback);
+                         const TImportItemCallback& ViewCallback, TReadReport* report = nullptr);
 
     // "YYYYMMDDHHMMSS.XXX[offset:TZ]" (any tail may be missing) as a local day count;
     // the zone is ignored. 0 when the text names no valid moment.
@@ -46,7 +49,7 @@ class TOFXParser : public TOFXParserWriter {
 };
 
 // Every "&amp;" (any letter case) becomes "&", in one left-to-right pass; nothing else
-// is decoded.
+// is decoded. The reader applies it to every value it keeps.
 std::string ConvertSpecialCharacters(const std::string& s);
 
 }  // namespace tessaline

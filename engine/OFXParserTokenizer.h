@@ -71,6 +71,8 @@ class TOFXTokenizer {
     void Release() { FTagHeld = FValueHeld = false; }
 
     bool StartFound() const { return FStartFound; }
+    // A tag still waiting for its value (at the end of the input, the last tag), else empty.
+    std::string_view HeldTag() const { return FTagHeld && !FValueHeld ? FTagView : std::string_view(); }
 
   private:
     // The pending text is FHead followed by FTail; positions count from FHead's start.

@@ -92,13 +92,9 @@ constexpr KindNames kCardNames = {"CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS
 constexpr KindNames kInvestmentNames = {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVSTMTRS", "INVACCTFROM",
                                         "INVTRANLIST"};
 
-constexpr uint8_t kCardKind = 2;
-constexpr uint8_t kInvestmentKind = 4;
-
-uint8_t AccountKind(const TParsedAccount* A) {
-    if (A->AccountType() != 0) return A->AccountType();
-    return TParsedAccount::GetAccountType(ofxwriter_detail::Settings().DefaultAccountType);
-}
+using ofxwriter_detail::AccountKind;
+using ofxwriter_detail::kCardKind;
+using ofxwriter_detail::kInvestmentKind;
 
 const KindNames& NamesOf(uint8_t kind) {
     if (kind == kCardKind) return kCardNames;
@@ -144,15 +140,22 @@ TDocumentReferences& DocumentReferences() {
     return references;
 }
 
-// The value as it may stand on a line: line breaks as blanks, markup characters as entities.
+uint8_t AccountKind(const TParsedAccount* A) {
+    if (A != nullptr && A->AccountType() != 0) return A->AccountType();
+    return TParsedAccount::GetAccountType(Settings().DefaultAccountType);
+}
+
+// The value as it may stand on a line: control characters (line breaks, and any other C0
+// character or DEL, which readers refuse as markup) as blanks, markup characters as entities.
 void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles) {
     for (char c : v) {
         if (dropAngles && (c == '<' || c == '>')) continue;
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            out += ' ';
+            continue;
+        }
         switch (c) {
-            case '\r':
-            case '\n':
-                out += ' ';
-                break;
             case '&':
                 out += "&amp;";
                 break;

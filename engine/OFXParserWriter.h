@@ -10,10 +10,12 @@
 // Settings are class-level (one configuration per process) and changed through the Set...
 // operations; the engine's start puts them back to their load values.
 //
-// Invariants of the output: no value ever breaks its line (each CR and LF inside a value is
-// written as a blank), and no value can read back as markup ("&", "<", ">" in leaves and in
-// the security lines are written as entities; payee and memo turn "&" into a blank). Within
-// one document a generated deterministic reference is never written twice.
+// Invariants of the output: no value ever breaks its line or holds a control character
+// (each C0 character and DEL inside a value is written as a blank), and no value can read
+// back as markup ("&", "<", ">" in leaves and in the security lines are written as
+// entities; payee and memo turn "&" into a blank). Within one document a generated
+// deterministic reference is never written twice. A record of an investment account is a
+// bank transaction of its cash sub-account (INVBANKTRAN), the only place OFX allows one.
 //
 // Cost: linear in the text written; the lines live in one growing buffer, no string per line.
 #pragma once
@@ -148,13 +150,15 @@ class TOFXParserWriter {
     // Under "Western": 7-bit ASCII ("?" for the rest) and control characters as blanks.
     static std::string NormalizeASCII(const std::string& s);
 
-    // One record per transaction, or one per part of a split transaction. Writes back the
+    // One record per transaction, or one per part of a split transaction; in an investment
+    // account each is wrapped in <INVBANKTRAN> with <SUBACCTFUND>CASH. Writes back the
     // cleaned check number, and date, payee and memo of split parts.
     static void AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T);
     // One record leaf: trimmed, "<" and ">" removed, then AddOFXTag.
     static void TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType,
                                      const std::string& OFXValue);
     // The SECLIST message set: every security of the registry as a mutual fund of type OTHER.
+    // Its leaves are written even when empty; CloseAllTags closes them too.
     static void OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistry& LSecurities);
     // "BUY..." gives "BUY", "SELL..." gives "SELL", else the text upper-cased and trimmed.
     static std::string GetInvestmentAction(const std::string& RawAction);

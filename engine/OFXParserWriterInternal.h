@@ -13,11 +13,18 @@ namespace tessaline::ofxwriter_detail {
 
 TOFXWriterSettings& Settings();
 
+constexpr uint8_t kCardKind = 2;
+constexpr uint8_t kInvestmentKind = 4;
+// The kind of account a block is written as: its type code, else (0, or no account) the
+// code the setting DefaultAccountType names.
+uint8_t AccountKind(const TParsedAccount* A);
+
 // Deterministic references written in the current document: digest -> times written.
 using TDocumentReferences = std::unordered_map<uint32_t, uint32_t>;
 TDocumentReferences& DocumentReferences();
 
-// Appends a value as it may stand on a line: CR and LF as blanks, "&", "<", ">" as entities.
+// Appends a value as it may stand on a line: control characters (C0 and DEL) as blanks,
+// "&", "<", ">" as entities.
 void AppendLeafValue(std::string& out, std::string_view v, bool dropAngles = false);
 // One leaf line: the value trimmed (and, for record leaves, without "<" and ">"); an empty
 // value writes nothing; the closing tag under CloseAllTags or when asked.

@@ -14,9 +14,9 @@ namespace tessaline {
 
 namespace {
 
+using ofxwriter_detail::kCardKind;
 using ofxwriter_detail::Settings;
 
-constexpr uint8_t kCardKind = 2;
 constexpr size_t kNameLength = 32;
 constexpr size_t kLongNameLength = 255;  // YNAB names; also the first cut under "Western"
 constexpr size_t kCheckNumLength = 12;
@@ -69,9 +69,11 @@ std::string TimeStampReference() {
            platform::IntToStr(RowCounter());
 }
 
-void AddRecord(TOFXLines& L, TParsedTransaction* T) {
+// One record; in an investment account's list, as a bank transaction of its cash sub-account.
+void AddRecord(TOFXLines& L, TParsedTransaction* T, bool investment) {
     const TOFXWriterSettings& S = Settings();
     const double amount = T->SplitPart() ? T->SplitAmount() : T->Amount();
+    if (investment) L.Add("<INVBANKTRAN>");
     L.Add("<STMTTRN>");
 
     bool isCheck = !T->CheckNum().empty() && T->GetAccountType() != kCardKind;
@@ -130,13 +132,16 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T) {
         Leaf(L, "<NAME>", payee);
     Leaf(L, "<MEMO>", memo);
     L.Add("</STMTTRN>");
+    if (investment) {
+        TOFXParserWriter::AddOFXTag(L, "<SUBACCTFUND>", "CASH", false);
+        L.Add("</INVBANKTRAN>");
+    }
 }
 
-}  // namespace
-
-void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T) {
+// The record of T, or those of its parts; the parts stand in T's account's list.
+void AddRecords(TOFXLines& OFXLines, TParsedTransaction* T, bool investment) {
     if (!(T->SplitParent() && Settings().SplitTransactionsSeparate)) {
-        AddRecord(OFXLines, T);
+        AddRecord(OFXLines, T, investment);
         return;
     }
     // A copy of the part list: writing a part must not disturb the walk.
@@ -148,8 +153,15 @@ void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T
             P->SetMemo(P->RawCategory().empty()
                            ? std::string(T->Memo())
                            : std::string(P->RawCategory()) + " - " + std::string(T->Memo()));
-        if (P->SplitAmount() != 0) AddTransaction(OFXLines, P);
+        if (P->SplitAmount() != 0) AddRecords(OFXLines, P, investment);
     }
+}
+
+}  // namespace
+
+void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T) {
+    AddRecords(OFXLines, T,
+               ofxwriter_detail::AccountKind(T->GetAccount()) == ofxwriter_detail::kInvestmentKind);
 }
 
 void TOFXParserWriter::TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType,
@@ -161,10 +173,13 @@ void TOFXParserWriter::OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistr
     TOFXLines& L = OFXLines;
     L.Add("<SECLISTMSGSRSV1>");
     L.Add("<SECLIST>");
+    // A leaf even when empty, untrimmed; closed under CloseAllTags like every other leaf.
+    const bool close = Settings().CloseAllTags;
     std::string line;
     auto addLine = [&](std::string_view tag, std::string_view value) {
         line.assign(tag);
         ofxwriter_detail::AppendLeafValue(line, value);
+        if (close) line.append("</").append(tag.substr(1));
         L.Add(line);
     };
     for (size_t i = 0; i < LSecurities.Count(); ++i) {
@@ -179,7 +194,7 @@ void TOFXParserWriter::OFXSecurities(TOFXLines& OFXLines, const TSecurityRegistr
         addLine("<SECNAME>", platform::LeftChars(s->Name, kSecurityNameLength));
         if (!s->Ticker.empty()) addLine("<TICKER>", s->Ticker);
         L.Add("</SECINFO>");
-        L.Add("<MFTYPE>OTHER");
+        addLine("<MFTYPE>", "OTHER");
         L.Add("</MFINFO>");
     }
     L.Add("</SECLIST>");

@@ -63,6 +63,9 @@ const std::vector<Known>& KnownTags() {
             {"</CCSTMTRS>", Stmt(StmtTag::End)},
             {"</STMTRS>", Stmt(StmtTag::End)},
             {"</INVSTMTRS>", Stmt(StmtTag::End)},
+            {"</BANKTRANLIST>", Stmt(StmtTag::ListEnd)},
+            {"</OFX>", Stmt(StmtTag::FileEnd)},
+            {"</OFC>", Stmt(StmtTag::FileEnd)},
 
             {"<ACCTID>", Acct(AcctTag::AcctId)},
             {"<CCACCTTO>", Acct(AcctTag::CardDest)},
@@ -104,6 +107,15 @@ const std::vector<Known>& KnownTags() {
             {"<OPTBUYTYPE>", Fld(fOptBuyType)},
             {"<FEES>", Fld(fFees)},
         };
+        // The values kept as text, everywhere they are kept.
+        for (std::string_view tag :
+             {"<UNIQUEID>", "<UNIQUEIDTYPE>", "<SECNAME>", "<TICKER>", "<ACCTID>", "<BANKID>", "<BRANCHID>",
+              "<INTU.BID>", "<ORG>", "<FID>", "<ACCTTYPE>", "<CURDEF>", "<TRNTYPE>", "<FITID>", "<NAME>",
+              "<MEMO>", "<CHECKNUM>", "<OPTSELLTYPE>", "<OPTBUYTYPE>"}) {
+            TagInfo text;
+            text.text = true;
+            k.push_back({tag, text});
+        }
         // A tag listed twice ("<UNIQUEID>") means all that its entries say.
         std::vector<Known> merged;
         for (const Known& e : k) {
@@ -118,6 +130,7 @@ const std::vector<Known>& KnownTags() {
             if (e.info.stmt != StmtTag::None) same->info.stmt = e.info.stmt;
             if (e.info.acct != AcctTag::None) same->info.acct = e.info.acct;
             if (e.info.field != fNone) same->info.field = e.info.field;
+            same->info.text = same->info.text || e.info.text;
         }
         return merged;
     }();

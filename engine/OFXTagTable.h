@@ -28,7 +28,9 @@ namespace tessaline::ofx_tags {
 // What a tag means to each part of the dispatch. One tag may matter to several parts
 // ("<UNIQUEID>" names a security in the security list and in a transaction).
 enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
-enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End };
+// ListEnd closes a statement only where the list opened it; FileEnd closes none, but a file
+// that reaches it is complete.
+enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End, ListEnd, FileEnd };
 enum class AcctTag : uint8_t {
     None,
     AcctId,
@@ -83,6 +85,7 @@ struct TagInfo {
     bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
     bool opens = false;    // opens a bank or investment transaction
     bool closes = false;   // closes one
+    bool text = false;     // its value is kept as text (not read as a date or a number)
     // Nothing but a field of a transaction (or nothing at all): the dispatch's short way.
     bool fieldOnly = false;
     bool operator==(const TagInfo&) const = default;

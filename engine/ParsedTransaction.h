@@ -33,6 +33,14 @@ using TImportMemorizedItemCallback = std::function<void(TParsedTransaction* C)>;
 using TImportResetCallback = std::function<void()>;
 using TNotifyEvent = std::function<void(void* Sender)>;
 
+// What a reading found out about the file beside its records; a reader fills it when its
+// caller passes one.
+struct TReadReport {
+    // The text ended inside a statement (neither its closing tag nor the file's was seen):
+    // the statement is incomplete and records may be missing.
+    bool StatementCutShort = false;
+};
+
 // ---------------------------------------------------------------- text fields
 // A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is referred to
 // where it lies when that is in the statement text the model keeps (KeepSourceText) or in the

@@ -28,7 +28,7 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                          const TImportResetCallback& ResetCallback,
-                                         const std::string& aCurrency) {
+                                         const std::string& aCurrency, TReadReport* report) {
     // The QIF reader writes its split of "^text" lines back into the strings.
     if (ReaderForFile(filename) == TImportReader::QIF)
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
@@ -36,7 +36,7 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
     const std::vector<std::string_view> lines(list.begin(), list.end());
     return GetImportTransactions(platform::LineCursor(lines), filename, aDateFormat, LoadCallback,
                                  ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
-                                 aCurrency);
+                                 aCurrency, report);
 }
 
 int TParserHelper::GetImportTransactions(platform::LineCursor lines, const std::string& filename,
@@ -45,10 +45,10 @@ int TParserHelper::GetImportTransactions(platform::LineCursor lines, const std::
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                          const TImportResetCallback& ResetCallback,
-                                         const std::string& aCurrency) {
+                                         const std::string& aCurrency, TReadReport* report) {
     switch (ReaderForFile(filename)) {
         case TImportReader::OFX:
-            return TOFXParser::ParseLines(lines, filename, LoadCallback, ViewCallback);
+            return TOFXParser::ParseLines(lines, filename, LoadCallback, ViewCallback, report);
         case TImportReader::QIF:
             return TQIFParser::ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                                           ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);

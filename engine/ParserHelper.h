@@ -24,20 +24,22 @@ class TParserHelper {
     // Hands `list` to the chosen reader and returns its count of transactions read;
     // 0 without a reader, and then no callback is called. Reader errors pass through.
     // The date order, category, memorized and reset callbacks and the currency go to the
-    // QIF reader only.
+    // QIF reader only; `report` (may be null) is filled by the OFX-family reader only.
     static int GetImportTransactions(std::vector<std::string>& list, const std::string& filename,
                                      const std::string& aDateFormat, const TLoadCallback& LoadCallback,
                                      const TImportItemCallback& ViewCallback,
                                      const TImportCategoryItemCallback& ViewCategoryCallback,
                                      const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency);
+                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency,
+                                     TReadReport* report = nullptr);
     // The same over lines taken one by one (those of a loaded platform::TextFile).
     static int GetImportTransactions(platform::LineCursor lines, const std::string& filename,
                                      const std::string& aDateFormat, const TLoadCallback& LoadCallback,
                                      const TImportItemCallback& ViewCallback,
                                      const TImportCategoryItemCallback& ViewCategoryCallback,
                                      const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency);
+                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency,
+                                     TReadReport* report = nullptr);
 };
 
 }  // namespace tessaline

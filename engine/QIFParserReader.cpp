@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -320,9 +321,10 @@ class QifReader {
     std::string securityName_, securityTicker_, securityType_;
     int records_ = 0;
     int categories_ = 0;
-    TDateTextCache dates_;    // the few distinct date texts of a file, each read once
-    std::string dateText_;    // the date field without blanks
-    std::string amountText_;  // an amount field, for ConvertAmount
+    TDateTextCache dates_;     // the few distinct date texts of a file, each read once
+    std::string dateText_;     // the date field without blanks
+    std::string amountText_;   // an amount field, for ConvertAmount
+    std::string blankedLine_;  // a line that held a NUL byte, with blanks in its place
 };
 
 const QifReader::FieldRule QifReader::kTransactionFields[] = {
@@ -395,6 +397,12 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
         while (feed.HasNext()) {
             if (!Load(1, records_)) break;
             line = feed.Next();
+            // A NUL byte is read as a blank: it must not reach a value, and the files written from it.
+            if (!line.empty() && std::memchr(line.data(), '\0', line.size()) != nullptr) {
+                blankedLine_.assign(line);
+                std::replace(blankedLine_.begin(), blankedLine_.end(), '\0', ' ');
+                line = blankedLine_;
+            }
             // A blank line just before a cleared-mark line ends a touched record.
             if (line.empty() && cur_ != nullptr && cur_->isTouched() && feed.Peek(following) &&
                 ParseQIFLine(following).Tag == "C")

@@ -63,6 +63,32 @@ inline const char* FindByte(const char* from, const char* to, char c) {
     return hit ? static_cast<const char*>(hit) : to;
 }
 
+// Whether `c` occurs in [from, to). Made for the short texts of fields, which mostly hold
+// no such byte: up to sixteen bytes are looked at in two overlapping words, without a loop;
+// longer spans go to FindByte.
+inline bool ContainsByte(const char* from, const char* to, char c) {
+    namespace d = byte_scan_detail;
+    const size_t n = static_cast<size_t>(to - from);
+    if (n < 4) {
+        for (; from != to; ++from)
+            if (*from == c) return true;
+        return false;
+    }
+    if (n > 16) return FindByte(from, to, c) != to;
+    // Two overlapping words cover the span; a zero byte of (word ^ pattern) is a hit.
+    uint64_t w;
+    if (n >= 8) {
+        w = d::ZeroBytes(d::Load(from) ^ (d::kOnes * static_cast<unsigned char>(c))) |
+            d::ZeroBytes(d::Load(to - 8) ^ (d::kOnes * static_cast<unsigned char>(c)));
+    } else {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, to - 4, 4);
+        w = d::ZeroBytes((uint64_t{head} << 32 | tail) ^ (d::kOnes * static_cast<unsigned char>(c)));
+    }
+    return w != 0;
+}
+
 // The first CR or LF within the first `limit` bytes of [from, to), or null when there is
 // none in that span.
 inline const char* FindLineEndNear(const char* from, const char* to, size_t limit) {

@@ -215,27 +215,31 @@ size_t BomLength(Bom bom) {
     return 0;
 }
 
-std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
-    if (bytes.size() % 2 != 0) return std::nullopt;
+std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian, bool* damaged) {
     const auto unit = [&](size_t k) -> char32_t {
         unsigned char a = static_cast<unsigned char>(bytes[2 * k]);
         unsigned char b = static_cast<unsigned char>(bytes[2 * k + 1]);
         return littleEndian ? (char32_t{b} << 8 | a) : (char32_t{a} << 8 | b);
     };
     const size_t count = bytes.size() / 2;
+    bool bad = bytes.size() % 2 != 0;
     std::string out;
     out.reserve(bytes.size());
     for (size_t k = 0; k < count; ++k) {
         char32_t u = unit(k);
-        if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            char32_t low = k + 1 < count ? unit(k + 1) : 0;
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            ++k;
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            const char32_t low = u <= 0xDBFF && k + 1 < count ? unit(k + 1) : 0;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            } else {
+                u = 0xFFFD;  // the unit after a lone high surrogate is read on its own
+                bad = true;
+            }
         }
         AppendUtf8(out, u);
     }
+    if (damaged) *damaged = bad;
     return out;
 }
 

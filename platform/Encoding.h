@@ -43,8 +43,10 @@ size_t BomLength(Bom bom);
 // other; None otherwise.
 Bom DetectUnmarkedUtf16(std::string_view bytes);
 
-// UTF-16 (without BOM) to UTF-8; nullopt on an unpaired surrogate or odd length.
-std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian);
+// UTF-16 (without BOM) to UTF-8, as far as it is sound: a surrogate without its pair
+// becomes U+FFFD and a last odd byte is dropped. `damaged`, when given, tells whether
+// either happened.
+std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian, bool* damaged = nullptr);
 
 // The ANSI code page: derived from the locale's language (1252 when it names no other).
 // SetAnsiCodePage overrides the locale's value until it is called with 0.

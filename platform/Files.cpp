@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Text.h"
+
 namespace tessaline::platform {
 
 namespace {
@@ -54,23 +56,93 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
+// The temporary file's name beside the target, ".<name>.XXXXXX", with the name cut
+// (between characters) so that the whole stays within the folder's limit on name length.
+// The random part is kept whole.
+std::string TemporaryName(const std::string& dir, std::string_view name) {
+    constexpr std::string_view kRandom = ".XXXXXX";
+    long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    const size_t room = static_cast<size_t>(limit) - 1 - kRandom.size();
+    size_t keep = 0;
+    while (keep < name.size()) {
+        const size_t next = keep + CharLengthAt(name, keep);
+        if (next > room) break;
+        keep = next;
+    }
+    std::string temp = IncludeTrailingPathDelimiter(dir);
+    temp += '.';
+    temp += name.substr(0, keep);
+    temp += kRandom;
+    return temp;
+}
+
+// A folder that refuses new files: the only case in which the existing file is rewritten
+// where it lies.
+bool RefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // Rewrites `target` itself: for a folder that lets the user change the file but not create
-// one beside it. A failure half way leaves the file truncated, so this is only the second way.
+// one beside it. Room for the new bytes is reserved first, so a full disk leaves the file
+// as it was; a failure in the writing itself leaves it damaged, so this is only the second way.
 bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    const bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    return fd.Close() && ok;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > 0 && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return false;
+    const bool ok = WriteAll(fd.get(), bytes) && ::ftruncate(fd.get(), size) == 0 && ::fsync(fd.get()) == 0;
+    const int why = errno;
+    const bool closed = fd.Close();
+    if (!ok) errno = why;
+    return ok && closed;
 }
 
 }  // namespace
 
+bool IsOpenableInputFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int OpenInputFile(const std::string& path) {
+    struct stat st;
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    // Reads of a regular file do not block anyway; the flag goes so they behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(OpenInputFile(path));
     if (fd.get() < 0) return false;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd.get(), &st) != 0) return false;
     bytes.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
@@ -86,14 +158,19 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, int* error) {
     AtomicFileWriter writer;
-    return writer.Open(path) && writer.Write(bytes) && writer.Commit();
+    const bool ok = writer.Open(path) && writer.Write(bytes) && writer.Commit();
+    if (error) *error = writer.Error();
+    return ok;
 }
 
 namespace {
 constexpr size_t kWriteChunk = size_t{1} << 20;
 }
+
+AtomicFileWriter::AtomicFileWriter(MakeTemporaryFile makeTemporary)
+    : FMakeTemporary(makeTemporary ? makeTemporary : &::mkstemp) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Abandon();
@@ -109,9 +186,16 @@ void AtomicFileWriter::Abandon() {
     FPending.clear();
 }
 
+bool AtomicFileWriter::Fail(int error) {
+    FError = error != 0 ? error : EIO;
+    Abandon();
+    return false;
+}
+
 bool AtomicFileWriter::Open(const std::string& path) {
     Abandon();
-    if (path.empty()) return false;
+    FError = 0;
+    if (path.empty()) return Fail(ENOENT);
     FTarget = WriteTarget(path);
     FDir = ExtractFileDir(FTarget);
     if (FDir.empty()) FDir.assign(1, '.');
@@ -121,18 +205,25 @@ bool AtomicFileWriter::Open(const std::string& path) {
     struct stat st;
     const bool exists = ::stat(FTarget.c_str(), &st) == 0;
     if (exists) {
-        if (!S_ISREG(st.st_mode)) return false;
+        if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        // A file the user may not write is left alone, although the folder would let the
+        // rename replace it.
+        if (::faccessat(AT_FDCWD, FTarget.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
         FMode = st.st_mode & 07777;
     }
 
-    FTemp = IncludeTrailingPathDelimiter(FDir) + "." + ExtractFileName(FTarget) + ".XXXXXX";
-    FFd = ::mkstemp(FTemp.data());
-    // No file can be made beside it: the existing file is rewritten in place at Commit(),
-    // with everything gathered first so that only a failing write can leave it truncated.
-    FInPlace = FFd < 0 && exists;
-    FOk = FFd >= 0 || FInPlace;
+    FTemp = TemporaryName(FDir, ExtractFileName(FTarget));
+    FFd = FMakeTemporary(FTemp.data());
+    if (FFd < 0) {
+        const int why = errno;
+        if (!exists || !RefusesNewFiles(why)) return Fail(why);
+        // No file can be made beside it: the existing file is rewritten in place at Commit(),
+        // with everything gathered first so that only a failing write can damage it.
+        FInPlace = true;
+    }
+    FOk = true;
     FPending.reserve(kWriteChunk + kWriteChunk / 4);
-    return FOk;
+    return true;
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
@@ -142,38 +233,38 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
         return true;
     }
     // A large piece goes out directly after what was gathered.
-    FOk = WriteAll(FFd, FPending) && WriteAll(FFd, bytes);
+    if (!WriteAll(FFd, FPending) || !WriteAll(FFd, bytes)) return Fail(errno);
     FPending.clear();
-    return FOk;
+    return true;
 }
 
 bool AtomicFileWriter::Flush(bool whenFull) {
     if (!FOk) return false;
     if (FInPlace || (whenFull && FPending.size() < kWriteChunk)) return true;
-    FOk = WriteAll(FFd, FPending);
+    if (!WriteAll(FFd, FPending)) return Fail(errno);
     FPending.clear();
-    return FOk;
+    return true;
 }
 
 bool AtomicFileWriter::Commit() {
+    if (!FOk) return Fail(FError);
     if (FInPlace) {
-        const bool ok = FOk && WriteFileInPlace(FTarget, FPending);
-        FInPlace = FOk = false;
-        FPending.clear();
-        return ok;
-    }
-    if (!Flush(false)) {
+        const bool ok = WriteFileInPlace(FTarget, FPending);
+        const int why = errno;
         Abandon();
-        return false;
+        return ok || Fail(why);
     }
-    bool ok = ::fchmod(FFd, FMode) == 0 && ::fsync(FFd) == 0;
-    ok = ::close(FFd) == 0 && ok;
+    if (!Flush(false)) return false;
+    if (::fchmod(FFd, FMode) != 0 || ::fsync(FFd) != 0) return Fail(errno);
+    const int fd = FFd;
     FFd = -1;
-    FOk = false;
-    if (!ok || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    if (::close(fd) != 0 || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+        const int why = errno;
         ::unlink(FTemp.c_str());
-        return false;
+        return Fail(why);
     }
+    FOk = false;
+    FPending.clear();
     // Make the rename itself durable; the data is already safe if this fails.
     Fd dirFd(::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
@@ -181,8 +272,7 @@ bool AtomicFileWriter::Commit() {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return IsOpenableInputFile(path);
 }
 
 bool DirectoryExists(const std::string& path) {

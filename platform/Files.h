@@ -9,21 +9,46 @@
 
 namespace tessaline::platform {
 
-// The bytes of a regular file as they are; text is loaded and decoded by TextFile.
+// ---- Opening a path from outside
+// A path the user chose, or one read from a file or the environment, is opened only when
+// it names a regular file or a symbolic link to one. Anything else (a FIFO, a device, a
+// socket, a folder) counts as a missing file and is not opened at all: a FIFO would hold
+// the program until another process writes to it, and a device may never end.
+
+// The look before opening: true when `path` names a regular file (links followed). For a
+// caller that hands the path to a library that opens it itself.
+bool IsOpenableInputFile(const std::string& path);
+// Opens `path` for reading by that rule: a descriptor (to be closed by the caller), or -1
+// with errno set, ENOENT for anything that is not a regular file. What is found at the
+// look is opened non-blocking and checked again on the open descriptor, so a FIFO put in
+// its place in between cannot block either.
+int OpenInputFile(const std::string& path);
+
+// The bytes of a regular file as they are (opened by OpenInputFile); text is loaded and
+// decoded by TextFile.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 
-// Writes to a temporary file in the same folder, then renames it over `path`, so a
-// failure never leaves a truncated file. When no file can be created in the folder, an
-// existing writable `path` is rewritten in place instead. Returns false on failure; `path`
-// is then as it was, unless the in-place write itself failed half way.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// Writes to a temporary file in the same folder, then renames it over `path`, so the old
+// file stays whole until the new one is complete. A file the user may not write (made
+// read-only) is refused, not replaced. Only when the folder refuses new files (no right to
+// create one there, a read-only disk) is an existing writable `path` rewritten in place;
+// any other failure to make the temporary file (a full disk, no free inode) leaves `path`
+// alone. Returns false on failure, with its errno value in `error` when given; `path` is
+// then as it was, unless an in-place write itself failed half way.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, int* error = nullptr);
 
 // The same, for text that comes in pieces: Write() gathers them and writes in large
 // chunks, Commit() makes the file take the place of `path`. Without a successful
-// Commit() the temporary file is removed and `path` stays as it was.
+// Commit() the temporary file is removed and `path` stays as it was. A process killed
+// half way leaves the old file (or, after the rename, the new one) and at most its
+// temporary file ".<name>.XXXXXX" beside it.
 class AtomicFileWriter {
   public:
-    AtomicFileWriter() = default;
+    // How the temporary file is made, with mkstemp's contract: `pattern` ends in XXXXXX,
+    // which it fills in; a descriptor, or -1 with errno set. Tests make it fail.
+    using MakeTemporaryFile = int (*)(char* pattern);
+
+    explicit AtomicFileWriter(MakeTemporaryFile makeTemporary = nullptr);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -35,19 +60,24 @@ class AtomicFileWriter {
     std::string& Pending() { return FPending; }
     bool Flush(bool whenFull = true);
     bool Commit();
+    // Why the last step failed: an errno value; 0 while none has.
+    int Error() const { return FError; }
 
   private:
     void Abandon();
+    bool Fail(int error);
 
+    MakeTemporaryFile FMakeTemporary;
     int FFd = -1;
     bool FOk = false;
     bool FInPlace = false;  // rewriting the target itself
+    int FError = 0;
     mode_t FMode = 0644;
     std::string FTarget, FDir, FTemp;
     std::string FPending;
 };
 
-bool FileExists(const std::string& path);  // regular file, links followed
+bool FileExists(const std::string& path);  // regular file, links followed: IsOpenableInputFile
 bool DirectoryExists(const std::string& path);
 bool ForceDirectories(const std::string& path);  // with parents
 bool DeleteFile(const std::string& path);

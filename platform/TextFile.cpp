@@ -1,6 +1,5 @@
 #include "platform/TextFile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "platform/ByteScan.h"
 #include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline::platform {
@@ -128,13 +128,13 @@ TextStream::~TextStream() {
 
 TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) {
     FBufferSize = std::max<size_t>(bufferSize, 16);
-    FFd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Anything but a regular file counts as missing and is never opened (as TextFile::Load).
+    FFd = OpenInputFile(path);
     struct stat st;
     if (FFd < 0 || ::fstat(FFd, &st) != 0) {
-        const bool missing = path.empty() || errno == ENOENT || errno == ENOTDIR;
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
         return missing ? Opened::NotFound : Opened::Unreadable;
     }
-    if (!S_ISREG(st.st_mode)) return Opened::Unreadable;
     // A small file takes one buffer of its size.
     if (static_cast<size_t>(st.st_size) < FBufferSize) FBufferSize = std::max<size_t>(st.st_size + 1, 16);
 
@@ -284,13 +284,13 @@ std::shared_ptr<const void> TextFile::Keeper() const {
 
 TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
     Clear();
-    Fd fd(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Anything but a regular file counts as missing and is never opened.
+    Fd fd(OpenInputFile(path));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        const bool missing = path.empty() || errno == ENOENT || errno == ENOTDIR;
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
         return missing ? TextLoad::NotFound : TextLoad::Unreadable;
     }
-    if (!S_ISREG(st.st_mode)) return TextLoad::Unreadable;
     // Sized from the file; a file that grows while it is read gets the rest appended.
     size_t capacity = static_cast<size_t>(st.st_size) + 1;
     FBytes = std::shared_ptr<char[]>(new char[capacity]);
@@ -330,12 +330,13 @@ TextLoad TextFile::DecodeRead(int ansiCodePage) {
     bool decoded = true, inPlace = false;
     switch (bom) {
         case Bom::Utf16LE:
-        case Bom::Utf16BE:
-            if (auto text = Utf16ToUtf8(bytes, bom == Bom::Utf16LE))
-                FDecoded = std::make_shared<std::string>(std::move(*text));
-            else
-                decoded = false;
+        case Bom::Utf16BE: {
+            // Read as far as it is sound, as after a UTF-8 mark.
+            bool damaged = false;
+            FDecoded = std::make_shared<std::string>(Utf16ToUtf8(bytes, bom == Bom::Utf16LE, &damaged));
+            decoded = !damaged || ansiCodePage != kStrictUtf8;
             break;
+        }
         case Bom::Utf8:
             // The mark decides: a damaged byte becomes U+FFFD rather than failing.
             if (IsValidUtf8(bytes))

@@ -2,12 +2,14 @@
 // decoded by one rule, and handed out line by line as views over that buffer (no list of
 // lines is ever made for the whole file).
 //
-// The rule: a byte-order mark decides (UTF-16 must decode; after a UTF-8 mark a damaged
-// byte becomes U+FFFD); without one, text whose zero bytes show UTF-16 is read as such,
-// strict UTF-8 is taken as it is, and anything else is read in the given ANSI code page. Text that is already
-// UTF-8 is never copied. Lines end in CR LF, LF or CR; a last line without an end counts, an empty tail does
-// not. With kStrictUtf8 in place of a code page there is no fallback: text that is not UTF-16 must be valid
-// UTF-8, also after a UTF-8 mark.
+// The rule: a byte-order mark decides (damaged text is read as far as it is sound: after a
+// UTF-8 mark a bad byte, in UTF-16 a surrogate without its pair becomes U+FFFD, and a last
+// odd byte of UTF-16 is dropped); without one, text whose zero bytes show UTF-16 is read as
+// such, strict UTF-8 is taken as it is, and anything else is read in the given ANSI code
+// page. Text that is already UTF-8 is never copied. Lines end in CR LF, LF or CR; a last
+// line without an end counts, an empty tail does not. With kStrictUtf8 in place of a code
+// page there is neither fallback nor repair: text must be sound UTF-16 or valid UTF-8,
+// also after a UTF-8 mark.
 #pragma once
 
 #include <cstddef>
@@ -80,7 +82,8 @@ class TextFile {
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // Replaces what the object holds. On failure it holds no text and no lines.
+    // Replaces what the object holds. On failure it holds no text and no lines. A path that
+    // names no regular file (a folder, a FIFO, a device) is NotFound and is not opened.
     TextLoad Load(const std::string& path, int ansiCodePage);
     // Decodes bytes already in memory by the same rule (they are copied once).
     TextLoad Decode(std::string_view bytes, int ansiCodePage);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "engine/Engine.h"
 #include "engine/ParsedTransaction.h"
@@ -34,17 +36,41 @@ class EngineTest : public ::testing::Test {
     void TearDown() override { StopEngine(); }
 };
 
-// Names the rows of a table-driven test after their `name` (or `Name`) member:
+// A row of a table-driven test names itself by its `name` (or `Name`) member.
+template <class Row>
+concept NamedByLowerName = requires(const Row& row) {
+    std::string_view(row.name);
+};
+template <class Row>
+concept NamedRow = NamedByLowerName<Row> || requires(const Row& row) {
+    std::string_view(row.Name);
+};
+
+template <NamedRow Row>
+std::string_view NameOfRow(const Row& row) {
+    if constexpr (NamedByLowerName<Row>)
+        return row.name;
+    else
+        return row.Name;
+}
+
+// Names the rows of a table-driven test after their name:
 // INSTANTIATE_TEST_SUITE_P(Rows, MyTest, ::testing::ValuesIn(kRows), RowName());
 struct RowName {
     template <class P>
     std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-        if constexpr (requires { info.param.name; })
-            return std::string(info.param.name);
-        else
-            return std::string(info.param.Name);
+        return std::string(NameOfRow(info.param));
     }
 };
+
+// Prints a row as its name, so a listing ("# GetParam() = ...") and a failure message show
+// the name, the same in every run, instead of the row's bytes (addresses among them).
+// GoogleTest finds it by argument-dependent lookup: a file with tables declares
+// `using tessaline::PrintTo;` in the namespace that holds its rows.
+template <NamedRow Row>
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << NameOfRow(row);
+}
 
 }  // namespace tessaline
 

@@ -12,9 +12,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for name in notes.txt statement.qif.bak; do
   cp "$data/conversion_two_accounts_alternating.qif" "$work/$name"
   printf 'kept' > "$work/out.qif"
-  if "$tool" "$work/$name" 2 "$work/out.qif" > /dev/null 2> "$work/err"; then
-    fail "$name: exit status 0"
-  fi
+  # Exactly 1: a crash (a sanitizer's abort among them) is no refusal.
+  status=0
+  "$tool" "$work/$name" 2 "$work/out.qif" > /dev/null 2> "$work/err" || status=$?
+  [ "$status" = 1 ] || fail "$name: exit status $status, not 1: $(cat "$work/err")"
   grep -qF "$work/$name" "$work/err" || fail "$name: the message does not name the file: $(cat "$work/err")"
   [ "$(cat "$work/out.qif")" = kept ] || fail "$name: the output was changed"
 done

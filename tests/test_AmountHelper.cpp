@@ -9,10 +9,13 @@
 
 #include "engine/AmountHelper.h"
 #include "platform/Locale.h"
+#include "tests/EngineFixture.h"
 
 using namespace tessaline;
 
 namespace {
+
+using tessaline::PrintTo;  // table rows print as their names
 
 struct AmountCase {
     const char* name;
@@ -20,10 +23,6 @@ struct AmountCase {
     bool ok;
     double value;  // expected when ok
 };
-
-std::string PrintName(const ::testing::TestParamInfo<AmountCase>& info) {
-    return info.param.name;
-}
 
 class AmountTest : public ::testing::Test {
   protected:
@@ -115,7 +114,7 @@ const AmountCase kDotLocale[] = {
     {"InvalidUtf8", "\xff\xfe 12", true, 12},
     {"OnlyInvalidUtf8", "\xc3\x28\xa0", false, 0},
 };
-INSTANTIATE_TEST_SUITE_P(Amounts, DotLocaleAmounts, ::testing::ValuesIn(kDotLocale), PrintName);
+INSTANTIATE_TEST_SUITE_P(Amounts, DotLocaleAmounts, ::testing::ValuesIn(kDotLocale), RowName());
 
 class StrictAmounts : public AmountTest, public ::testing::WithParamInterface<AmountCase> {};
 TEST_P(StrictAmounts, Converts) {
@@ -129,7 +128,7 @@ const AmountCase kStrict[] = {
     {"TextBefore", "X 12.50", false, 0},
     {"DRWithoutBlankLeavesD", "100.00DR", false, 0},
 };
-INSTANTIATE_TEST_SUITE_P(Amounts, StrictAmounts, ::testing::ValuesIn(kStrict), PrintName);
+INSTANTIATE_TEST_SUITE_P(Amounts, StrictAmounts, ::testing::ValuesIn(kStrict), RowName());
 
 TEST_F(AmountTest, StrictOffCutsTheSameTexts) {
     Check({"TextAfter", "12.50 X", true, 12.5}, false);
@@ -155,7 +154,7 @@ const AmountCase kCommaLocale[] = {
     {"CommaAlone", ",", false, 0},
     {"Exponent", "1,5E3", false, 0},
 };
-INSTANTIATE_TEST_SUITE_P(Amounts, CommaLocaleAmounts, ::testing::ValuesIn(kCommaLocale), PrintName);
+INSTANTIATE_TEST_SUITE_P(Amounts, CommaLocaleAmounts, ::testing::ValuesIn(kCommaLocale), RowName());
 
 TEST_F(AmountTest, LocaleSeparatorIsReadAtEveryCall) {
     EXPECT_DOUBLE_EQ(ConvertAmount("1,234"), 1234);

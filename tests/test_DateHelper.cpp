@@ -9,6 +9,8 @@ using tessaline::testing::DateHelperTest;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using Strings = std::vector<std::string>;
 
 TEST_F(DateHelperTest, StartsFromClockAndEnglishLocale) {

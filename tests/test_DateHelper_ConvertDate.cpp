@@ -15,6 +15,8 @@ using tessaline::testing::RecognisedDate;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 struct DateCase {
     const char* name;
     std::string text;

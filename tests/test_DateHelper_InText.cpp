@@ -14,6 +14,8 @@ using tessaline::testing::RecognisedDate;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 struct Day {
     int year = 0, month = 0, day = 0;  // year 0: no date
     double Value() const { return year == 0 ? 0.0 : RecognisedDate(year, month, day); }

@@ -7,6 +7,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 struct MemoCase {
     const char* name;
     const char *payee, *memo;

@@ -8,6 +8,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 // The generic-payee list the memo clean-up uses.
 const std::string kGeneric =
     "\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\","

@@ -12,6 +12,8 @@
 namespace tessaline::workbook {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 struct NumberRow {
     std::string name;
     std::string code;
@@ -82,7 +84,59 @@ const NumberRow kNumberRows[] = {
     {"FirstDay1904", "yyyy-mm-dd", 0, "1904-01-01", true},
     {"Date1904", "yyyy-mm-dd", 43830, "2024-01-01", true},
     {"NegativeDateCannotShow", "yyyy-mm-dd", -1, "#"},
+    // Times round once, to the unit shown, in whole milliseconds; hours and minutes are the
+    // ones the rounded second falls in.
+    {"HalfSecondBeforeMidnightIsTheNextDay", "yyyy-mm-dd hh:mm:ss", 45292 + 86399.5 / 86400,
+     "2024-01-02 00:00:00"},
+    {"LessThanHalfASecondBeforeMidnight", "yyyy-mm-dd hh:mm:ss", 45292 + 86399.499 / 86400,
+     "2024-01-01 23:59:59"},
+    {"MinutesAreNotRoundedUp", "h:mm", 45292 + (9 * 3600 + 5 * 60 + 40) / 86400.0, "9:05"},
+    {"ARoundedSecondCarriesIntoTheMinute", "h:mm", 45292 + (9 * 3600 + 5 * 60 + 59.6) / 86400, "9:06"},
+    {"TenthsCarryIntoTheNextDay", "d hh:mm:ss.0", 45292 + 86399.96 / 86400, "2 00:00:00.0"},
+    {"HundredthsOfASecond", "ss.00", 45292 + 12.345678 / 86400, "12.35"},
+    {"ElapsedHoursOfRoundedSeconds", "[h]:mm:ss", 1 + 86399.6 / 86400, "48:00:00"},
+    // A number under a format whose only section is for text shows as General.
+    {"NumberUnderTextFormat", "@", 123.45, "123.45"},
+    {"NegativeNumberUnderQuotedText", "\"Note: \"@", -7, "-7"},
+    {"NumberBesideATextSection", "0.00;@", -5, "-5.00"},
+    // Digits after the fraction bar are the denominator.
+    {"FixedDenominatorHundred", "# ?\?/100", 0.4567, " 46/100"},
+    {"FixedDenominatorTwenty", "# ?/20", 0.35, " 7/20"},
+    {"FixedDenominatorWithWhole", "# ?/10", 2.32, "2 3/10"},
+    {"FixedDenominatorWithoutWhole", "?/16", 1.5, "24/16"},
+    // General: 11 characters besides the minus sign, 15 significant digits at most.
+    {"GeneralMinusIsNotCounted", "General", -99999999.99, "-99999999.99"},
+    {"GeneralThreeDigitExponentKeepsEleven", "General", 1.23456789e100, "1.2346E+100"},
+    {"GeneralOfASum", "General", 0.1 + 0.2, "0.3"},
+    {"FifteenSignificantDigits", "0", 123456789012345678.0, "123456789012346000"},
+    {"DigitsPastTheFifteenthAreZeros", "0.000000000000000000", 0.1, "0.100000000000000000"},
+    // Halves round on the 15-digit decimal form the cell shows, not on the binary double.
+    {"HalfOfTheShownDecimal", "0.00", 1.005, "1.01"},
+    {"HalfOfTheShownDecimalAgain", "0.00", 1.255, "1.26"},
+    {"HalfWithThousands", "#,##0.00", 2345.075, "2,345.08"},
+    {"HalfInScientificForm", "0.00E+00", 1.005e-5, "1.01E-05"},
+    // Conditions: no condition met shows General; a minus sign goes only where the
+    // section's condition says the value is negative.
+    {"NoConditionMetShowsGeneral", "[>100]0;[<-100]0", 5, "5"},
+    {"NoConditionMetNegative", "[>100]0.0", -5.5, "-5.5"},
+    {"MinusKeptUnderAConditionNotAboutZero", "[>-10]#\" Big\"", -9, "-9 Big"},
+    {"MinusKeptInTheThirdSection", "[>100]0;[<-100]0;0.0", -50, "-50.0"},
+    {"MinusDroppedUnderLessThanZero", "[<0](0);0", -5, "(5)"},
+    {"MinusDroppedAfterNotNegative", "[>=0]0;(0)", -5, "(5)"},
+    // Smaller ones.
+    {"DecimalsWithoutIntegerPlaceholders", ".00", 12.5, "12.50"},
+    {"DecimalsWithoutIntegerPlaceholdersBelowOne", ".00", 0.5, ".50"},
+    {"FirstSerialIsASunday", "dddd", 1, "Sunday"},
+    {"WeekdayAfterThePhantomLeapDay", "ddd", 61, "Thu"},
+    {"WeekdayIn1904", "dddd", 0, "Friday", true},
+    {"LowerCaseAmPm", "h:mm am/pm", 0.75, "6:00 pm"},
+    {"LowerCaseAP", "h:mm a/p", 0.2, "4:48 a"},
+    {"UpperCaseAP", "h:mm A/P", 0.8, "7:12 P"},
 };
+
+std::string Pad(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 class NumberFormatTest : public ::testing::TestWithParam<NumberRow> {
   protected:
@@ -112,12 +166,41 @@ TEST(NumberFormat, BuiltInIdsAndTheLocale) {
     platform::SetLocale(platform::EnglishLocale());
 }
 
+// Every whole second and minute of a 2024 day shows as itself.
+TEST(NumberFormat, WholeSecondsAndMinutesOfADay) {
+    platform::SetLocale(platform::EnglishLocale());
+    const TNumberFormat seconds("hh:mm:ss"), minutes("h:mm");
+    int wrong = 0;
+    for (int s = 0; s < 86400 && wrong < 5; ++s) {
+        const std::string expected = Pad(s / 3600) + ":" + Pad(s / 60 % 60) + ":" + Pad(s % 60);
+        const std::string shown = seconds.FormatNumber(45292 + s / 86400.0);
+        wrong += shown != expected;
+        EXPECT_EQ(shown, expected) << "second " << s;
+    }
+    for (int m = 0; m < 1440 && wrong < 5; ++m) {
+        const std::string expected = std::to_string(m / 60) + ":" + Pad(m % 60);
+        const std::string shown = minutes.FormatNumber(45292 + m / 1440.0);
+        wrong += shown != expected;
+        EXPECT_EQ(shown, expected) << "minute " << m;
+    }
+}
+
+// "mmmmm" shows the first character of the month's name, never its first byte.
+TEST(NumberFormat, FirstLetterOfAMonthName) {
+    platform::LocaleInfo locale = platform::EnglishLocale();
+    locale.LongMonthNames[0] = "\u042f\u043d\u0432\u0430\u0440\u044c";
+    platform::SetLocale(locale);
+    EXPECT_EQ(TNumberFormat("mmmmm").FormatNumber(45292), "\u042f");
+    platform::SetLocale(platform::EnglishLocale());
+}
+
 TEST(NumberFormat, TextSections) {
     EXPECT_EQ(TNumberFormat("@").FormatText("abc"), "abc");
     EXPECT_EQ(TNumberFormat("\"Note: \"@").FormatText("x"), "Note: x");
     EXPECT_EQ(TNumberFormat("0;0;0;\"<\"@\">\"").FormatText("a"), "<a>");
     EXPECT_EQ(TNumberFormat("0.00").FormatText("plain"), "plain");
     EXPECT_EQ(TNumberFormat("0;0;0;@").FormatNumber(-3), "3");
+    EXPECT_EQ(TNumberFormat(BuiltInFormatCode(49)).FormatNumber(5), "5");
 }
 
 // Broken codes still give text and never read outside the code.

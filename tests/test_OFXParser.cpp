@@ -20,6 +20,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using Calls = std::vector<std::pair<int, int>>;
 
 struct Reading {
@@ -31,7 +33,7 @@ struct Reading {
 // Reads `text` (split into lines) and records every callback. `answer` decides what the
 // load callback returns (true when not given).
 Reading Read(const std::string& text, const std::function<bool(int, int)>& answer = nullptr,
-             const std::string& filename = "/home/u/Downloads/stmt.ofx") {
+             const std::string& filename = "/home/u/Downloads/stmt.ofx", TReadReport* report = nullptr) {
     Reading r;
     const auto lines = platform::SplitLines(text);
     r.result = TOFXParser::ParseStrings(
@@ -40,7 +42,7 @@ Reading Read(const std::string& text, const std::function<bool(int, int)>& answe
             r.calls.emplace_back(mode, progress);
             return answer ? answer(mode, progress) : true;
         },
-        [&](TParsedTransaction* t) { r.items.push_back(t); });
+        [&](TParsedTransaction* t) { r.items.push_back(t); }, report);
     return r;
 }
 
@@ -386,6 +388,103 @@ INSTANTIATE_TEST_SUITE_P(
                                   EXPECT_EQ(t.InitiatedDate(), Day(2024, 1, 3));
                               }}),
     RowName());
+
+// Every value kept is taken as the bank wrote it: "&amp;" in any letter case decoded once,
+// "&lt;" kept; in account fields, transaction fields and the security list alike (a
+// security's identifier then matches between its trades and its list entry).
+TEST_F(OFXStatements, AmpersandIsDecodedInEveryValueKept) {
+    Reading r = Read(
+        "<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>U&amp;D<INVACCTFROM><BROKERID>b.com"
+        "<ACCTID>X&AMP;Y-1</INVACCTFROM><ORG>Broker &amp; Co<FID>F&amp;1<INVTRANLIST>"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>T&amp;1<DTTRADE>20240110</INVTRAN><SECID><UNIQUEID>S&amp;P1"
+        "<UNIQUEIDTYPE>CU&amp;SIP</SECID><UNITS>1<UNITPRICE>2<TOTAL>-2</INVBUY><BUYTYPE>BUY</BUYSTOCK>"
+        "<INVBANKTRAN><STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240111<TRNAMT>-5<FITID>T&amp;2<CHECKNUM>10&amp;1"
+        "<NAME>A &amp;amp; B<MEMO>1 &lt; 2</STMTTRN><SUBACCTFUND>CASH</INVBANKTRAN></INVTRANLIST>"
+        "</INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>"
+        "<UNIQUEID>S&amp;P1<UNIQUEIDTYPE>CU&amp;SIP</SECID><SECNAME>SPDR S&amp;P 500<TICKER>S&amp;P"
+        "</SECINFO></STOCKINFO></SECLIST></SECLISTMSGSRSV1></OFX>");
+    ASSERT_EQ(r.items.size(), 2u);
+    const TParsedAccount* a = Accounts()[0];
+    EXPECT_EQ(a->AccountID(), "X&Y-1");
+    EXPECT_EQ(a->Currency(), "U&D");
+    EXPECT_EQ(a->FinancialOrganization(), "Broker & Co");
+    EXPECT_EQ(a->FinancialOrganizationID(), "F&1");
+
+    const TParsedTransaction& buy = *r.items[0];
+    EXPECT_EQ(buy.Reference(), "T&1");
+    EXPECT_EQ(buy.SecurityID(), "S&P1");
+    EXPECT_EQ(buy.SecurityType(), "CU&SIP");
+    EXPECT_EQ(buy.SecurityName(), "SPDR S&P 500");
+    EXPECT_EQ(buy.Ticker(), "S&P");
+
+    const TParsedTransaction& check = *r.items[1];
+    EXPECT_EQ(check.Reference(), "T&2");
+    EXPECT_EQ(check.CheckNum(), "10&1");
+    EXPECT_EQ(check.Payee(), "A &amp; B");  // decoded once
+    EXPECT_EQ(check.Memo(), "1 &lt; 2");
+}
+
+// A file that ends inside a statement (an interrupted download) is reported, so the host
+// can say that transactions may be missing; a complete file, also one without
+// transactions, is not. The last tag of a file is never dispatched, but it was seen.
+struct CutCase {
+    const char* name;
+    std::string text;
+    bool cutShort;
+    int result;
+};
+
+std::string Cut(const std::string& text, const std::string& before, size_t occurrence = 1) {
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < occurrence; ++i) at = text.find(before, at == std::string::npos ? 0 : at + 1);
+    return text.substr(0, at);
+}
+
+const std::string kTwoTransactions = BankSgml(Trn("20240105", "-1") + Trn("20240106", "-2"));
+
+class OFXCutShort : public EngineTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(OFXCutShort, IsReported) {
+    TReadReport report;
+    report.StatementCutShort = !GetParam().cutShort;  // the reader must set it either way
+    Reading r = Read(GetParam().text, nullptr, "cut.ofx", &report);
+    EXPECT_EQ(report.StatementCutShort, GetParam().cutShort);
+    EXPECT_EQ(r.result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ofx, OFXCutShort,
+    ::testing::Values(
+        CutCase{"CutInsideTheSecondTransaction", Cut(kTwoTransactions, "<TRNAMT>", 2), true, 1},
+        CutCase{"CutAfterTheTransactionList", Cut(kTwoTransactions, "<BALAMT>"), true, 2},
+        CutCase{"CutInsideTheStatementHeader", Cut(kTwoTransactions, "<BANKTRANLIST>"), true, 0},
+        CutCase{"XmlCutOnItsOneLine",
+                "<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><BANKTRANLIST><STMTTRN><TRNAMT>1</TRNAMT>"
+                "</STMTTRN><STMTTRN><TRNAMT>2</TRNAMT></STMTTRN><STM",
+                true, 2},
+        CutCase{"Complete", kTwoTransactions, false, 2},
+        CutCase{"CompleteWithoutTransactions", BankSgml(""), false, 0},
+        CutCase{"CutInTheSignOn", Cut(kTwoTransactions, "<BANKMSGSRSV1>"), false, 0},
+        CutCase{"EndsAtTheStatementsClosingTag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS>", false,
+                1},
+        CutCase{"FileClosedWithoutTheStatementsClosingTag", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></OFX>",
+                false, 1},
+        CutCase{"FileClosedAndTextAfterIt", "<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></OFX>trailer", false,
+                1},
+        CutCase{"ListWithoutStatementClosedByItsEnd",
+                "<OFX><BANKTRANLIST><STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST>", false, 1},
+        CutCase{"NoStartMarker", "<STMTRS><STMTTRN><TRNAMT>1</STMTTRN>", false, 0}),
+    RowName());
+
+// Reading stopped by the host is not a file cut short.
+TEST_F(OFXStatements, ReadingStoppedByTheHostIsNotReportedAsCutShort) {
+    TReadReport report;
+    Reading r = Read(
+        kTwoTransactions, [](int mode, int progress) { return !(mode == 1 && progress == 1); }, "cut.ofx",
+        &report);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_FALSE(report.StatementCutShort);
+}
 
 TEST_F(OFXStatements, InitiatedDateDoesNotLeakToTheNextTransaction) {
     Reading r = Read(BankSgml(Trn("20240105", "1", "<DTUSER>20240101\n") + Trn("20240107", "1")));
@@ -754,8 +853,6 @@ TEST(OFXText, ConvertSpecialCharacters) {
     EXPECT_EQ(ConvertSpecialCharacters(""), "");
 }
 
-}  // namespace
-
 // ------------------------------------------------------------------ bad input
 
 struct HostileCase {
@@ -806,3 +903,5 @@ TEST_F(OFXStatements, ManyEmptyStatementsLeaveNoAccount) {
     Read(t + "</OFX>");
     EXPECT_TRUE(Accounts().empty());
 }
+
+}  // namespace

@@ -13,6 +13,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using namespace ofxwritertest;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
@@ -95,7 +97,7 @@ struct TagRow {
     const char* name;
     bool closeAll;
     bool closeThis;
-    const char* value;
+    std::string value;
     const char* expected;  // nullptr: no line
 };
 
@@ -106,6 +108,13 @@ const TagRow kTagRows[] = {
     {"CloseAllTags", true, false, "0", "<CODE>0</CODE>"},
     {"CloseThisTag", false, true, "0", "<CODE>0</CODE>"},
     {"LineBreakBecomesBlank", false, false, "12\r\n34", "<CODE>12  34"},
+    // Readers refuse them as markup (libofx: "non SGML character") and cut the value.
+    {"ControlCharactersBecomeBlanks", false, false,
+     std::string("a\vb\fc\0d\x1b"
+                 "e\x7f"
+                 "f",
+                 11),
+     "<CODE>a b c d e f"},
     {"MarkupBecomesEntities", false, false, "A&B<C>", "<CODE>A&amp;B&lt;C&gt;"},
 };
 
@@ -653,6 +662,16 @@ const RecordRow kRecordRows[] = {
      "F\r1",
      "",
      {"<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>F 1", "<NAME>SHOP  MEMOX", "<MEMO>a b"}},
+    {"ControlCharactersBecomeBlanksUnderEveryEncoding",
+     [] { TOFXParser::SetEncoding("Japanese"); },
+     1,
+     -5,
+     "SH\x7fOP",
+     "M1\vM2\fM3\x01M4",
+     "",
+     "F\t1",
+     "",
+     {"<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>F 1", "<NAME>SH OP", "<MEMO>M1 M2 M3 M4"}},
     {"MarkupInReferenceAndCheckEscaped",
      NoSettings,
      1,
@@ -850,45 +869,154 @@ TEST_F(OFXWriterTest, EmptySecurityListHasOnlyItsWrapper) {
                                                         "</SECLISTMSGSRSV1>"}));
 }
 
-TEST_F(OFXWriterTest, SecuritiesAreMutualFundsWithEscapedText) {
-    TOFXParser::SetCloseAllTags(true);  // not applied to these lines
+// Every security as a mutual fund of type OTHER, its text escaped and without control
+// characters, empty leaves kept; under CloseAllTags every leaf is closed, the empty ones too
+// (a parser that needs closed leaves refuses the whole document otherwise).
+struct SecurityListRow {
+    const char* name;
+    bool closeAll;
+    std::vector<std::string> expected;
+};
+
+const SecurityListRow kSecurityListRows[] = {
+    {"SgmlLeaves",
+     false,
+     {"<SECLISTMSGSRSV1>",
+      "<SECLIST>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>123",
+      "<UNIQUEIDTYPE>CUSIP",
+      "</SECID>",
+      "<SECNAME>R&amp;D Fund",
+      "</SECINFO>",
+      "<MFTYPE>OTHER",
+      "</MFINFO>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>",
+      "<UNIQUEIDTYPE>A&lt;B&gt;",
+      "</SECID>",
+      "<SECNAME>Line one two",
+      "<TICKER>T&amp;T",
+      "</SECINFO>",
+      "<MFTYPE>OTHER",
+      "</MFINFO>",
+      "</SECLIST>",
+      "</SECLISTMSGSRSV1>"}},
+    {"CloseAllTags",
+     true,
+     {"<SECLISTMSGSRSV1>",
+      "<SECLIST>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID>123</UNIQUEID>",
+      "<UNIQUEIDTYPE>CUSIP</UNIQUEIDTYPE>",
+      "</SECID>",
+      "<SECNAME>R&amp;D Fund</SECNAME>",
+      "</SECINFO>",
+      "<MFTYPE>OTHER</MFTYPE>",
+      "</MFINFO>",
+      "<MFINFO>",
+      "<SECINFO>",
+      "<SECID>",
+      "<UNIQUEID></UNIQUEID>",
+      "<UNIQUEIDTYPE>A&lt;B&gt;</UNIQUEIDTYPE>",
+      "</SECID>",
+      "<SECNAME>Line one two</SECNAME>",
+      "<TICKER>T&amp;T</TICKER>",
+      "</SECINFO>",
+      "<MFTYPE>OTHER</MFTYPE>",
+      "</MFINFO>",
+      "</SECLIST>",
+      "</SECLISTMSGSRSV1>"}},
+};
+
+class SecurityListTest : public OFXWriterTest, public ::testing::WithParamInterface<SecurityListRow> {};
+
+TEST_P(SecurityListTest, SecuritiesAreMutualFundsWithEscapedText) {
+    TOFXParser::SetCloseAllTags(GetParam().closeAll);
     TSecurity* fund = Securities().Add("fund");
     fund->ID = "123";
     fund->TypeID = "CUSIP";
     fund->Name = "R&D Fund";
     TSecurity* odd = Securities().Add("odd");
     odd->TypeID = "A<B>";
-    odd->Name = "Line\none";
+    odd->Name = "Line\none\x01two";
     odd->Ticker = "T&T";
     TOFXLines lines;
     TOFXParser::OFXSecurities(lines, Securities());
-    const std::vector<std::string> expected = {"<SECLISTMSGSRSV1>",
-                                               "<SECLIST>",
-                                               "<MFINFO>",
-                                               "<SECINFO>",
-                                               "<SECID>",
-                                               "<UNIQUEID>123",
-                                               "<UNIQUEIDTYPE>CUSIP",
-                                               "</SECID>",
-                                               "<SECNAME>R&amp;D Fund",
-                                               "</SECINFO>",
-                                               "<MFTYPE>OTHER",
-                                               "</MFINFO>",
-                                               "<MFINFO>",
-                                               "<SECINFO>",
-                                               "<SECID>",
-                                               "<UNIQUEID>",
-                                               "<UNIQUEIDTYPE>A&lt;B&gt;",
-                                               "</SECID>",
-                                               "<SECNAME>Line one",
-                                               "<TICKER>T&amp;T",
-                                               "</SECINFO>",
-                                               "<MFTYPE>OTHER",
-                                               "</MFINFO>",
-                                               "</SECLIST>",
-                                               "</SECLISTMSGSRSV1>"};
-    EXPECT_EQ(LinesOf(lines), expected);
+    EXPECT_EQ(LinesOf(lines), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecurityListTest, ::testing::ValuesIn(kSecurityListRows), RowName());
+
+// ------------------------------------------------------------------ investment accounts
+
+// OFX allows no bare <STMTTRN> in an investment account's list: each record (each part of a
+// split one too) is a bank transaction of the cash sub-account. Bank and card records stay
+// bare (the record rows above).
+struct InvestmentRow {
+    const char* name;
+    void (*configure)();
+    uint8_t accountType;
+    bool split;
+    std::vector<std::string> expected;
+};
+
+// The record of FUND (or of a part of it, named "- FUND"), wrapped.
+std::vector<std::string> Wrapped(const std::string& name, int times = 1) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < times; ++i)
+        lines.insert(lines.end(),
+                     {"<INVBANKTRAN>", "<STMTTRN>", "<TRNTYPE>DEBIT", kPosted, "<TRNAMT>-5.00", "<FITID>I1",
+                      "<NAME>" + name, "<MEMO>M", "</STMTTRN>", "<SUBACCTFUND>CASH", "</INVBANKTRAN>"});
+    return lines;
+}
+
+const InvestmentRow kInvestmentRows[] = {
+    {"InvestmentAccount", NoSettings, 4, false, Wrapped("FUND")},
+    {"KindFromTheDefaultAccountType", [] { TOFXParser::SetDefaultAccountType("Investment"); }, 0, false,
+     Wrapped("FUND")},
+    {"EachSplitPart", NoSettings, 4, true, Wrapped("- FUND", 2)},
+    {"CloseAllTags",
+     [] { TOFXParser::SetCloseAllTags(true); },
+     4,
+     false,
+     {"<INVBANKTRAN>", "<STMTTRN>", "<TRNTYPE>DEBIT</TRNTYPE>", "<DTPOSTED>20240315000000.000[-5]</DTPOSTED>",
+      "<TRNAMT>-5.00</TRNAMT>", "<FITID>I1</FITID>", "<NAME>FUND</NAME>", "<MEMO>M</MEMO>", "</STMTTRN>",
+      "<SUBACCTFUND>CASH</SUBACCTFUND>", "</INVBANKTRAN>"}},
+};
+
+class InvestmentRecordTest : public OFXWriterTest, public ::testing::WithParamInterface<InvestmentRow> {};
+
+TEST_P(InvestmentRecordTest, IsABankTransactionOfTheCashSubaccount) {
+    const InvestmentRow& r = GetParam();
+    r.configure();
+    auto* T = new TParsedTransaction("broker", "statement.ofx");
+    T->Account()->SetAccountType(r.accountType);
+    T->SetDate(Moment(2024, 3, 15));
+    T->SetAmount(-5);
+    T->SetPayee("FUND");
+    T->SetMemo("M");
+    T->SetReference("I1");
+    if (r.split) {
+        for (int i = 0; i < 2; ++i) {
+            auto* P = new TParsedTransaction("broker", "statement.ofx");
+            P->SetSplitAmount(-5);
+            P->SetReference("I1");
+            T->AddSplitTransaction(P);
+        }
+    }
+    TOFXLines lines;
+    TOFXParser::AddTransaction(lines, T);
+    EXPECT_EQ(LinesOf(lines), r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InvestmentRecordTest, ::testing::ValuesIn(kInvestmentRows), RowName());
 
 }  // namespace
 }  // namespace tessaline

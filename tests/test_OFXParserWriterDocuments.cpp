@@ -1,12 +1,18 @@
 // Whole OFX documents: a bank, a card and an investment account with a security list,
-// written under several versions and compared byte for byte with files written by hand; and
-// real statements read, written and read again without loss.
+// written under several versions and compared byte for byte with files written by hand;
+// each account's document read by another program's reader (libofx's ofxdump); and real
+// statements read, written and read again without loss.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ConversionTestSupport.h"
 #include "OFXWriterFixture.h"
 #include "engine/AmountHelper.h"
 #include "platform/Files.h"
@@ -14,8 +20,12 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
+extern char** environ;
+
 namespace tessaline {
 namespace {
+
+using tessaline::PrintTo;  // table rows print as their names
 
 using namespace ofxwritertest;
 
@@ -122,6 +132,100 @@ TEST_P(DocumentTest, MatchesTheHandWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DocumentTest, ::testing::ValuesIn(kDocumentRows), RowName());
 
+// ------------------------------------------------------------------ another program's reader
+
+struct Finished {
+    bool started = false;
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out, err;
+};
+
+// Runs argv[0] (looked up in PATH) with exactly these arguments, no shell involved; its
+// standard output and error go to files in `folder`.
+Finished RunProgram(const std::vector<std::string>& argv, const testing_support::TempFolder& folder) {
+    const std::string out = folder.File("stdout.txt"), err = folder.File("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Finished f;
+    pid_t pid = -1;
+    f.started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!f.started) return f;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    platform::ReadFileBytes(out, f.out);
+    platform::ReadFileBytes(err, f.err);
+    return f;
+}
+
+// The values ofxdump prints after `label` on its lines, in order.
+std::vector<std::string> Printed(const std::string& text, const std::string& label) {
+    std::vector<std::string> values;
+    for (const std::string& line : platform::SplitLines(text))
+        if (size_t at = line.find(label); at != std::string::npos)
+            values.push_back(line.substr(at + label.size()));
+    return values;
+}
+
+// The values of `tag` in the written lines, in order (without a closing tag).
+std::vector<std::string> Written(const TOFXLines& lines, const std::string& tag) {
+    std::vector<std::string> values;
+    for (std::string_view line : lines.Lines()) {
+        if (line.substr(0, tag.size()) != tag) continue;
+        const std::string_view value = line.substr(tag.size());
+        values.push_back(ConvertSpecialCharacters(std::string(value.substr(0, value.find('<')))));
+    }
+    return values;
+}
+
+struct ReaderRow {
+    const char* name;
+    int version;
+    void (*configure)();
+};
+
+const ReaderRow kReaderRows[] = {
+    {"Regular", kRegular, [] {}},
+    {"CloseAllTags", kRegular, [] { TOFXParser::SetCloseAllTags(true); }},
+    {"PeachTreeUtf8", kPeachTree, [] { TOFXParser::SetEncoding("UTF8"); }},
+};
+
+class AnotherReaderTest : public OFXWriterTest, public ::testing::WithParamInterface<ReaderRow> {};
+
+// A bank, a card and an investment statement, one account each (the last with the security
+// list), each read by libofx: no error, and every record and security as written.
+TEST_P(AnotherReaderTest, ReadsEveryRecordOfEachAccountsDocument) {
+    testing_support::TempFolder folder;
+    ChooseOFXVersion(GetParam().version);
+    GetParam().configure();
+    const std::vector<TOFXAccountBlock> accounts = MakeStatement();
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        SCOPED_TRACE(accounts[i].Account->AccountName());
+        const bool last = i + 1 == accounts.size();
+        TOFXLines lines;
+        AddOFXDocument(lines, {accounts[i]}, last ? &Securities() : nullptr);
+        const std::string path = folder.Write("statement.ofx", EncodeOFXDocument(lines));
+        const Finished dump = RunProgram({"ofxdump", path}, folder);
+        if (!dump.started)
+            GTEST_SKIP() << "ofxdump is not installed (Debian package \"ofx\"): no second reader";
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_EQ(dump.err.find("ERROR"), std::string::npos) << dump.err;
+        const std::vector<std::string> fitids = Written(lines, "<FITID>");
+        EXPECT_FALSE(fitids.empty());
+        EXPECT_EQ(Printed(dump.out, "Financial institution's ID for this transaction: "), fitids);
+        EXPECT_EQ(Printed(dump.out, "Name of the security: ").size(), last ? Securities().Count() : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnotherReaderTest, ::testing::ValuesIn(kReaderRows), RowName());
+
 // ------------------------------------------------------------------ round trip over the corpus
 
 // What a comparison needs of one transaction, kept after its engine is gone.
@@ -132,6 +236,14 @@ using SeenAccounts = std::vector<std::vector<Seen>>;
 
 std::string DateText(double d) {
     return platform::FormatDateTime("YYYYMMDDHHNNSS", d);
+}
+
+// The names in the security registry, in its order, as the writer writes them (cut to 255).
+std::vector<std::string> SecurityNames() {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < Securities().Count(); ++i)
+        names.push_back(platform::LeftChars(Securities().At(i)->Name, 255));
+    return names;
 }
 
 // Reads `lines` into a fresh engine: per account with transactions, in creation order.
@@ -168,7 +280,7 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 20u);
 
-    size_t statements = 0, transactions = 0;
+    size_t statements = 0, transactions = 0, securities = 0, investmentAccounts = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         ParsedTransactionStop();
@@ -185,6 +297,7 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
         SeenAccounts expected;
         for (const auto& list : first) {
             TParsedAccount* A = list.front()->Account();
+            if (A->AccountType() == 4) ++investmentAccounts;
             TOFXParser::AddAccountTypeHeader(lines, A);
             TOFXParser::AddAccountHeader(lines, A);
             expected.emplace_back();
@@ -201,7 +314,8 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
                 for (size_t i = from; i < written.size(); ++i) {
                     const std::string line(written[i]);
                     auto value = [&](const char* tag) { return line.substr(std::string(tag).size()); };
-                    if (line.rfind("<CHECKNUM>", 0) == 0) s.checkNum = value("<CHECKNUM>");
+                    if (line.rfind("<CHECKNUM>", 0) == 0)
+                        s.checkNum = ConvertSpecialCharacters(value("<CHECKNUM>"));
                     if (line.rfind("<NAME>", 0) == 0) s.payee = ConvertSpecialCharacters(value("<NAME>"));
                     if (line.rfind("<MEMO>", 0) == 0) s.memo = ConvertSpecialCharacters(value("<MEMO>"));
                     if (line.rfind("<FITID>", 0) == 0 && s.reference.empty()) s.reference = value("<FITID>");
@@ -213,10 +327,13 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
         }
         TOFXParser::OFXSecurities(lines, Securities());
         TOFXParser::AddOFXFooter(lines);
+        const std::vector<std::string> names = SecurityNames();
 
         ParsedTransactionStop();
         ParsedTransactionStart();
         const auto again = Read(platform::SplitLines(lines.Text()));
+        EXPECT_EQ(SecurityNames(), names);
+        securities += names.size();
         ASSERT_EQ(again.size(), expected.size());
         for (size_t a = 0; a < again.size(); ++a) {
             ASSERT_EQ(again[a].size(), expected[a].size()) << "account " << a;
@@ -242,8 +359,12 @@ TEST_F(CorpusRoundTrip, WrittenStatementsReadBackWithoutLoss) {
     }
     RecordProperty("statements", static_cast<int>(statements));
     RecordProperty("transactions", static_cast<int>(transactions));
+    RecordProperty("securities", static_cast<int>(securities));
+    RecordProperty("investment accounts", static_cast<int>(investmentAccounts));
     EXPECT_GT(statements, 20u);
     EXPECT_GT(transactions, 200u);
+    EXPECT_GT(securities, 20u);
+    EXPECT_GT(investmentAccounts, 10u);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using Tokens = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the tokenizer as the reader does: one piece per step, each complete token taken.

@@ -15,6 +15,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 // A transaction that records its destruction.
 struct Probe : TParsedTransaction {
     Probe(TParsedAccount* A, int id, std::vector<int>* log) : TParsedTransaction(A), id(id), log(log) {}

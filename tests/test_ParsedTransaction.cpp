@@ -13,6 +13,8 @@ using namespace tessaline;
 
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using Setter = std::function<void(TParsedTransaction&)>;
 
 struct TouchCase {

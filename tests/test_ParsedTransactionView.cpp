@@ -17,6 +17,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using View = TParsedTransactionView;
 using Cells = std::vector<std::string>;
 

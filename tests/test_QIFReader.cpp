@@ -202,6 +202,22 @@ TEST_F(QIFReaderTest, LineEndingsAndBlanksAroundLinesAreTrimmed) {
     EXPECT_EQ(Accounts()[0]->AccountType(), 1);
 }
 
+// A NUL byte in a field is read as a blank, so it never reaches a file written from the
+// value; at either end of a line it goes with the other blanks.
+TEST_F(QIFReaderTest, NulBytesAreReadAsBlanks) {
+    using namespace std::string_literals;
+    Read({"!Type:Bank"s, "D01/02/2020"s, "PAC\0ME\0\0Corp"s, "MLine\0two"s, "T-3.25\0"s, "\0LFood"s,
+          "SRent\0"s, "$-3.25"s, "^"s});
+    ASSERT_EQ(items.size(), 1u);
+    const TParsedTransaction* T = items[0];
+    EXPECT_EQ(T->Payee(), "AC ME  Corp");
+    EXPECT_EQ(T->Memo(), "Line two");
+    EXPECT_EQ(T->AmountOut(), 3.25);
+    EXPECT_EQ(T->RawCategory(), "Food");
+    ASSERT_EQ(T->GetSplit().size(), 1u);
+    EXPECT_EQ(T->GetSplit()[0]->RawCategory(), "Rent");
+}
+
 // ---------------------------------------------------------------- transaction fields
 
 TEST_F(QIFReaderTest, DatesBlanksRemovedAndUnrecognisedGiveToday) {
@@ -600,11 +616,12 @@ TEST_F(QIFReaderTest, MissingFileGivesZeroWithoutCallbacks) {
 }
 
 TEST_F(QIFReaderTest, FileThatCannotBeDecodedGivesZero) {
-    // A UTF-16 mark before an odd number of bytes decodes in no encoding.
+    // Not UTF-8, and 0xFF is no character of the Greek code page.
+    platform::SetAnsiCodePage(1253);
     const std::string path = ::testing::TempDir() + "qif_reader_undecodable.qif";
     {
         std::ofstream out(path, std::ios::binary);
-        out << "\xFF\xFE!Ty";
+        out << "!Type:Bank\nP\xFF\n";
     }
     EXPECT_EQ(ReadFile(path), 0);
     EXPECT_TRUE(loads.empty());

@@ -185,6 +185,70 @@ TEST_F(AccountMappingTest, TypedNameIsTrimmedForTheOutputAndStoredAsTyped) {
                             {"DefaultAccountName0", "  House \t"}, {"DefaultAccountType0", "Cash"}}));
 }
 
+// Reading the same files again (new accounts, same labels) keeps what the user typed and
+// chose in the rows, labels compared without letter case; rows that share a label match in
+// row order; an account with another label starts afresh; nothing is stored.
+TEST_F(AccountMappingTest, KeptChoicesGoToTheRowsOfAccountsThatComeBack) {
+    TAccountMapping mapping = Mapping();
+    auto load = [&](const std::string& cardName, const std::string& otherName) {
+        list_.Clear();
+        mapping.Clear();
+        Account(cardName, "9", 2);
+        Account("Everyday", "1", 1);
+        Account("", "123", 1);
+        mapping.UpdateAccountMapping(list_);
+        // A second file: its nameless account is kept apart by the first one's generated name.
+        Account("", "123", 1);
+        Account(otherName, "7", 1);
+        mapping.UpdateAccountMapping(list_);
+        EXPECT_EQ(mapping.Rows().size(), 5u);
+    };
+    load("Visa", "Savings");
+    ASSERT_EQ(mapping.Rows()[2].LabelText, mapping.Rows()[3].LabelText);
+    mapping.edQIFAccountMappingChange(0, " My Visa ");
+    mapping.AccountTypeMappingChange(1, 2);
+    mapping.edQIFAccountMappingChange(2, "First");
+    mapping.edQIFAccountMappingChange(3, "Second");
+    mapping.AccountTypeMappingChange(3, 3);
+    mapping.AccountTypeMappingChange(4, 2);
+    written_.clear();
+
+    struct Expected {
+        const char* Edit;
+        int TypeItem;
+        const char* TargetName;
+        const char* TargetType;
+    };
+    auto check = [&](const std::vector<Expected>& expected) {
+        ASSERT_EQ(mapping.Rows().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TAccountMappingRow& row = mapping.Rows()[i];
+            EXPECT_EQ(row.EditText, expected[i].Edit);
+            EXPECT_EQ(row.TypeItemIndex, expected[i].TypeItem);
+            EXPECT_EQ(row.Account->TargetAccountName(), expected[i].TargetName);
+            EXPECT_EQ(row.Account->TargetAccountRawType(), expected[i].TargetType);
+        }
+    };
+    {
+        const TAccountMapping::TKeptChoices kept(mapping);
+        load("VISA", "Holiday");
+        check({{" My Visa ", 1, "My Visa", "CCard"},
+               {"Everyday", 2, "", "Cash"},
+               {"First", 0, "First", "Bank"},
+               {"Second", 3, "Second", "Invst"},
+               {"Holiday", 0, "", "Bank"}});
+        EXPECT_TRUE(written_.empty());
+    }
+    // Once the reload is over, a load starts from the accounts and the stored defaults again.
+    load("Visa", "Savings");
+    check({{"Visa", 1, "", "CCard"},
+           {"Everyday", 0, "", "Bank"},
+           {"Checking2", 0, "Checking2", "Bank"},
+           {"Checking3", 0, "Checking3", "Bank"},
+           {"Savings", 0, "", "Bank"}});
+}
+
 TEST_F(AccountMappingTest, ChangesOutsideTheRowsOrWithoutChoiceChangeNothing) {
     TParsedAccount* A = Account("Everyday", "1", 1);
     TAccountMapping mapping = Mapping();

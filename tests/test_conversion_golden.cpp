@@ -14,6 +14,8 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
 using testing_support::TestData;
 
 struct GoldenCase {

@@ -10,9 +10,11 @@
 
 #include "ConversionTestSupport.h"
 #include "Unprivileged.h"
+#include "WatchedFifo.h"
 #include "app/core/Conversion.h"
 #include "app/core/StatementLoader.h"
 #include "app/core/StringConstantsFNC.h"
+#include "platform/DateValue.h"
 #include "platform/Files.h"
 
 namespace tessaline {
@@ -182,13 +184,12 @@ TEST_F(ConversionLoading, MissingFileAsksForARenameAndAddsNothing) {
 }
 
 TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
-    // A UTF-16 mark followed by an odd number of bytes: the mark decides both readings.
-    const std::string path = folder_.Write("broken.qif", std::string("\xFF\xFE"
-                                                                     "a\0b",
-                                                                     5));
+    // Not UTF-8, and 0xFF is no character of the Greek code page.
+    const std::string path = folder_.Write("broken.qif", "!Type:Bank\nPCaf\xFF\n");
     TConversion conversion;
     conversion.LoadFile(TestData("conversion_two_accounts_alternating.qif"));
     const size_t before = conversion.Transactions().Count();
+    conversion.SetFallbackCodePage(1253);
 
     bool sourceShown = false;
     const TLoadResult load = conversion.LoadFile(path, [&](platform::LineCursor) { sourceShown = true; });
@@ -198,10 +199,56 @@ TEST_F(ConversionLoading, FileNoEncodingReadsIsSkippedWithAMessage) {
     EXPECT_EQ(conversion.Transactions().Count(), before);
 }
 
-TEST_F(ConversionLoading, FolderCountsAsNoSuchFile) {
-    Lines lines{"stale"};
-    EXPECT_EQ(ReadStatementLines(folder_.Path().string(), lines), TReadOutcome::NotFound);
-    EXPECT_TRUE(lines.empty());
+// Damaged UTF-16 (a surrogate without its pair, a last odd byte) reads as far as it is
+// sound, without a message: the bad unit becomes U+FFFD.
+TEST_F(ConversionLoading, DamagedUtf16ReadsAsFarAsItIsSound) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c :
+         std::string_view("!Type:Bank\nD01/02/2024\nT-1.50\nPCaf\x01\n^\nD01/03/2024\nT2.00\nPKiosk\n^\n")) {
+        utf16 += c == '\x01' ? '\x00' : c;  // the lone low surrogate U+DE00 in its place
+        utf16 += c == '\x01' ? '\xDE' : '\0';
+    }
+    utf16 += 'x';  // a last odd byte
+    TConversion conversion;
+    const TLoadResult load = conversion.LoadFile(folder_.Write("damaged.qif", utf16));
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    ASSERT_EQ(conversion.Transactions().Count(), 2u);
+    EXPECT_EQ(conversion.Transactions()[0]->Payee(), "Caf\xEF\xBF\xBD");
+    EXPECT_EQ(conversion.Transactions()[1]->Payee(), "Kiosk");
+}
+
+// A NUL byte inside a QIF field is read as a blank and never reaches the QIF file written.
+TEST_F(ConversionLoading, NulInAQifFieldNeverReachesTheQifFile) {
+    using namespace std::string_literals;
+    TConversion conversion;
+    conversion.LoadFile(folder_.Write("nul.qif", "!Type:Bank\nD01/02/2024\nT-1.50\nPAC\0ME\nMbread\0\n^\n"s));
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    const std::string out = folder_.File("out.QIF");
+    ASSERT_TRUE(conversion.SaveQIFFile(out, 4, "MM/DD/YYYY"));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFileBytes(out, bytes));
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    EXPECT_NE(bytes.find("PAC ME\n"), std::string::npos) << bytes;
+}
+
+// A folder, a FIFO or a device: the message for a missing file, and the FIFO is not even
+// opened (it would hold the window until another process writes to it).
+TEST_F(ConversionLoading, FolderFifoAndDeviceCountAsNoSuchFile) {
+    WatchedFifo fifo(folder_.File("statement.qif"));
+    ASSERT_TRUE(fifo.Ready());
+    for (const std::string& path :
+         {folder_.Path().string(), folder_.File("statement.qif"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        Lines lines{"stale"};
+        EXPECT_EQ(ReadStatementLines(path, lines), TReadOutcome::NotFound);
+        EXPECT_TRUE(lines.empty());
+        TConversion conversion;
+        const TLoadResult load = conversion.LoadFile(path);
+        EXPECT_EQ(load.Status, TLoadStatus::FileNotFound);
+        EXPECT_EQ(load.Message, SRenameAccentedFile);
+    }
+    EXPECT_FALSE(fifo.Opened());
 }
 
 TEST_F(ConversionLoading, FileWithoutReadPermissionLoadsNothingWithoutMessage) {
@@ -247,6 +294,13 @@ TEST_F(ConversionLoading, ResetFromAReaderMovesToTheNextDateOrderAndClears) {
         EXPECT_EQ(conversion.Transactions().Count(), 0u);
         EXPECT_TRUE(conversion.Mapping().Rows().empty());
     }
+    // The next file is read in the order the reset moved to.
+    conversion.ChangeDateFormat();
+    conversion.LoadFile(folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n"));
+    ASSERT_EQ(conversion.Transactions().Count(), 1u);
+    double march5 = 0;
+    ASSERT_TRUE(platform::TryEncodeDate(2017, 3, 5, march5));
+    EXPECT_EQ(static_cast<int>(conversion.Transactions()[0]->Date()), static_cast<int>(march5));
 }
 
 TEST_F(ConversionLoading, TickersComeFromTheRegistryAlsoForEarlierFiles) {
@@ -288,6 +342,24 @@ TEST_F(ConversionLoading, ExtensionNoReaderTakesShowsTheTextAndAddsNothing) {
     EXPECT_EQ(source, (Lines{"!Type:Bank", "D01/02/2024", "T-1.00", "^"}));
     EXPECT_EQ(conversion.Transactions().Count(), before);
     EXPECT_EQ(conversion.Mapping().Rows().size(), rowsBefore);
+}
+
+// A statement cut short keeps what was read and brings a notice that names the file as the
+// caller named it; a complete one, and a QIF file, bring none.
+TEST_F(ConversionLoading, StatementCutShortBringsANoticeNamingTheFile) {
+    TConversion conversion;
+    const std::string cut = TestData("ofx_cut_inside_second_transaction.ofx");
+    const TLoadResult load = conversion.LoadFile(cut);
+    EXPECT_EQ(load.Status, TLoadStatus::Ok);
+    EXPECT_TRUE(load.Message.empty());
+    EXPECT_EQ(load.Count, 1);
+    EXPECT_EQ(load.Notice,
+              "The file " + cut + " ends before its statement is complete; 1 transactions were read.");
+    EXPECT_EQ(conversion.Transactions().Count(), 1u);
+    EXPECT_EQ(conversion.Mapping().Rows().size(), 1u);
+
+    for (const char* complete : {"conversion_bank_sgml.ofx", "conversion_two_accounts_alternating.qif"})
+        EXPECT_EQ(conversion.LoadFile(TestData(complete)).Notice, "") << complete;
 }
 
 TEST_F(ConversionLoading, TwoFilesGatherInOneListInFileOrder) {

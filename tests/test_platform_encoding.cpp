@@ -78,18 +78,39 @@ TEST(Encoding, UnmarkedUtf16IsToldByItsZeroBytes) {
     EXPECT_EQ(DetectUnmarkedUtf16(std::string(512, 'a') + std::string(512, '\0')), Bom::None);
 }
 
+// Damaged UTF-16 reads as far as it is sound: a surrogate without its pair becomes U+FFFD
+// (the unit after it is read on its own), a last odd byte is dropped.
 TEST(Encoding, Utf16) {
     using namespace std::string_literals;
-    EXPECT_EQ(Utf16ToUtf8("a\0\xE9\0\xAC\x20"s, true), "a\xC3\xA9\xE2\x82\xAC");
-    EXPECT_EQ(Utf16ToUtf8("\0a\xD8\x3D\xDE\x00"s, false), "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf16ToUtf8(""s, true), "");
-    EXPECT_EQ(Utf16ToUtf8("a\0b"s, true), std::nullopt);      // odd length
-    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8"s, true), std::nullopt);  // high surrogate at end
-    EXPECT_EQ(Utf16ToUtf8("\x3D\xD8"
-                          "a\0"s,
-                          true),
-              std::nullopt);                                     // high without low
-    EXPECT_EQ(Utf16ToUtf8("\x00\xDEx\0"s, true), std::nullopt);  // lone low surrogate
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool littleEndian;
+        std::string utf8;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"BMP", "a\0\xE9\0\xAC\x20"s, true, "a\xC3\xA9\xE2\x82\xAC", false},
+        {"pair, big endian", "\0a\xD8\x3D\xDE\x00"s, false, "a\xF0\x9F\x98\x80", false},
+        {"empty", ""s, true, "", false},
+        {"odd length", "a\0b"s, true, "a", true},
+        {"high surrogate at end", "a\0\x3D\xD8"s, true, "a\xEF\xBF\xBD", true},
+        {"high without low",
+         "\x3D\xD8"
+         "a\0"s,
+         true,
+         "\xEF\xBF\xBD"
+         "a",
+         true},
+        {"lone low surrogate", "\x00\xDEx\0"s, true, "\xEF\xBF\xBDx", true},
+        {"two highs, then a pair", "\xD8\x3D\xD8\x3D\xDE\x00"s, false, "\xEF\xBF\xBD\xF0\x9F\x98\x80", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool damaged = !c.damaged;
+        EXPECT_EQ(Utf16ToUtf8(c.bytes, c.littleEndian, &damaged), c.utf8);
+        EXPECT_EQ(damaged, c.damaged);
+    }
 }
 
 TEST(Encoding, Cp1252) {

@@ -1,22 +1,36 @@
 // Reading text files, atomic writes, file names and the well-known folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "Unprivileged.h"
+#include "WatchedFifo.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/TextFile.h"
 
 using namespace tessaline::platform;
+using tessaline::FillInodes;
+using tessaline::FillSpace;
+using tessaline::RunOnSmallDisk;
+using tessaline::SmallDiskRun;
+using tessaline::WatchedFifo;
 namespace fs = std::filesystem;
 
 namespace {
@@ -138,7 +152,7 @@ TEST_F(FilesTest, StrictTextFileLetsTheByteOrderMarkDecide) {
          {}},
         {"UTF-16 LE without mark", "a\0\r\0\n\0\xE9\0"s, TextLoad::Ok, {"a", "\xC3\xA9"}},
         {"UTF-16 BE without mark", "\0a\0\n\0b"s, TextLoad::Ok, {"a", "b"}},
-        {"UTF-16 without mark, lone surrogate", "a\0\x00\xDE"s, TextLoad::CouldNotDecode, {}},
+        {"UTF-16 without mark, lone surrogate", "a\0b\0c\0\x00\xDE"s, TextLoad::CouldNotDecode, {}},
         {"Latin-1 without mark", "caf\xE9\n", TextLoad::CouldNotDecode, {}},
         {"UTF-8 mark, damaged byte",
          "\xEF\xBB\xBF"
@@ -179,6 +193,17 @@ TEST_F(FilesTest, TextFileDecodesTheCodePage) {
          1252,
          TextLoad::Ok,
          {"caf\xEF\xBF\xBD"}},
+        {"UTF-16 mark, odd length: the last byte dropped",
+         "\xFF\xFE"
+         "a\0\n\0b\0c"s,
+         1252,
+         TextLoad::Ok,
+         {"a", "b"}},
+        {"UTF-16 without mark, lone surrogate replaced",
+         "a\0b\0c\0\x00\xDE\n\0d\0"s,
+         1252,
+         TextLoad::Ok,
+         {"abc\xEF\xBF\xBD", "d"}},
         {"undecodable", "ok\xFF", 1253, TextLoad::CouldNotDecode, {}},
     };
     TextFile file;
@@ -189,14 +214,50 @@ TEST_F(FilesTest, TextFileDecodesTheCodePage) {
     }
 }
 
-TEST_F(FilesTest, MissingFilesAndFolders) {
-    TextFile file;
-    EXPECT_EQ(file.Load(Path("absent.ofx"), kStrictUtf8), TextLoad::NotFound);
-    EXPECT_EQ(file.Load(Path("absent/x.qif"), 1252), TextLoad::NotFound);
-    EXPECT_EQ(file.Load(dir_, kStrictUtf8), TextLoad::Unreadable);
-    std::string bytes = "stale";
-    EXPECT_FALSE(ReadFileBytes(Path("absent"), bytes));
-    EXPECT_EQ(bytes, "");
+// Only a regular file (or a link to one) is opened. Anything else counts as missing and is
+// never opened: a FIFO would hold the reader until some other process writes to it.
+TEST_F(FilesTest, WhatIsNoRegularFileCountsAsMissingAndIsNotOpened) {
+    const std::string file = Write("in.qif", "D1/2/2024\n");
+    WatchedFifo fifo(Path("pipe.qif"));
+    ASSERT_TRUE(fifo.Ready());
+    ASSERT_EQ(symlink(file.c_str(), Path("link.qif").c_str()), 0);
+    ASSERT_EQ(symlink(Path("pipe.qif").c_str(), Path("link-to-pipe.qif").c_str()), 0);
+    ASSERT_EQ(symlink(Path("gone").c_str(), Path("dangling.qif").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool openable;
+    };
+    const Case cases[] = {
+        {file, true},
+        {Path("link.qif"), true},
+        {Path("pipe.qif"), false},
+        {Path("link-to-pipe.qif"), false},
+        {"/dev/null", false},  // a device
+        {dir_, false},
+        {Path("dangling.qif"), false},
+        {Path("absent.ofx"), false},
+        {Path("absent/x.qif"), false},
+        {"", false},
+    };
+    TextFile text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsOpenableInputFile(c.path), c.openable);
+        EXPECT_EQ(FileExists(c.path), c.openable);
+        const int fd = OpenInputFile(c.path);
+        EXPECT_EQ(fd >= 0, c.openable);
+        if (fd >= 0) {
+            EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads as usual
+            close(fd);
+        } else {
+            EXPECT_EQ(errno, ENOENT);
+        }
+        EXPECT_EQ(text.Load(c.path, kStrictUtf8), c.openable ? TextLoad::Ok : TextLoad::NotFound);
+        std::string bytes = "stale";
+        EXPECT_EQ(ReadFileBytes(c.path, bytes), c.openable);
+        EXPECT_EQ(bytes, c.openable ? "D1/2/2024\n" : "");
+    }
+    EXPECT_FALSE(fifo.Opened());
 }
 
 // A file streamed through small buffers gives the lines TextFile gives, whatever the
@@ -251,7 +312,7 @@ TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
     }
     TextStream missing, folder;
     EXPECT_EQ(missing.Open(Path("absent.ofx")), TextStream::Opened::NotFound);
-    EXPECT_EQ(folder.Open(dir_), TextStream::Opened::Unreadable);
+    EXPECT_EQ(folder.Open(dir_), TextStream::Opened::NotFound);  // as TextFile: no regular file
 }
 
 // A streamed line stays valid while three more lines are handed out (a reader keeps the
@@ -371,6 +432,171 @@ TEST_F(FilesTest, WritableFileInAFolderWithoutCreateRightsIsRewrittenInPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 2);
 }
 
+// Only a folder that refuses new files lets the old file be rewritten in place; any other
+// failure to make the temporary file (a full disk, no free inode, no descriptor left)
+// leaves the old file as it was.
+TEST_F(FilesTest, TemporaryFileThatCannotBeMadeGivesInPlaceOnlyWhenTheFolderRefusesNewFiles) {
+    struct Case {
+        int error;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {EACCES, true},  {EPERM, true},   {EROFS, true},         {ENOSPC, false},
+        {EDQUOT, false}, {EMFILE, false}, {ENAMETOOLONG, false}, {EIO, false},
+    };
+    static int failWith;  // what the next temporary file fails with
+    const auto failing = [](char*) {
+        errno = failWith;
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.error));
+        const std::string path = Write("out.qif", "old");
+        failWith = c.error;
+        AtomicFileWriter writer(failing);
+        EXPECT_EQ(writer.Open(path) && writer.Write("new") && writer.Commit(), c.inPlace);
+        EXPECT_EQ(writer.Error(), c.inPlace ? 0 : c.error);
+        EXPECT_EQ(Read(path), c.inPlace ? "new" : "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    }
+    // A file that is not there cannot be written in place.
+    failWith = EACCES;
+    AtomicFileWriter writer(failing);
+    EXPECT_FALSE(writer.Open(Path("new.qif")));
+    EXPECT_EQ(writer.Error(), EACCES);
+    EXPECT_FALSE(FileExists(Path("new.qif")));
+}
+
+// A name near the folder's limit still gets its temporary file beside it, so the save
+// replaces the file by renaming: the visible part of the temporary name is cut between
+// characters, the random part kept whole.
+TEST_F(FilesTest, LongNamesStillSaveByRenaming) {
+    static std::string made;  // the temporary name last made
+    const auto recording = [](char* pattern) {
+        const int fd = mkstemp(pattern);
+        made = pattern;
+        return fd;
+    };
+    std::string accented;
+    while (accented.size() < 250) accented += "\xC3\xA9";
+    for (const std::string& name :
+         {std::string(248, 'n') + ".QIF", accented + ".QIF", std::string(255, 'x')}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = Path(name);
+        std::ofstream(path) << "old";
+        const auto inode = [&] {
+            struct stat st {};
+            EXPECT_EQ(stat(path.c_str(), &st), 0);
+            return st.st_ino;
+        };
+        const ino_t before = inode();
+        AtomicFileWriter writer(recording);
+        EXPECT_TRUE(writer.Open(path) && writer.Write("new") && writer.Commit());
+        EXPECT_NE(inode(), before);  // renamed over, not rewritten
+        EXPECT_EQ(Read(path), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+        const std::string temp = ExtractFileName(made);
+        EXPECT_LE(temp.size(), 255u);
+        EXPECT_TRUE(IsValidUtf8(temp));
+        ASSERT_GT(temp.size(), 8u);
+        EXPECT_EQ(temp[0], '.');
+        EXPECT_TRUE(name.starts_with(temp.substr(1, temp.size() - 8))) << temp;
+        EXPECT_EQ(temp.substr(temp.size() - 7, 1), ".");
+        EXPECT_NE(temp.substr(temp.size() - 6), "XXXXXX");  // filled in
+        EXPECT_TRUE(DeleteFile(path));
+    }
+    EXPECT_TRUE(WriteFileAtomic(Path(std::string(250, 'w')), "made"));  // a new file too
+}
+
+// A file the user made read-only is refused and left as it was, although the folder would
+// let the rename replace it. Root may write every file, so the check runs as a plain user.
+TEST_F(FilesTest, ReadOnlyTargetIsRefusedAndLeftAlone) {
+    const std::string path = Write("kept.qif", "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    EXPECT_TRUE(tessaline::RunUnprivileged([&] {
+        int error = 0;
+        return !WriteFileAtomic(path, "new", &error) && error == EACCES;
+    }));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Mode(path), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+// A save killed half way leaves the old file whole and at most its temporary file, which
+// does not stand in the way of the next save.
+TEST_F(FilesTest, SaveKilledHalfWayLeavesTheOldFile) {
+    const std::string path = Write("out.qif", "old");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        AtomicFileWriter writer;
+        const char written =
+            writer.Open(path) && writer.Write(std::string(3 << 20, 'n')) && writer.Flush(false) ? '1' : '0';
+        if (write(ready[1], &written, 1) == 1) pause();
+        _exit(0);
+    }
+    char written = 0;
+    EXPECT_EQ(read(ready[0], &written, 1), 1);
+    EXPECT_EQ(written, '1');
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(Read(path), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".out.qif.")) << names[0];
+    EXPECT_EQ(names[1], "out.qif");
+    EXPECT_TRUE(WriteFileAtomic(path, "new"));
+    EXPECT_EQ(Read(path), "new");
+}
+
+// On a disk that is really full a save fails and the old file stays whole, with nothing
+// left beside it; also where the folder refuses new files and the file is written in place.
+TEST_F(FilesTest, FullDiskLeavesTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool fillSpace, fillInodes, folderRefusesNewFiles;
+    };
+    const Case cases[] = {
+        {"no space left", "size=64k,nr_inodes=64", true, false, false},
+        {"no inode left", "size=1m,nr_inodes=8", false, true, false},
+        {"neither space nor inode left", "size=64k,nr_inodes=64", true, true, false},
+        {"no space left, written in place", "size=64k,nr_inodes=64", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmallDiskRun run = RunOnSmallDisk(dir_, c.options, [&] {
+            const std::string path = Path("out.qif");
+            std::ofstream(path) << "old";
+            if (c.fillSpace) FillSpace(dir_);
+            if (c.fillInodes) FillInodes(dir_);
+            const std::string bigger(256 << 10, 'n');  // more than the disk holds
+            bool refused;
+            if (c.folderRefusesNewFiles) {
+                refused = chmod(path.c_str(), 0666) == 0 && chmod(dir_.c_str(), 0555) == 0 &&
+                          tessaline::RunUnprivileged([&] { return !WriteFileAtomic(path, bigger); });
+            } else {
+                int error = 0;
+                refused = !WriteFileAtomic(path, bigger, &error) && error == ENOSPC;
+            }
+            std::string bytes;
+            bool stray = false;
+            for (const auto& entry : fs::directory_iterator(dir_))
+                stray = stray || entry.path().filename().string().starts_with(".out.qif");
+            return refused && ReadFileBytes(path, bytes) && bytes == "old" && !stray;
+        });
+        if (run == SmallDiskRun::NotPermitted) GTEST_SKIP() << "no tmpfs can be mounted here";
+        EXPECT_EQ(run, SmallDiskRun::Passed);
+    }
+}
+
 TEST_F(FilesTest, ExistenceFoldersAndDeletion) {
     std::string file = Write("f.txt", "x");
     EXPECT_TRUE(FileExists(file));
@@ -470,6 +696,12 @@ TEST_F(FoldersTest, FromTheEnvironment) {
     EXPECT_EQ(DownloadsFolder(), "/srv/dl");
     Write("cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"somewhere\"\n");  // relative: ignored
     EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+    // A FIFO in its place is not waited on: it is not even opened.
+    ASSERT_TRUE(DeleteFile(Path("cfg/user-dirs.dirs")));
+    WatchedFifo fifo(Path("cfg/user-dirs.dirs"));
+    ASSERT_TRUE(fifo.Ready());
+    EXPECT_EQ(DownloadsFolder(), Path("Downloads"));
+    EXPECT_FALSE(fifo.Opened());
 
     std::string exe = ExecutableFolder();
     EXPECT_TRUE(DirectoryExists(exe));

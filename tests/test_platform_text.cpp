@@ -111,6 +111,24 @@ TEST(Text, ShortScansAgreeWithAByteByByteReading) {
     }
 }
 
+// Every length up to past the word-at-a-time spans, the byte at every position, and
+// neighbours that differ from it by one bit or by the high bit only.
+TEST(ByteScan, ContainsByteSeesEveryPositionAndNothingElse) {
+    for (size_t n = 0; n <= 40; ++n) {
+        const std::string plain(n, static_cast<char>('&' ^ 0x80));
+        std::string mixed = plain;
+        for (size_t i = 0; i < n; ++i) mixed[i] = static_cast<char>('&' ^ (1 << (i % 8)));
+        for (const std::string& text : {plain, mixed}) {
+            EXPECT_FALSE(ContainsByte(text.data(), text.data() + n, '&')) << n;
+            for (size_t at = 0; at < n; ++at) {
+                std::string hit = text;
+                hit[at] = '&';
+                EXPECT_TRUE(ContainsByte(hit.data(), hit.data() + n, '&')) << n << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Text, TrimsOnlyCodesUpTo32) {
     EXPECT_EQ(Trim(" \t\r\n\x01 a b \x1F "), "a b");
     EXPECT_EQ(TrimLeft("  a  "), "a  ");

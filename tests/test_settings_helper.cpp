@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "tests/Unprivileged.h"
+#include "tests/WatchedFifo.h"
 
 namespace tessaline {
 namespace {
@@ -326,6 +327,89 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadAndLeftAlone) {
     }));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A FIFO (or any other file that is not regular) where the settings file should be counts
+// as no file: it is never opened, the values are the defaults, and it is not replaced.
+TEST_F(SettingsTest, FifoInPlaceOfTheFileIsNeitherOpenedNorReplaced) {
+    fs::create_directory(dir + "/Kestrava");
+    const std::string file = dir + "/Kestrava/Tessaline.ini";
+    WatchedFifo fifo(file);
+    ASSERT_TRUE(fifo.Ready());
+    EXPECT_THROW(InitStorage("Tessaline"), ESettingsError);
+    EXPECT_EQ(Storage().ReadString("loadpath", "default"), "default");
+    EXPECT_NO_THROW(Storage().WriteString("loadpath", "/tmp"));
+    FinalizeStorage();
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_FALSE(fifo.Opened());
+}
+
+// A failed write is reported once: the same failure again is silent (each keystroke in a
+// mapping name would bring a message box) and the value stays in memory. Another failure
+// is reported, and so is the first one again after a write that succeeded.
+TEST_F(SettingsTest, TheSameWriteFailureIsReportedOnce) {
+    const std::string folder = dir + "/later";
+    const std::string file = folder + "/Tessaline.ini";
+    std::vector<std::string> reports;
+    const auto write = [&](const char* value) {
+        try {
+            Storage().WriteString("k", value);
+        } catch (const ESettingsError& e) {
+            reports.push_back(e.what());
+        }
+    };
+    EXPECT_THROW(Storage().AssignFile(file), ESettingsError);  // no such folder: the report at start
+    write("1");
+    write("2");
+    EXPECT_NO_THROW(Storage().Flush());
+    EXPECT_FALSE(Storage().FlushNoThrow());  // still not written
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(Storage().ReadString("k", ""), "2");
+
+    fs::create_directory(folder);
+    write("3");
+    EXPECT_EQ(ReadAll(file), kBom + "[main]\nk=3\n\n");
+    fs::remove(file);
+    fs::create_directory(file);  // a folder in the file's place: another failure
+    write("4");
+    write("5");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Cannot write settings file " + file + ": Is a directory");
+    fs::remove(file);
+    write("6");
+    fs::remove_all(folder);
+    write("7");
+    write("8");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], "Cannot write settings file " + file + ": No such file or directory");
+    EXPECT_FALSE(Storage().FlushNoThrow());
+    EXPECT_EQ(Storage().ReadString("k", ""), "8");
+}
+
+// Contents that are no settings text are not replaced while their copy cannot be kept
+// aside, however often that failure stays silent.
+TEST_F(SettingsTest, UnreadContentsAreNotReplacedWhileTheirCopyCannotBeMade) {
+    const std::string file = dir + "/Tessaline.ini";
+    const std::string bytes("PK\x03\x04\0\0binary", 12);
+    WriteAll(file, bytes);
+    fs::permissions(file, fs::perms::all);  // writable in place ...
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);  // ... only
+    EXPECT_TRUE(RunUnprivileged([&] {
+        int reports = 0;
+        for (const char* value : {"", "a", "b"}) {
+            try {
+                if (*value == '\0')
+                    InitStorage("Tessaline");
+                else
+                    Storage().WriteString("k", value);
+            } catch (const ESettingsError&) {
+                ++reports;
+            }
+        }
+        FinalizeStorage();
+        return reports == 1 && ReadAll(file) == bytes;
+    }));
+    EXPECT_EQ(ReadAll(file), bytes);
 }
 
 TEST_F(SettingsTest, LineBreaksInValuesCannotInjectKeys) {

@@ -109,7 +109,36 @@ void TAccountMapping::AddAccountMapping(TParsedAccount* A) {
     } else {
         row.EditText = A->FAccountName;
     }
+    if (!FKept.empty()) TakeKeptChoice(row, A);
     FRows.push_back(std::move(row));
+}
+
+void TAccountMapping::TakeKeptChoice(TAccountMappingRow& row, TParsedAccount* A) {
+    auto it = FKept.find(platform::FoldCase(row.LabelText));
+    if (it == FKept.end()) return;
+    const TAccountMappingRow kept = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty()) FKept.erase(it);
+    if (kept.NameTyped) {
+        row.EditText = kept.EditText;
+        row.NameTyped = true;
+        A->FTargetAccountName = platform::Trim(kept.EditText);
+    }
+    if (kept.TypeChosen) {
+        row.TypeItemIndex = kept.TypeItemIndex;
+        row.TypeChosen = true;
+        A->FTargetAccountRawType = AccountTypeItems[static_cast<size_t>(kept.TypeItemIndex)];
+    }
+}
+
+TAccountMapping::TKeptChoices::TKeptChoices(TAccountMapping& mapping) : FMapping(mapping) {
+    FMapping.FKept.clear();
+    for (const TAccountMappingRow& row : FMapping.FRows)
+        if (row.NameTyped || row.TypeChosen) FMapping.FKept[platform::FoldCase(row.LabelText)].push_back(row);
+}
+
+TAccountMapping::TKeptChoices::~TKeptChoices() {
+    FMapping.FKept.clear();
 }
 
 void TAccountMapping::AccountTypeMappingChange(int row, int itemIndex) {
@@ -119,6 +148,7 @@ void TAccountMapping::AccountTypeMappingChange(int row, int itemIndex) {
     TAccountMappingRow& r = FRows[static_cast<size_t>(row)];
     const std::string item = AccountTypeItems[static_cast<size_t>(itemIndex)];
     r.TypeItemIndex = itemIndex;
+    r.TypeChosen = true;
     r.Account->FTargetAccountRawType = platform::Trim(item);
     WriteSetting(RowKey("DefaultAccountType", static_cast<size_t>(row)), item);
 }
@@ -127,6 +157,7 @@ void TAccountMapping::edQIFAccountMappingChange(int row, const std::string& text
     if (row < 0 || static_cast<size_t>(row) >= FRows.size()) return;
     TAccountMappingRow& r = FRows[static_cast<size_t>(row)];
     r.EditText = text;
+    r.NameTyped = true;
     r.Account->FTargetAccountName = platform::Trim(text);
     WriteSetting(RowKey("DefaultAccountName", static_cast<size_t>(row)), text);
 }

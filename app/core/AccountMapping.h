@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,9 +30,11 @@ inline constexpr std::array<const char*, 4> AccountTypeItems = {"Bank", "CCard",
 
 struct TAccountMappingRow {
     TParsedAccount* Account = nullptr;
-    std::string LabelText;  // the account's label when the row was made
-    std::string EditText;   // the name shown in the edit
-    int TypeItemIndex = 0;  // index into AccountTypeItems, -1 when nothing is chosen
+    std::string LabelText;    // the account's label when the row was made
+    std::string EditText;     // the name shown in the edit
+    int TypeItemIndex = 0;    // index into AccountTypeItems, -1 when nothing is chosen
+    bool NameTyped = false;   // EditText is what the user typed
+    bool TypeChosen = false;  // TypeItemIndex is what the user chose
 };
 
 class TAccountMapping {
@@ -52,6 +56,21 @@ class TAccountMapping {
     // Forgets every row (the accounts stay as they are). The next row is row 0 again.
     void Clear();
 
+    // While it lives, a row made for an account whose label (letter case ignored) is that of
+    // a row when it started takes that row's typed name and chosen type, as if the user had
+    // given them again (nothing is stored). Rows with the same label match in row order.
+    // For reading the same files again, where new accounts replace the old ones.
+    class TKeptChoices {
+      public:
+        explicit TKeptChoices(TAccountMapping& mapping);
+        ~TKeptChoices();
+        TKeptChoices(const TKeptChoices&) = delete;
+        TKeptChoices& operator=(const TKeptChoices&) = delete;
+
+      private:
+        TAccountMapping& FMapping;
+    };
+
     const std::vector<TAccountMappingRow>& Rows() const { return FRows; }
     // The accounts with a row, in row order.
     std::vector<TParsedAccount*> MappedAccounts() const;
@@ -60,9 +79,14 @@ class TAccountMapping {
     std::string ReadSetting(const std::string& key, const std::string& def) const;
     void WriteSetting(const std::string& key, const std::string& value) const;
 
+    // Gives `row` (of account A) the choices kept for its label, if any.
+    void TakeKeptChoice(TAccountMappingRow& row, TParsedAccount* A);
+
     TSettingsReader FReader;
     TSettingsWriter FWriter;
     std::vector<TAccountMappingRow> FRows;
+    // Folded label -> the rows of that label with a typed name or chosen type, in row order.
+    std::unordered_map<std::string, std::deque<TAccountMappingRow>> FKept;
     std::unordered_set<const TParsedAccount*> FMapped;
 };
 

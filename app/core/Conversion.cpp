@@ -1,6 +1,7 @@
 #include "app/core/Conversion.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/core/QifAssembly.h"
@@ -8,6 +9,7 @@
 #include "app/core/StringConstantsFNC.h"
 #include "engine/DateHelper.h"
 #include "engine/ParserHelper.h"
+#include "platform/Text.h"
 
 namespace tessaline {
 
@@ -24,6 +26,10 @@ class KeptSourceText {
     KeptSourceText& operator=(const KeptSourceText&) = delete;
 };
 }  // namespace
+
+std::string StatementCutShortNotice(const std::string& path, int count) {
+    return SFileNamed + path + SEndsBeforeStatement + platform::IntToStr(count) + STransactionsWereRead;
+}
 
 TConversion::TConversion(TSettingsReader reader, TSettingsWriter writer)
     : FMapping(std::move(reader), std::move(writer)) {}
@@ -78,6 +84,7 @@ TLoadResult TConversion::LoadLines(const std::vector<std::string>& lines, const 
 TLoadResult TConversion::LoadLines(platform::LineCursor lines, const std::string& path) {
     TLoadResult result;
     const size_t before = FTransactions.Count();
+    TReadReport report;
     try {
         result.Count = TParserHelper::GetImportTransactions(
             lines, path, TDateHelper::GetDateFormatByIndex(FDateOrderIndex),
@@ -86,7 +93,8 @@ TLoadResult TConversion::LoadLines(platform::LineCursor lines, const std::string
                 return true;
             },
             [this](TParsedTransaction* T) { FTransactions.Add(T); }, nullptr, nullptr,
-            [this]() { ChangeDateFormat(); }, "");
+            [this]() { ChangeDateFormat(); }, "", &report);
+        if (report.StatementCutShort) result.Notice = StatementCutShortNotice(path, result.Count);
     } catch (const std::exception& e) {
         result.Status = TLoadStatus::ReaderError;
         result.Message = path + ": " + e.what();

@@ -28,7 +28,13 @@ struct TLoadResult {
     int Count = 0;        // the reader's count of the records it read
     size_t Added = 0;     // transactions added to the list by this file
     std::string Message;  // for a message box; empty when there is nothing to tell
+    // A notice once the file is read (it ends inside a statement); empty when there is none.
+    std::string Notice;
 };
+
+// The notice for a file, named as the caller named it, that ends inside a statement after
+// `count` transactions were read.
+std::string StatementCutShortNotice(const std::string& path, int count);
 
 // Receives the file's lines before the reader sees them; the lines last only for the call.
 using TSourceLinesSink = std::function<void(platform::LineCursor lines)>;

@@ -13,8 +13,9 @@ namespace tessaline {
 
 enum class TReadOutcome {
     Ok,            // lines read
-    NotFound,      // no such file (links followed); lines empty
-    Unreadable,    // some other failure (a folder, no permission ...); lines empty, no message
+    NotFound,      // no such file, or none that is regular (links followed): a folder, a FIFO,
+                   // a device is never opened; lines empty
+    Unreadable,    // some other failure (no permission ...); lines empty, no message
     CouldNotLoad,  // neither the detected encoding nor the ANSI code page reads it
 };
 

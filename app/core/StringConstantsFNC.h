@@ -14,5 +14,10 @@ inline constexpr const char* SRenameAccentedFile =
 // Loading: neither the detected encoding nor the ANSI code page reads the file; the
 // file name follows.
 inline constexpr const char* SCouldNotLoadFile = "Could not load file ";
+// Loading: the file ends inside a statement. "The file " + name + SEndsBeforeStatement + the
+// count of transactions read + STransactionsWereRead.
+inline constexpr const char* SFileNamed = "The file ";
+inline constexpr const char* SEndsBeforeStatement = " ends before its statement is complete; ";
+inline constexpr const char* STransactionsWereRead = " transactions were read.";
 
 }  // namespace tessaline

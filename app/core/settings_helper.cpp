@@ -1,8 +1,6 @@
 #include "app/core/settings_helper.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstring>
 
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -16,16 +14,8 @@ constexpr const char* kMain = "main";
 constexpr const char* kListPrefix = "main_";
 constexpr const char* kVendorFolder = "Kestrava";
 
-// A file that exists and that this user may not write: the user made it read-only (or it
-// lies on a read-only disk). Replacing it would only need rights on the folder.
-bool ExistsReadOnly(const std::string& path) {
-    if (!platform::FileExists(path)) return false;
-    if (::access(path.c_str(), W_OK) == 0) return false;
-    return errno == EACCES || errno == EPERM || errno == EROFS;
-}
-
-std::string CannotWrite(const std::string& path) {
-    return "Cannot write settings file " + path;
+std::string CannotWrite(const std::string& path, int error) {
+    return "Cannot write settings file " + path + ": " + std::strerror(error);
 }
 
 // Module state. Its destructor at program end frees the store, which writes the file once
@@ -56,14 +46,24 @@ void TStorage::ReleaseIni() {
     if (!FIni) return;
     std::string bytes = FIni->SaveToBytes();
     FIni.reset();
-    if (FReadOnly) return;
-    if (!platform::WriteFileAtomic(FIniFileName, bytes)) throw ESettingsError(CannotWrite(FIniFileName));
+    WriteFile(FIniFileName, bytes);
+}
+
+bool TStorage::WriteFile(const std::string& path, const std::string& bytes) {
+    int error = 0;
+    if (platform::WriteFileAtomic(path, bytes, &error)) {
+        FReportedError = 0;
+        return true;
+    }
+    if (error == FReportedError) return false;  // said once already
+    FReportedError = error;
+    throw ESettingsError(CannotWrite(path, error));
 }
 
 void TStorage::AssignFile(const std::string& aFileName) {
     ReleaseIni();
     FIniFileName = aFileName;
-    FReadOnly = false;
+    FReportedError = 0;
     OpenIni();
     Flush();
 }
@@ -143,25 +143,22 @@ void TStorage::DeleteValue(const std::string& key) {
 }
 
 void TStorage::Flush() {
-    if (!FIni || FReadOnly) return;
-    if (ExistsReadOnly(FIniFileName)) {
-        // Reported once; from now on the store works in memory only.
-        FReadOnly = true;
-        throw ESettingsError(CannotWrite(FIniFileName));
-    }
+    WriteIni();
+}
+
+bool TStorage::WriteIni() {
+    if (!FIni) return true;
     if (!FUnreadBytes.empty()) {
-        if (!platform::WriteFileAtomic(FIniFileName + ".bad", FUnreadBytes))
-            throw ESettingsError(CannotWrite(FIniFileName + ".bad"));
+        // Contents not kept aside are not replaced.
+        if (!WriteFile(FIniFileName + ".bad", FUnreadBytes)) return false;
         FUnreadBytes.clear();
     }
-    if (!platform::WriteFileAtomic(FIniFileName, FIni->SaveToBytes()))
-        throw ESettingsError(CannotWrite(FIniFileName));
+    return WriteFile(FIniFileName, FIni->SaveToBytes());
 }
 
 bool TStorage::FlushNoThrow() noexcept {
     try {
-        Flush();
-        return true;
+        return WriteIni();
     } catch (...) {
         return false;
     }

@@ -8,10 +8,11 @@
 // and every write). The file on disk is replaced atomically, so a failed write leaves the
 // previous file whole. FlushNoThrow and FinalizeStorage never raise.
 //
-// A file the user may not write (made read-only) is read and never replaced: the first
-// flush raises ESettingsError once, and from then on the store keeps changes in memory
-// only. A file whose contents are no settings text is copied to "<file>.bad" (one copy,
-// replaced next time) before the first write replaces it.
+// A failed write is reported once: a later write that fails for the same reason is
+// silent (the change stays in memory), until a write succeeds again. So a folder that
+// cannot be written, or a file the user made read-only (read, and never replaced), gives
+// one report at start, not one per change. A file whose contents are no settings text is
+// copied to "<file>.bad" (one copy, replaced next time) before the first write replaces it.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +71,7 @@ class TStorage {
 
     // Writes the whole file (temporary file, then rename); raises ESettingsError on failure.
     void Flush();
-    // The same, reporting failure as false.
+    // The same, reporting failure as false (also one reported before).
     bool FlushNoThrow() noexcept;
     // Writes the file, then reads it again from disk. Does nothing while unbound.
     void Reload();
@@ -88,10 +89,15 @@ class TStorage {
     void ReleaseIni();
     // Reads FIniFileName into a new in-memory copy.
     void OpenIni();
+    // Flush(), telling whether the file was written.
+    bool WriteIni();
+    // Replaces the file at `path`. A failure raises ESettingsError, unless it is the one
+    // reported last: then the result is false.
+    bool WriteFile(const std::string& path, const std::string& bytes);
 
     std::string FIniFileName;
     std::unique_ptr<TIniDocument> FIni;
-    bool FReadOnly = false;    // the file may not be written: changes stay in memory
+    int FReportedError = 0;    // why the last reported write failed (an errno value)
     std::string FUnreadBytes;  // contents that were no settings text, until kept aside
 };
 

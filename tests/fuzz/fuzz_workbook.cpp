@@ -1,7 +1,11 @@
-// Any bytes through the workbook reader: a whole .xlsx (input starting with "PK"), one
-// sheet part (first byte even) or a number-format code with a value (first byte odd).
+// Any bytes through the workbook reader: a whole .xlsx (input starting with "PK"), a whole
+// .xls (starting with a compound document's signature), a .xls workbook stream alone
+// (starting with a BIFF8 BOF record), one sheet part (first byte even) or a number-format
+// code with a value (first byte odd).
 // No crash, no throw, no read out of bounds, and the written text always has one line per
 // row and one field per column.
+#include <glib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 
 #include "app/core/workbook/NumberFormat.h"
 #include "app/core/workbook/Workbook.h"
+#include "app/core/workbook/XlsReader.h"
 
 using namespace tessaline::workbook;
 
@@ -35,9 +40,28 @@ void CheckText(const TWorkbook& book) {
     for (char c : text) lines += c == '\n';
     // quoted fields may hold LF, so a row gives at least one line
     Check(lines >= book.LastRow());
+    // under a cap, never more than the cap is handed over
+    const uint64_t cap = text.size() / 2;
+    uint64_t handed = 0;
+    const bool whole = book.WriteText(
+        [&handed](std::string_view piece) {
+            handed += piece.size();
+            return true;
+        },
+        '\t', 0, cap);
+    Check(handed <= cap && (!whole || text.empty()));
 }
 
 }  // namespace
+
+// libgsf reports the damage it meets in a compound document on stderr, thousands of times
+// in a run; the reader's result is what is checked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_log_set_handler(
+        "libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -45,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (all.substr(0, 2) == "PK") {
         TWorkbook book(FuzzLimits());
         if (book.OpenXlsx(all)) CheckText(book);
+        return 0;
+    }
+    if (all.substr(0, 4) == "\xD0\xCF\x11\xE0") {
+        TWorkbook book(FuzzLimits());
+        if (ReadXlsBytes(all, book)) CheckText(book);
+        return 0;
+    }
+    if (all.substr(0, 2) == std::string_view("\x09\x08", 2)) {
+        TWorkbook book(FuzzLimits());
+        if (ReadXlsStream(all, book)) CheckText(book);
         return 0;
     }
     const std::string_view rest = all.substr(1);

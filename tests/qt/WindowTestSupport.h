@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../ConversionTestSupport.h"
@@ -28,6 +31,24 @@
 #include "platform/Locale.h"
 
 namespace tessaline::testing_support {
+
+// A Qt file dialog's view of a filter text: each filter as the dialog lists it, with the
+// patterns the dialog takes from it.
+using TFilterView = std::vector<std::pair<std::string, std::string>>;
+inline TFilterView QtFilterView(const std::string& filter) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const std::string& f : ToQtNameFilters(filter)) filters << QString::fromStdString(f);
+    dialog.setNameFilters(filters);
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    TFilterView view;
+    for (const QString& f : dialog.nameFilters()) {
+        dialog.selectNameFilter(f);
+        view.emplace_back(f.toStdString(), model ? model->nameFilters().join(' ').toStdString() : "");
+    }
+    return view;
+}
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -127,8 +148,7 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<TfmMain> form_;
 };
 
-// Every window test program runs on the offscreen platform; test discovery runs the
-// program at build time without a display.
+// Every window test program runs on the offscreen platform, so it needs no display.
 inline int RunWindowTests(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -90,10 +90,13 @@ TEST(QtMessageBox, ModalResultCodes) {
     }
 }
 
+// Each pattern shows once, in the brackets Qt takes the patterns from.
 TEST(QtFilters, PairsBecomeNameFilters) {
     EXPECT_EQ(ToQtNameFilters("(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*"),
-              (std::vector<std::string>{"(OFX files) (*.ofx *.ofc)", "(All Files) *.* (*.*)"}));
-    EXPECT_EQ(ToQtNameFilters("(*.QIF)|*.QIF"), std::vector<std::string>{"(*.QIF) (*.QIF)"});
+              (std::vector<std::string>{"(OFX files) (*.ofx *.ofc)", "(All Files) (*.*)"}));
+    EXPECT_EQ(ToQtNameFilters("(*.QIF)|*.QIF"), std::vector<std::string>{"(*.QIF)"});
+    EXPECT_EQ(ToQtNameFilters("*.txt|*.txt|Text *.txt *.csv|*.txt;*.csv|Notes.txt|*.txt"),
+              (std::vector<std::string>{"(*.txt)", "Text (*.txt *.csv)", "Notes.txt (*.txt)"}));
     EXPECT_TRUE(ToQtNameFilters("").empty());
     EXPECT_TRUE(ToQtNameFilters("caption without patterns").empty());
 }

@@ -100,15 +100,28 @@ TEST_F(LoadingTest, MissingFileAsksForARenameAndEmptiesTheSource) {
 
 TEST_F(LoadingTest, FileNoEncodingReadsIsSkippedAndTheNextOneIsRead) {
     Open();
-    // A UTF-16 mark followed by an odd number of bytes: neither reading succeeds.
-    const std::string broken = folder_.Write("broken.qif", std::string("\xFF\xFE"
-                                                                       "a\0b",
-                                                                       5));
+    // Not UTF-8, and 0xFF is no character of the Hebrew code page.
+    form_->cbOFXEncoding->setCurrentText("Hebrew");
+    const std::string broken = folder_.Write("broken.qif", "!Type:Bank\nPCaf\xFF\n");
     Browse({kBank, broken, kCard});
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{SCouldNotLoadFile + broken});
     EXPECT_EQ(form_->GridRowCount(), 6);
     EXPECT_EQ(MappingRows(), 2u);
     EXPECT_EQ(FileNameShown(), kCard);
+}
+
+// A statement cut short: one notice naming the file as the other loading messages do; what
+// was read is shown and the next file is still read.
+TEST_F(LoadingTest, StatementCutShortGivesOneNoticeAndKeepsWhatWasRead) {
+    Open();
+    const std::string cut = TestData("ofx_cut_inside_second_transaction.ofx");
+    Browse({cut, kCard});
+    ASSERT_EQ(dialogs_.Messages.size(), 1u);
+    EXPECT_EQ(dialogs_.Messages[0].Text,
+              "The file " + cut + " ends before its statement is complete; 1 transactions were read.");
+    EXPECT_EQ(dialogs_.Messages[0].Flags, 64);
+    EXPECT_EQ(form_->GridRowCount(), 1 + 3);
+    EXPECT_EQ(MappingRows(), 2u);
 }
 
 TEST_F(LoadingTest, UnknownExtensionShowsTheTextAndAddsNothing) {
@@ -203,19 +216,14 @@ TEST_F(LoadingTest, LoadShowsTheBusyCursorAndTheGridsTopLeft) {
     EXPECT_EQ(form_->grTransactions->verticalScrollBar()->value(), 0);
 }
 
-// A reset from the reader moves the hidden date order box to its next item and clears.
-TEST_F(LoadingTest, ResetMovesToTheNextDateOrderAndClears) {
+// The hidden date order box chooses the order the reader reads dates in.
+TEST_F(LoadingTest, FilesAreReadWithTheDateOrderTheHiddenBoxShows) {
     Open();
-    Browse({kTwoAccounts});
-    for (int expected : {1, 2, 0}) {
-        form_->ChangeDateFormat();
-        EXPECT_EQ(form_->cbQIFDateFormat->currentIndex(), expected);
-        EXPECT_EQ(form_->GridRowCount(), 0);
-        EXPECT_EQ(MappingRows(), 0u);
-    }
-    // The next file is read with the order the box shows.
+    const std::string file = folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n");
+    Browse({file});
+    EXPECT_EQ(Cell(0, "Date"), "2017-May-03");
     form_->cbQIFDateFormat->setCurrentIndex(1);
-    Browse({folder_.Write("dmy.qif", "!Type:Bank\nD05/03/2017\nT-1.00\n^\n")});
+    Browse({file});
     EXPECT_EQ(Cell(0, "Date"), "2017-Mar-05");
 }
 
@@ -423,6 +431,29 @@ TEST_F(MappingTest, StoredNamesAndTypesStartTheRowsByPosition) {
                                             {"Savings Jar", "Savings Jar", "Cash"},
                                             {"Bank", "Checking2", "Bank"}}));
     EXPECT_EQ(Setting("DefaultAccountName1"), "<absent>");
+}
+
+// The encoding box reads the same files again: the accounts that come back keep the names
+// typed and the types chosen in their rows, which is what the saved file names them by.
+TEST_F(MappingTest, EncodingChangeKeepsTypedNamesAndChosenTypes) {
+    Open();
+    Browse({kTwoAccounts, kBank});
+    std::vector<RowView> expected = Rows();
+    ASSERT_EQ(expected.size(), 3u);
+    MappingEdit(1)->setText("My Visa");
+    MappingCombo(0)->setCurrentIndex(2);
+    expected[1].Name = "My Visa";
+    expected[0].Type = "Cash";
+
+    form_->cbOFXEncoding->setCurrentIndex(2);
+    EXPECT_EQ(form_->GridRowCount(), 6);
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(form_->mappedAccounts()[1]->FTargetAccountName, "My Visa");
+    EXPECT_EQ(form_->mappedAccounts()[0]->FTargetAccountRawType, "Cash");
+
+    // A new choice of files starts from the statements again.
+    Browse({kTwoAccounts});
+    EXPECT_EQ(Rows()[1].Name, "Holiday Card");
 }
 
 TEST_F(MappingTest, UserChangesGoIntoTheAccountAndTheSettings) {

@@ -16,7 +16,11 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
+using testing_support::QtFilterView;
 using testing_support::TestData;
+using testing_support::TFilterView;
 using testing_support::WindowTest;
 
 const std::string kBroker = TestData("qif_bank_and_broker_security_named_twice.qif");
@@ -147,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NameProposal,
                                            ProposalCase{"NoExtension", "export", "export.QIF"}),
                          RowName());
 
+// The save dialog lists its one pattern once.
+TEST_F(SavingTest, SaveDialogShowsItsPatternOnce) {
+    Open();
+    form_->btSave->click();  // cancelled
+    ASSERT_EQ(dialogs_.SaveRequests.size(), 1u);
+    EXPECT_EQ(QtFilterView(dialogs_.SaveRequests[0].Filter), (TFilterView{{"(*.QIF)", "*.QIF"}}));
+}
+
 TEST_F(SavingTest, ChosenNameGetsTheQifExtensionUnlessItHasOneInAnyCase) {
     Open();
     Browse({kBroker});
@@ -222,6 +234,38 @@ TEST_F(SavingTest, WritableTargetInAFolderWithoutCreateRightsIsReplaced) {
     EXPECT_TRUE(RunUnprivileged([&] { return form_->SaveQIFFile(target); }));
     EXPECT_EQ(FileText(target).rfind("!Option:AutoSwitch\n", 0), 0u);
     EXPECT_TRUE(dialogs_.Messages.empty());
+}
+
+// A file the user made read-only is refused with the message and left as it was, though
+// the folder would let it be replaced. Root may write every file: the save runs as a plain user.
+TEST_F(SavingTest, ReadOnlyTargetIsRefusedWithTheMessage) {
+    Open();
+    Browse({kBroker});
+    const std::string target = folder_.Write("kept.QIF", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0777), 0);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        return !form_->SaveQIFFile(target) && MessageTexts() == std::vector<std::string>{SCannotSaveToFile};
+    }));
+    EXPECT_EQ(FileText(target), "old");
+}
+
+// A settings folder that cannot be written: one warning at start, then silence (no box per
+// keystroke, per type change or on closing), and what the user types still reaches the file.
+TEST_F(SavingTest, UnwritableSettingsWarnOnceAndTheMappingStillReachesTheFile) {
+    platform::SetAppSupportFolderOverride(folder_.Write("not a folder", "x"));
+    Open();
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("The settings file cannot be used: ", 0), 0u) << MessageTexts()[0];
+    const std::string out = folder_.File("converted.QIF");
+    LoadAndChoose(kBroker, out);
+    for (const char* typed : {"D", "Da", "Dai", "Dail", "Daily"}) MappingEdit(0)->setText(typed);
+    MappingCombo(0)->setCurrentIndex(MappingCombo(0)->findText("Cash"));
+    SelectTarget("Quicken 2017 for PC");  // one with an account list
+    form_->btSave->click();
+    EXPECT_NE(FileText(out).find("!ACCOUNT\nNDaily\nTCash\n"), std::string::npos) << FileText(out);
+    form_->close();
+    EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
 TEST_F(SavingTest, CancelWritesNothingAndNoTransactionsWriteAnEmptyFile) {

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <sstream>
 
 #include "WindowTestSupport.h"
 #include "engine/DateHelper.h"
@@ -26,6 +27,10 @@
 namespace tessaline {
 namespace {
 
+using tessaline::PrintTo;  // table rows print as their names
+
+using testing_support::QtFilterView;
+using testing_support::TFilterView;
 using testing_support::WindowTest;
 
 class StartupTest : public WindowTest {};
@@ -60,6 +65,11 @@ TEST_F(StartupTest, FirstRunWithoutSettings) {
               "(Statement files)|*.ofx;*.qfx;*.ofc;*.qbo;*.aso;*.qif;*.qmtf|(All Files) *.*|*.*");
     for (const char* ext : {"ofx", "qfx", "ofc", "qbo", "aso", "qif", "qmtf"})
         EXPECT_NE(TParserHelper::ReaderForFile(std::string("a.") + ext), TImportReader::None) << ext;
+    // The dialog lists each pattern once.
+    EXPECT_EQ(QtFilterView(form.OpenDialog1.Filter),
+              (TFilterView{{"(Statement files) (*.ofx *.qfx *.ofc *.qbo *.aso *.qif *.qmtf)",
+                            "*.ofx *.qfx *.ofc *.qbo *.aso *.qif *.qmtf"},
+                           {"(All Files) (*.*)", "*.*"}}));
     EXPECT_EQ(form.OpenDialog1.Title, "Please select a bank file to convert");
     EXPECT_EQ(form.SaveDialog1.Title, "Please select folder and filename to save");
     EXPECT_EQ(form.GridRowCount(), 0);
@@ -480,6 +490,16 @@ TEST_F(StartupTest, ClosingWritesTheWindowsSettings) {
         {"nobodydetection", "1"},
     };
     for (const auto& e : expected) EXPECT_EQ(ini.ReadString("main", e.Key, "<absent>"), e.Value) << e.Key;
+    // The file lists them in the order closing wrote them.
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(IniPath(), text));
+    std::vector<std::string> keys;
+    std::istringstream lines(text.substr(text.find("[main]\n") + 7));
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        keys.push_back(line.substr(0, line.find('=')));
+    std::vector<std::string> written;
+    for (const auto& e : expected) written.push_back(e.Key);
+    EXPECT_EQ(keys, written);
 }
 
 // Closing and opening again puts the window where it was, without creeping.

@@ -1,67 +1,25 @@
 #include "app/core/workbook/NumberFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
+#include "app/core/workbook/FormatCode.h"
+#include "platform/DateValue.h"
 #include "platform/Locale.h"
+#include "platform/Text.h"
 
 namespace tessaline::workbook {
 namespace {
 
-enum class Tok {
-    Literal,   // text as it stands
-    Zero,      // "0": a digit, always written
-    Hash,      // "#": a digit, only when significant
-    Question,  // "?": a digit or a space
-    Dot,       // decimal separator
-    Comma,     // thousands grouping or scaling, decided by position
-    Percent,
-    Exp,    // E+ / E-; `n` 1 when the plus sign is written
-    Slash,  // fraction bar (number sections), date separator (date sections)
-    At,     // the cell's text
-    General,
-    Year,
-    Month,
-    Day,
-    Hour,
-    Minute,
-    Second,
-    AmPm,
-    SubSecond,
-    ElapsedHours,
-    ElapsedMinutes,
-    ElapsedSeconds,
-};
+using format::Layout;
+using format::Section;
+using format::Tok;
+using format::Token;
 
-struct Token {
-    Tok kind;
-    int n = 0;         // run length, or AM/PM's form (0 "AM/PM", 1 "A/P")
-    std::string text;  // literals
-};
-
-struct Condition {
-    char op[3] = {0, 0, 0};
-    double value = 0;
-    bool Holds(double v) const {
-        const std::string_view o(op);
-        if (o == "<") return v < value;
-        if (o == "<=") return v <= value;
-        if (o == ">") return v > value;
-        if (o == ">=") return v >= value;
-        if (o == "<>") return v != value;
-        return v == value;
-    }
-};
-
-struct Section {
-    std::vector<Token> tokens;
-    bool hasCondition = false;
-    Condition condition;
-    bool isDate = false;
-    bool isText = false;  // holds "@"
-};
+constexpr long long kMsPerDay = 86400000;
+constexpr double kLastSerial = 2958465;  // 9999-12-31
 
 constexpr const char* kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -72,188 +30,6 @@ constexpr const char* kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri",
 constexpr const char* kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view s, size_t at, std::string_view word) {
-    if (s.size() - at < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (Lower(s[at + i]) != Lower(word[i])) return false;
-    return true;
-}
-
-// The bytes of the UTF-8 character at `i` (1 for a broken sequence).
-size_t CharLen(std::string_view s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    return std::min(len, s.size() - i);
-}
-
-void AddLiteral(Section& sec, std::string_view text) {
-    if (!sec.tokens.empty() && sec.tokens.back().kind == Tok::Literal)
-        sec.tokens.back().text += text;
-    else
-        sec.tokens.push_back({Tok::Literal, 0, std::string(text)});
-}
-
-size_t RunLength(std::string_view s, size_t i, char lower) {
-    size_t n = 0;
-    while (i + n < s.size() && Lower(s[i + n]) == lower) ++n;
-    return n;
-}
-
-// A bracket's content: elapsed time, condition, locale/currency tag or colour.
-void ParseBracket(Section& sec, std::string_view inner) {
-    if (inner.empty()) return;
-    const char c0 = Lower(inner[0]);
-    if (c0 == 'h' || c0 == 'm' || c0 == 's') {
-        if (RunLength(inner, 0, c0) == inner.size()) {
-            const Tok kind = c0 == 'h'   ? Tok::ElapsedHours
-                             : c0 == 'm' ? Tok::ElapsedMinutes
-                                         : Tok::ElapsedSeconds;
-            sec.tokens.push_back({kind, static_cast<int>(inner.size()), {}});
-            return;
-        }
-    }
-    if (c0 == '<' || c0 == '>' || c0 == '=') {
-        size_t k = 1;
-        if (k < inner.size() && (inner[k] == '=' || inner[k] == '>')) ++k;
-        sec.hasCondition = true;
-        for (size_t i = 0; i < k && i < 2; ++i) sec.condition.op[i] = inner[i];
-        const std::string number(inner.substr(k));
-        sec.condition.value = std::strtod(number.c_str(), nullptr);
-        return;
-    }
-    if (inner[0] == '$') {
-        const size_t dash = inner.find('-');
-        AddLiteral(sec, inner.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1));
-    }
-    // colours and anything else print nothing
-}
-
-Section ParseSection(std::string_view s) {
-    Section sec;
-    size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        const char lc = Lower(c);
-        if (c == '"') {
-            const size_t end = s.find('"', i + 1);
-            const size_t stop = end == std::string_view::npos ? s.size() : end;
-            AddLiteral(sec, s.substr(i + 1, stop - i - 1));
-            i = stop + 1;
-        } else if (c == '\\' || c == '!') {
-            if (i + 1 < s.size()) {
-                const size_t len = CharLen(s, i + 1);
-                AddLiteral(sec, s.substr(i + 1, len));
-                i += 1 + len;
-            } else {
-                ++i;
-            }
-        } else if (c == '_') {
-            AddLiteral(sec, " ");
-            i += i + 1 < s.size() ? 1 + CharLen(s, i + 1) : 1;
-        } else if (c == '*') {
-            i += i + 1 < s.size() ? 1 + CharLen(s, i + 1) : 1;
-        } else if (c == '[') {
-            const size_t end = s.find(']', i + 1);
-            const size_t stop = end == std::string_view::npos ? s.size() : end;
-            ParseBracket(sec, s.substr(i + 1, stop - i - 1));
-            i = stop + 1;
-        } else if (c == '0' || c == '#' || c == '?') {
-            sec.tokens.push_back({c == '0' ? Tok::Zero : c == '#' ? Tok::Hash : Tok::Question, 1, {}});
-            ++i;
-        } else if (c == '.') {
-            sec.tokens.push_back({Tok::Dot, 1, {}});
-            ++i;
-        } else if (c == ',') {
-            sec.tokens.push_back({Tok::Comma, 1, {}});
-            ++i;
-        } else if (c == '%') {
-            sec.tokens.push_back({Tok::Percent, 1, {}});
-            ++i;
-        } else if (c == '/') {
-            sec.tokens.push_back({Tok::Slash, 1, {}});
-            ++i;
-        } else if (c == '@') {
-            sec.tokens.push_back({Tok::At, 1, {}});
-            sec.isText = true;
-            ++i;
-        } else if (lc == 'e' && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
-            sec.tokens.push_back({Tok::Exp, s[i + 1] == '+' ? 1 : 0, {}});
-            i += 2;
-        } else if (StartsWithNoCase(s, i, "general")) {
-            sec.tokens.push_back({Tok::General, 1, {}});
-            i += 7;
-        } else if (StartsWithNoCase(s, i, "am/pm")) {
-            sec.tokens.push_back({Tok::AmPm, 0, {}});
-            i += 5;
-        } else if (StartsWithNoCase(s, i, "a/p")) {
-            sec.tokens.push_back({Tok::AmPm, 1, {}});
-            i += 3;
-        } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
-            const size_t n = RunLength(s, i, lc);
-            const Tok kind = lc == 'y'   ? Tok::Year
-                             : lc == 'm' ? Tok::Month
-                             : lc == 'd' ? Tok::Day
-                             : lc == 'h' ? Tok::Hour
-                                         : Tok::Second;
-            sec.tokens.push_back({kind, static_cast<int>(n), {}});
-            i += n;
-        } else {
-            const size_t len = CharLen(s, i);
-            AddLiteral(sec, s.substr(i, len));
-            i += len;
-        }
-    }
-
-    // Dates and times: "m" next to hours or seconds is minutes; ".0" after seconds is a
-    // fraction of a second.
-    for (size_t k = 0; k < sec.tokens.size(); ++k) {
-        const Tok kind = sec.tokens[k].kind;
-        if (kind == Tok::Year || kind == Tok::Day || kind == Tok::Hour || kind == Tok::Second ||
-            kind == Tok::AmPm || kind == Tok::ElapsedHours || kind == Tok::ElapsedMinutes ||
-            kind == Tok::ElapsedSeconds)
-            sec.isDate = true;
-        if (kind == Tok::Month) sec.isDate = true;
-    }
-    if (sec.isDate) {
-        int lastTime = -1;  // index of the previous date/time token
-        for (size_t k = 0; k < sec.tokens.size(); ++k) {
-            Token& t = sec.tokens[k];
-            if (t.kind == Tok::Month) {
-                bool minute = lastTime >= 0 && (sec.tokens[lastTime].kind == Tok::Hour ||
-                                                sec.tokens[lastTime].kind == Tok::ElapsedHours);
-                for (size_t j = k + 1; !minute && j < sec.tokens.size(); ++j) {
-                    const Tok nk = sec.tokens[j].kind;
-                    if (nk == Tok::Second || nk == Tok::ElapsedSeconds) minute = true;
-                    if (nk != Tok::Literal && nk != Tok::Second && nk != Tok::ElapsedSeconds) break;
-                }
-                if (minute) t.kind = Tok::Minute;
-            }
-            if (t.kind == Tok::Dot && lastTime >= 0 &&
-                (sec.tokens[lastTime].kind == Tok::Second ||
-                 sec.tokens[lastTime].kind == Tok::ElapsedSeconds)) {
-                int zeros = 0;
-                while (k + 1 < sec.tokens.size() && sec.tokens[k + 1].kind == Tok::Zero && zeros < 3) {
-                    sec.tokens.erase(sec.tokens.begin() + static_cast<long>(k) + 1);
-                    ++zeros;
-                }
-                t.kind = Tok::SubSecond;
-                t.n = zeros;
-            }
-            if (t.kind != Tok::Literal && t.kind != Tok::Slash && t.kind != Tok::Comma)
-                lastTime = static_cast<int>(k);
-        }
-    }
-    return sec;
-}
-
-bool IsDigitTok(Tok k) {
-    return k == Tok::Zero || k == Tok::Hash || k == Tok::Question;
-}
-
 const std::string& DecimalSep() {
     return platform::CurrentLocale().DecimalSeparator;
 }
@@ -261,36 +37,125 @@ const std::string& ThousandSep() {
     return platform::CurrentLocale().ThousandSeparator;
 }
 
-std::string Pad2(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
+// ------------------------------------------------------------------ decimal digits
+// The spreadsheet keeps 15 significant digits of a number and rounds what it shows from
+// that decimal form, not from the binary double: 1.005 shows as 1.01 under "0.00", and
+// digits past the fifteenth show as zeros.
+
+struct Decimal {
+    char digits[16];  // significant digits, no trailing zeros
+    int count = 0;    // 0 for zero
+    int exp = 0;      // value = 0.digits * 10^exp
+};
+
+// A non-negative finite value to 15 significant digits.
+Decimal ToDecimal(double v) {
+    Decimal d;
+    if (v == 0) return d;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    // "d.dddddddddddddde+XX"
+    const char* e = buf;
+    while (e < r.ptr && *e != 'e') ++e;
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.') d.digits[d.count++] = *p;
+    int exponent = 0;
+    const char* x = e + 1;
+    if (x < r.ptr && *x == '+') ++x;
+    std::from_chars(x, r.ptr, exponent);
+    d.exp = exponent + 1;
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+    return d;
 }
 
-std::string MonthName(int month, bool longName) {
-    const auto& loc = platform::CurrentLocale();
-    const std::string& name = longName ? loc.LongMonthNames[month - 1] : loc.ShortMonthNames[month - 1];
-    if (!name.empty()) return name;
-    return longName ? kEnglishLongMonths[month - 1] : kEnglishShortMonths[month - 1];
+// Rounds half away from zero to `decimals` places after the point.
+void RoundAt(Decimal& d, int decimals) {
+    const long keep = static_cast<long>(d.exp) + decimals;
+    if (keep >= d.count) return;
+    if (keep < 0) {
+        d.count = 0;
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.count = static_cast<int>(keep);
+    if (up) {
+        int i = d.count - 1;
+        while (i >= 0 && d.digits[i] == '9') --i;
+        if (i < 0) {  // 9.99 -> 10.0, and 0.5 at no places -> 1
+            d.digits[0] = '1';
+            d.count = 1;
+            ++d.exp;
+            return;
+        }
+        ++d.digits[i];
+        d.count = i + 1;
+    }
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
+    if (d.count == 0) d.exp = 0;
 }
 
-// Round half away from zero to `decimals` places, as the spreadsheet shows values.
-double RoundAway(double v, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(v * scale) / scale;
-    return std::isfinite(r) ? r : v;
+// The digits before the point; empty for a value below 1.
+std::string IntegerDigits(const Decimal& d) {
+    std::string out;
+    if (d.count == 0 || d.exp <= 0) return out;
+    out.assign(static_cast<size_t>(d.exp), '0');
+    for (int i = 0; i < d.count && i < d.exp; ++i) out[static_cast<size_t>(i)] = d.digits[i];
+    return out;
 }
 
-// The digits of a non-negative value with `decimals` places: integer part and fraction part.
-void SplitDigits(double v, int decimals, std::string& intDigits, std::string& fracDigits) {
-    std::vector<char> buf(400);
-    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, RoundAway(v, decimals));
-    const std::string s(buf.data());
+// `decimals` digits after the point.
+std::string FractionDigits(const Decimal& d, int decimals) {
+    std::string out(static_cast<size_t>(decimals), '0');
+    for (int p = 0; p < decimals; ++p) {
+        const long i = static_cast<long>(d.exp) + p;
+        if (d.count > 0 && i >= 0 && i < d.count) out[static_cast<size_t>(p)] = d.digits[i];
+    }
+    return out;
+}
+
+std::string Localised(std::string s) {
     const size_t dot = s.find('.');
-    intDigits = s.substr(0, dot);
-    fracDigits = dot == std::string::npos ? "" : s.substr(dot + 1);
-    if (intDigits == "0") intDigits.clear();
+    if (dot != std::string::npos) s.replace(dot, 1, DecimalSep());
+    return s;
 }
+
+// General for a value of at least 0: up to 11 characters, in fixed form where that keeps
+// a significant digit, else in scientific form with up to 5 decimals.
+std::string GeneralOfMagnitude(double a) {
+    if (a == 0) return "0";
+    constexpr int kWidth = 11;
+    const Decimal d = ToDecimal(a);
+    if (d.exp <= kWidth && d.exp >= -8) {  // 1e-9 <= a < 1e11
+        const int intLen = std::max(d.exp, 1);
+        Decimal r = d;
+        RoundAt(r, std::clamp(kWidth - 1 - intLen, 0, 10));
+        if (r.count > 0) {
+            std::string s = IntegerDigits(r);
+            if (s.empty()) s = "0";
+            const int decimals = r.count - r.exp;
+            if (decimals > 0) s += "." + FractionDigits(r, decimals);
+            if (static_cast<int>(s.size()) <= kWidth) return Localised(s);
+        }
+    }
+    // Scientific: the mantissa loses decimals to a three-digit exponent, to stay in 11.
+    int exponent = d.exp - 1;
+    const int expLen = std::abs(exponent) >= 100 ? 3 : 2;
+    Decimal m = d;
+    m.exp = 1;
+    RoundAt(m, std::min(5, kWidth - 4 - expLen));
+    if (m.exp > 1) {  // 9.999999 -> 10.0000
+        m.exp = 1;
+        ++exponent;
+    }
+    std::string s(1, m.count > 0 ? m.digits[0] : '0');
+    if (m.count > 1) s += "." + std::string(m.digits + 1, m.digits + m.count);
+    char e[8];
+    const auto r = std::to_chars(e, e + sizeof e, std::abs(exponent));
+    const std::string digits(e, r.ptr);
+    return Localised(s) + (exponent < 0 ? "E-" : "E+") + (digits.size() < 2 ? "0" : "") + digits;
+}
+
+// ------------------------------------------------------------------ numbers
 
 std::string Group(const std::string& digits) {
     std::string out;
@@ -302,321 +167,254 @@ std::string Group(const std::string& digits) {
     return out;
 }
 
-// Integer digits into the placeholders `ph` (left to right) with the literals between them
-// (`lits[i]` comes before placeholder i); the first placeholder takes any extra digits.
-std::string FillInteger(const std::string& digits, const std::vector<Tok>& ph,
-                        const std::vector<std::string>& lits, bool grouping) {
-    if (ph.empty()) return digits;
+// Integer digits into the placeholders (left to right) with the literals between them; the
+// first placeholder takes any extra digits, and with no placeholder the digits come after
+// the first literal.
+void FillInteger(std::string& out, const std::string& digits, const format::DigitRun& run, bool grouping) {
+    const auto& ph = run.placeholders;
+    const auto& lits = run.literals;
+    if (ph.empty()) {
+        out += lits[0];
+        out += digits;
+        return;
+    }
     if (grouping) {
-        std::string padded = digits;
-        size_t zeros = 0;
-        for (Tok k : ph) zeros += k == Tok::Zero;
-        while (padded.size() < zeros) padded.insert(padded.begin(), '0');
-        std::string out = lits[0] + Group(padded);
-        size_t questions = 0;
-        for (Tok k : ph) questions += k == Tok::Question;
-        if (padded.size() < zeros + questions)
-            out.insert(lits[0].size(), zeros + questions - padded.size(), ' ');
+        size_t zeros = 0, questions = 0;
+        for (Tok k : ph) zeros += k == Tok::Zero, questions += k == Tok::Question;
+        std::string padded(zeros > digits.size() ? zeros - digits.size() : 0, '0');
+        padded += digits;
+        out += lits[0];
+        if (padded.size() < zeros + questions) out.append(zeros + questions - padded.size(), ' ');
+        out += Group(padded);
         for (size_t i = 1; i < lits.size(); ++i) out += lits[i];
-        return out;
+        return;
     }
-    std::vector<std::string> slots(ph.size());
-    long pos = static_cast<long>(digits.size()) - 1;
-    for (long i = static_cast<long>(ph.size()) - 1; i >= 0; --i) {
-        if (pos >= 0) {
-            if (i == 0) {
-                slots[0] = digits.substr(0, static_cast<size_t>(pos) + 1);
-            } else {
-                slots[static_cast<size_t>(i)] = std::string(1, digits[static_cast<size_t>(pos)]);
-            }
-            --pos;
-        } else {
-            const Tok k = ph[static_cast<size_t>(i)];
-            slots[static_cast<size_t>(i)] = k == Tok::Zero ? "0" : k == Tok::Question ? " " : "";
-        }
+    const long extra = static_cast<long>(digits.size()) - static_cast<long>(ph.size());
+    for (size_t i = 0; i < ph.size(); ++i) {
+        out += lits[i];
+        const long at = extra + static_cast<long>(i);  // the digit this placeholder shows
+        if (i == 0 && at > 0)
+            out.append(digits, 0, static_cast<size_t>(at) + 1);
+        else if (at >= 0)
+            out += digits[static_cast<size_t>(at)];
+        else if (ph[i] == Tok::Zero)
+            out += '0';
+        else if (ph[i] == Tok::Question)
+            out += ' ';
     }
-    std::string out;
-    for (size_t i = 0; i < ph.size(); ++i) out += lits[i] + slots[i];
-    for (size_t i = ph.size(); i < lits.size(); ++i) out += lits[i];
-    return out;
+    out += lits.back();
 }
 
-std::string FormatFraction(double v, const Section& sec, size_t slashAt) {
-    const auto& t = sec.tokens;
-    // Denominator: placeholders (largest denominator by their count) or a fixed number.
-    size_t k = slashAt + 1;
-    int denDigits = 0;
-    std::string fixedDen;
-    while (k < t.size() && IsDigitTok(t[k].kind)) ++denDigits, ++k;
-    if (denDigits == 0 && k < t.size() && t[k].kind == Tok::Literal) {
-        for (char c : t[k].text) {
-            if (c < '0' || c > '9') break;
-            fixedDen += c;
-        }
+// The decimals: trailing "#" drop zeros, trailing "?" turn them into spaces.
+void FillDecimals(std::string& out, std::string digits, const format::DigitRun& run) {
+    const auto& ph = run.placeholders;
+    constexpr char kDropped = '\x01';
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '0' || ph[i] == Tok::Zero) break;
+        digits[i] = ph[i] == Tok::Question ? ' ' : kDropped;
     }
-    // Numerator: the placeholder run right before the bar; the whole part before that.
-    size_t numStart = slashAt;
-    while (numStart > 0 && IsDigitTok(t[numStart - 1].kind)) --numStart;
-    bool hasWhole = false;
-    for (size_t j = 0; j + 1 < numStart; ++j) hasWhole = hasWhole || IsDigitTok(t[j].kind);
+    for (size_t i = 0; i < ph.size(); ++i) {
+        out += run.literals[i];
+        if (digits[i] != kDropped) out += digits[i];
+    }
+    out += run.literals.back();
+}
 
-    double whole = hasWhole ? std::floor(v) : 0;
-    double frac = v - whole;
+std::string FormatFraction(double v, const Section& sec) {
+    double whole = sec.hasWhole ? std::floor(v) : 0;
+    const double frac = v - whole;
     long bestNum = 0, bestDen = 1;
-    if (!fixedDen.empty()) {
-        bestDen = std::max(1L, std::atol(fixedDen.substr(0, 6).c_str()));
+    if (sec.fixedDenominator > 0) {
+        bestDen = sec.fixedDenominator;
         bestNum = std::lround(frac * static_cast<double>(bestDen));
     } else {
-        const long maxDen = denDigits >= 3 ? 999 : denDigits == 2 ? 99 : 9;
         double bestErr = 2;
-        for (long d = 1; d <= maxDen; ++d) {
+        for (long d = 1; d <= sec.maxDenominator; ++d) {
             const long n = std::lround(frac * static_cast<double>(d));
             const double err = std::fabs(frac - static_cast<double>(n) / static_cast<double>(d));
             if (err < bestErr - 1e-12) bestErr = err, bestNum = n, bestDen = d;
         }
     }
-    if (hasWhole && bestNum == bestDen) whole += 1, bestNum = 0;
+    if (sec.hasWhole && bestNum == bestDen) whole += 1, bestNum = 0;
 
-    std::string out;
-    char buf[64];
-    for (size_t j = 0; j < numStart; ++j) {
-        if (t[j].kind == Tok::Literal)
-            out += t[j].text;
-        else if (IsDigitTok(t[j].kind) && hasWhole) {
-            // the whole part is written once, at its first placeholder
-            size_t first = 0;
-            while (!IsDigitTok(t[first].kind)) ++first;
-            if (j == first) {
-                if (whole != 0 || bestNum == 0) {
-                    std::snprintf(buf, sizeof buf, "%.0f", whole);
-                    out += buf;
-                }
-            }
-        }
+    std::string out = sec.wholeBefore;
+    if (sec.hasWhole && (whole != 0 || bestNum == 0)) {
+        const std::string digits = IntegerDigits(ToDecimal(whole));
+        out += digits.empty() ? "0" : digits;
     }
-    if (bestNum == 0 && hasWhole) {
+    out += sec.wholeAfter;
+    if (bestNum == 0 && sec.hasWhole) {
         while (!out.empty() && out.back() == ' ') out.pop_back();
         return out;
     }
-    std::snprintf(buf, sizeof buf, "%ld/%ld", bestNum, bestDen);
-    out += buf;
-    for (size_t j = k; j < t.size(); ++j)
-        if (t[j].kind == Tok::Literal)
-            out += j == k && !fixedDen.empty() ? t[j].text.substr(fixedDen.size()) : t[j].text;
+    out += std::to_string(bestNum) + "/" + std::to_string(bestDen);
+    out += sec.fractionTail;
     return out;
 }
 
-// value / 10^exponent; in two steps where 10^exponent itself leaves the double range
-// (a denormal value has an exponent near -324, a huge one near 308).
-double DivideByPowerOfTen(double value, int exponent) {
-    const double divisor = std::pow(10.0, exponent);
-    if (divisor != 0 && std::isfinite(divisor)) return value / divisor;
-    const int half = exponent / 2;
-    return value / std::pow(10.0, half) / std::pow(10.0, exponent - half);
+// value in scientific form: the mantissa keeps as many integer digits as the integer
+// placeholders (an exponent that is a multiple of them, for engineering forms).
+std::string FormatScientific(double value, const Section& sec) {
+    const int decimals = static_cast<int>(sec.decimals.placeholders.size());
+    const int intPh = std::max(static_cast<int>(sec.integer.placeholders.size()), 1);
+    Decimal m = ToDecimal(value);
+    int exponent = 0;
+    if (m.count > 0) {
+        const int e10 = m.exp - 1;
+        exponent = e10 >= 0 ? e10 / intPh * intPh : -((-e10 + intPh - 1) / intPh) * intPh;
+        m.exp -= exponent;
+        RoundAt(m, decimals);
+        if (m.exp > intPh) {  // 9.99 -> 10.0 needs one more integer digit than there is room for
+            m.exp -= intPh;
+            exponent += intPh;
+        }
+    }
+    std::string out;
+    FillInteger(out, IntegerDigits(m), sec.integer, sec.grouping);
+    if (sec.point) {
+        out += DecimalSep();
+        FillDecimals(out, FractionDigits(m, decimals), sec.decimals);
+    }
+    out += 'E';
+    if (exponent < 0)
+        out += '-';
+    else if (sec.expPlus)
+        out += '+';
+    std::string e = std::to_string(std::abs(exponent));
+    if (static_cast<int>(e.size()) < sec.expDigits)
+        out.append(static_cast<size_t>(sec.expDigits) - e.size(), '0');
+    out += e;
+    out += sec.expTail;
+    return out;
 }
 
-std::string FormatNumeric(double v, const Section& sec) {
-    const auto& t = sec.tokens;
-    for (size_t k = 0; k < t.size(); ++k)
-        if (t[k].kind == Tok::Slash) {
-            bool digitsBefore = k > 0 && IsDigitTok(t[k - 1].kind);
-            if (digitsBefore) return FormatFraction(v, sec, k);
-        }
-
-    int percent = 0;
-    size_t expAt = t.size(), dotAt = t.size();
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (t[k].kind == Tok::Percent) ++percent;
-        if (t[k].kind == Tok::Exp && expAt == t.size()) expAt = k;
-        if (t[k].kind == Tok::Dot && dotAt == t.size() && k < expAt) dotAt = k;
+std::string FormatDigits(double value, const Section& sec) {
+    const int decimals = static_cast<int>(sec.decimals.placeholders.size());
+    Decimal d = ToDecimal(value);
+    RoundAt(d, decimals);
+    std::string out;
+    FillInteger(out, IntegerDigits(d), sec.integer, sec.grouping);
+    if (sec.point) {
+        out += DecimalSep();
+        FillDecimals(out, FractionDigits(d, decimals), sec.decimals);
     }
-    const size_t intEnd = std::min(dotAt, expAt);
-    size_t lastIntDigit = t.size();
-    for (size_t k = 0; k < intEnd; ++k)
-        if (IsDigitTok(t[k].kind)) lastIntDigit = k;
-    bool anyDigit = false;
-    for (const Token& tk : t) anyDigit = anyDigit || IsDigitTok(tk.kind);
+    return out;
+}
 
-    // Commas: between integer placeholders they group; after the last placeholder they scale.
-    size_t lastDigit = t.size();
-    for (size_t k = 0; k < t.size(); ++k)
-        if (IsDigitTok(t[k].kind)) lastDigit = k;
-    bool grouping = false;
-    int scaling = 0;
-    std::vector<bool> commaIsLiteral(t.size(), false);
-    for (size_t k = 0; k < t.size(); ++k) {
-        if (t[k].kind != Tok::Comma) continue;
-        bool digitBefore = false;
-        for (size_t j = 0; j < k && !digitBefore; ++j) digitBefore = IsDigitTok(t[j].kind);
-        if (digitBefore && lastIntDigit != t.size() && k < lastIntDigit)
-            grouping = true;
-        else if (digitBefore && lastDigit != t.size() && k > lastDigit && k < expAt)
-            ++scaling;
-        else if (digitBefore && lastIntDigit != t.size() && k > lastIntDigit && k < intEnd)
-            ++scaling;
+// Literal and General sections: their tokens in order.
+std::string FormatTokens(double magnitude, const Section& sec) {
+    std::string out;
+    for (const Token& t : sec.tokens) {
+        if (t.kind == Tok::General)
+            out += GeneralOfMagnitude(magnitude);
+        else if (t.kind == Tok::Dot)
+            out += DecimalSep();
         else
-            commaIsLiteral[k] = true;
+            out += format::LiteralOf(t);
     }
+    return out;
+}
 
+// A value of at least 0 under a section that is no date.
+std::string FormatMagnitude(double v, const Section& sec) {
+    switch (sec.layout) {
+        case Layout::Literal:
+        case Layout::General:
+            return FormatTokens(v, sec);
+        case Layout::Fraction:
+            return FormatFraction(v, sec);
+        case Layout::Digits:
+        case Layout::Scientific:
+        case Layout::Date:
+            break;
+    }
     double value = v;
-    for (int p = 0; p < percent; ++p) value *= 100;
-    for (int s = 0; s < scaling; ++s) value /= 1000;
+    for (int p = 0; p < sec.percent; ++p) value *= 100;
+    for (int s = 0; s < sec.scaling; ++s) value /= 1000;
     // Enough "%" signs push a large value past the double range: show it as General shows
     // a value it cannot hold.
     if (!std::isfinite(value)) return FormatGeneral(value);
+    return sec.layout == Layout::Scientific ? FormatScientific(value, sec) : FormatDigits(value, sec);
+}
 
-    int decimals = 0;
-    for (size_t k = dotAt + (dotAt < t.size() ? 1 : 0); dotAt < t.size() && k < expAt; ++k)
-        if (IsDigitTok(t[k].kind)) ++decimals;
+// ------------------------------------------------------------------ dates and times
 
-    // Scientific: the mantissa keeps as many integer digits as the integer placeholders
-    // (an exponent that is a multiple of them, for engineering forms).
-    int exponent = 0;
-    if (expAt < t.size() && value != 0) {
-        int intPh = 0;
-        for (size_t k = 0; k < intEnd; ++k) intPh += IsDigitTok(t[k].kind);
-        intPh = std::max(intPh, 1);
-        exponent = static_cast<int>(std::floor(std::log10(value)));
-        if (intPh > 1) exponent = static_cast<int>(std::floor(static_cast<double>(exponent) / intPh)) * intPh;
-        const double mant = RoundAway(DivideByPowerOfTen(value, exponent), decimals);
-        if (mant >= std::pow(10.0, intPh)) exponent += intPh;
-        value = DivideByPowerOfTen(value, exponent);
-    }
+std::string Pad2(long long v) {
+    std::string s = std::to_string(v);
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
+}
 
-    std::string intDigits, fracDigits;
-    SplitDigits(value, decimals, intDigits, fracDigits);
+std::string MonthName(int month, bool longName) {
+    const auto& loc = platform::CurrentLocale();
+    const std::string& name = longName ? loc.LongMonthNames[month - 1] : loc.ShortMonthNames[month - 1];
+    if (!name.empty()) return name;
+    return longName ? kEnglishLongMonths[month - 1] : kEnglishShortMonths[month - 1];
+}
 
-    std::vector<Tok> ph;
-    std::vector<std::string> lits(1);
-    std::string out;
-    for (size_t k = 0; k < intEnd; ++k) {
-        const Token& tk = t[k];
-        if (IsDigitTok(tk.kind)) {
-            ph.push_back(tk.kind);
-            lits.emplace_back();
-        } else if (tk.kind == Tok::Literal) {
-            lits.back() += tk.text;
-        } else if (tk.kind == Tok::Percent) {
-            lits.back() += "%";
-        } else if (tk.kind == Tok::Comma && commaIsLiteral[k]) {
-            lits.back() += ",";
-        } else if (tk.kind == Tok::Slash) {
-            lits.back() += "/";
-        } else if (tk.kind == Tok::General) {
-            lits.back() += FormatGeneral(value);
-        }
+// Days of the serial's date system to a calendar date; false outside years 1900..9999
+// (1904..9999 in the 1904 system). The 1900 system counts the non-existent
+// 29 February 1900 as day 60.
+bool SerialDayToDate(long long serialDay, bool date1904, int& year, int& month, int& day) {
+    if (serialDay < 0 || serialDay > static_cast<long long>(kLastSerial) + 1) return false;
+    if (!date1904 && serialDay == 60) {
+        year = 1900, month = 2, day = 29;
+        return true;
     }
-    if (!anyDigit) {
-        // no placeholders at all: only literals (and "General" handled above)
-        for (size_t i = 0; i < lits.size(); ++i) out += lits[i];
-        return out;
-    }
-    if (ph.empty()) intDigits.clear();  // ".00" shows no integer digits
-    out = FillInteger(intDigits, ph, lits, grouping);
-
-    if (dotAt < t.size()) {
-        out += DecimalSep();
-        // trailing "#" drop zeros, trailing "?" turn them into spaces
-        std::vector<Tok> fph;
-        for (size_t k = dotAt + 1; k < expAt; ++k)
-            if (IsDigitTok(t[k].kind)) fph.push_back(t[k].kind);
-        std::string frac = fracDigits;
-        for (long i = static_cast<long>(frac.size()) - 1; i >= 0; --i) {
-            const Tok k = fph[static_cast<size_t>(i)];
-            if (frac[static_cast<size_t>(i)] != '0' || k == Tok::Zero) break;
-            frac[static_cast<size_t>(i)] = k == Tok::Question ? ' ' : '\x01';
-        }
-        size_t fi = 0;
-        for (size_t k = dotAt + 1; k < expAt; ++k) {
-            const Token& tk = t[k];
-            if (IsDigitTok(tk.kind)) {
-                if (fi < frac.size() && frac[fi] != '\x01') out += frac[fi];
-                ++fi;
-            } else if (tk.kind == Tok::Literal) {
-                out += tk.text;
-            } else if (tk.kind == Tok::Percent) {
-                out += "%";
-            } else if (tk.kind == Tok::Comma) {
-                // scaling commas after the decimals print nothing
-            }
-        }
-    }
-    if (expAt < t.size()) {
-        out += 'E';
-        if (exponent < 0)
-            out += '-';
-        else if (t[expAt].n == 1)
-            out += '+';
-        int expDigits = 0;
-        size_t k = expAt + 1;
-        for (; k < t.size() && IsDigitTok(t[k].kind); ++k)
-            if (t[k].kind == Tok::Zero) ++expDigits;
-        std::string e = std::to_string(std::abs(exponent));
-        while (static_cast<int>(e.size()) < expDigits) e.insert(e.begin(), '0');
-        out += e;
-        for (; k < t.size(); ++k) {
-            if (t[k].kind == Tok::Literal)
-                out += t[k].text;
-            else if (t[k].kind == Tok::Percent)
-                out += "%";
-        }
-    }
-    return out;
+    // platform dates count days since 30 December 1899
+    const long long days = date1904 ? serialDay + 1462 : serialDay < 60 ? serialDay + 1 : serialDay;
+    platform::DecodeDate(static_cast<double>(days), year, month, day);
+    return year >= 1 && year <= 9999;
 }
 
 std::string FormatDate(double v, const Section& sec, bool date1904) {
-    bool hasAmPm = false;
-    int subDigits = 0;
-    for (const Token& t : sec.tokens) {
-        hasAmPm = hasAmPm || t.kind == Tok::AmPm;
-        if (t.kind == Tok::SubSecond) subDigits = std::max(subDigits, t.n);
-    }
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    double sf = 0;
-    // Round to the shown fraction of a second.
-    const double unit = std::pow(10.0, subDigits) * 86400.0;
-    const double rounded = std::round(v * unit) / unit;
-    if (!SerialToDateTime(rounded, date1904, y, mo, d, h, mi, s, sf)) {
+    // Round once, to the unit shown, in whole milliseconds; every field comes from that.
+    if (!(v >= 0 && v < kLastSerial + 2)) return "#";
+    const long long units =
+        std::llround(v * (static_cast<double>(kMsPerDay) / static_cast<double>(sec.roundMs)));
+    const long long total = units * sec.roundMs;
+    const long long serialDay = total / kMsPerDay;
+    const long long ms = total % kMsPerDay;
+    int y = 0, mo = 0, d = 0;
+    if (!SerialDayToDate(serialDay, date1904, y, mo, d)) {
         // the spreadsheet fills the cell with "#"; as text that is one "#"
         return "#";
     }
-    const double totalSeconds =
-        std::round(rounded * 86400.0 * std::pow(10.0, subDigits)) / std::pow(10.0, subDigits);
-
-    // Weekday of the shown date (1900 serial 1 is a Sunday; serial 60 is not a real day).
-    long serialDay = static_cast<long>(std::floor(rounded)) + (date1904 ? 1462 : 0);
-    if (!date1904 && serialDay < 60) serialDay += 1;
-    const int weekday = static_cast<int>(((serialDay - 1) % 7 + 7) % 7);  // 0 Sunday... for serial 1 = Sunday
+    const int h = static_cast<int>(ms / 3600000);
+    const int mi = static_cast<int>(ms / 60000 % 60);
+    const int s = static_cast<int>(ms / 1000 % 60);
+    // The weekday as the spreadsheet counts it: 1900 serial 1 is a Sunday (the non-existent
+    // 29 February 1900 included).
+    const int weekday = static_cast<int>((serialDay + (date1904 ? 1462 : 0) + 6) % 7);
 
     std::string out;
-    char buf[64];
     for (const Token& t : sec.tokens) {
         switch (t.kind) {
-            case Tok::Literal:
-                out += t.text;
-                break;
             case Tok::Slash:
                 out += platform::CurrentLocale().DateSeparator;
                 break;
             case Tok::Year:
-                if (t.n <= 2)
+                if (t.n <= 2) {
                     out += Pad2(y % 100);
-                else {
-                    std::snprintf(buf, sizeof buf, "%04d", y);
-                    out += buf;
+                } else {
+                    const std::string year = std::to_string(y);
+                    out.append(year.size() < 4 ? 4 - year.size() : 0, '0');
+                    out += year;
                 }
                 break;
             case Tok::Month:
-                if (t.n == 1)
+                if (t.n == 1) {
                     out += std::to_string(mo);
-                else if (t.n == 2)
+                } else if (t.n == 2) {
                     out += Pad2(mo);
-                else if (t.n == 3)
+                } else if (t.n == 3) {
                     out += MonthName(mo, false);
-                else if (t.n == 5)
-                    out += MonthName(mo, true).substr(0, 1);
-                else
+                } else if (t.n == 5) {
+                    const std::string name = MonthName(mo, true);
+                    out.append(name, 0, platform::CharLengthAt(name, 0));  // the first character
+                } else {
                     out += MonthName(mo, true);
+                }
                 break;
             case Tok::Day:
                 if (t.n == 1)
@@ -629,8 +427,7 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                     out += kLongDays[weekday];
                 break;
             case Tok::Hour: {
-                int hh = h;
-                if (hasAmPm) hh = h % 12 == 0 ? 12 : h % 12;
+                const int hh = sec.hasAmPm ? (h % 12 == 0 ? 12 : h % 12) : h;
                 out += t.n >= 2 ? Pad2(hh) : std::to_string(hh);
                 break;
             }
@@ -641,37 +438,29 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 out += t.n >= 2 ? Pad2(s) : std::to_string(s);
                 break;
             case Tok::SubSecond:
+                out += DecimalSep();
                 if (t.n > 0) {
-                    std::snprintf(buf, sizeof buf, "%.*f", t.n, sf);
-                    out += DecimalSep() + std::string(buf + 2);
-                } else {
-                    out += DecimalSep();
+                    const std::string fraction = std::to_string(1000 + ms % 1000);  // "1xyz"
+                    out.append(fraction, 1, static_cast<size_t>(t.n));
                 }
                 break;
-            case Tok::AmPm:
-                if (t.n == 1)
-                    out += h < 12 ? "A" : "P";
-                else
-                    out += h < 12 ? "AM" : "PM";
+            case Tok::AmPm: {
+                // the letters as the code writes them: "AM/PM" -> AM or PM, "a/p" -> a or p
+                const size_t half = t.text.size() / 2;
+                out.append(t.text, h < 12 ? 0 : half + 1, half);
                 break;
+            }
             case Tok::ElapsedHours:
             case Tok::ElapsedMinutes:
             case Tok::ElapsedSeconds: {
-                const double div = t.kind == Tok::ElapsedHours     ? 3600
-                                   : t.kind == Tok::ElapsedMinutes ? 60
-                                                                   : 1;
-                std::snprintf(buf, sizeof buf, "%.0f", std::floor(totalSeconds / div));
-                std::string e = buf;
-                while (static_cast<int>(e.size()) < t.n) e.insert(e.begin(), '0');
+                const long long unit = t.kind == Tok::ElapsedHours     ? 3600000
+                                       : t.kind == Tok::ElapsedMinutes ? 60000
+                                                                       : 1000;
+                const std::string e = std::to_string(total / unit);
+                if (static_cast<int>(e.size()) < t.n) out.append(static_cast<size_t>(t.n) - e.size(), '0');
                 out += e;
                 break;
             }
-            case Tok::Percent:
-                out += "%";
-                break;
-            case Tok::Comma:
-                out += ",";
-                break;
             case Tok::Dot:
                 out += ".";
                 break;
@@ -679,6 +468,7 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
                 out += "0";
                 break;
             default:
+                out += format::LiteralOf(t);
                 break;
         }
     }
@@ -687,254 +477,122 @@ std::string FormatDate(double v, const Section& sec, bool date1904) {
 
 }  // namespace
 
-std::string BuiltInFormatCode(int id) {
-    auto shortDate = [] {
-        // "M/d/yyyy" -> "m/d/yyyy"; "/" already means the locale's date separator
-        std::string code;
-        const std::string& sep = platform::CurrentLocale().DateSeparator;
-        for (char c : platform::CurrentLocale().ShortDateFormat) {
-            if (c == 'M')
-                code += 'm';
-            else if (c == 'd' || c == 'y' || c == 'm')
-                code += c;
-            else if (std::string(1, c) == sep)
-                code += '/';
-            else if (c == '/' || c == '.' || c == '-' || c == ' ')
-                code += std::string("\\") + c;
-            else
-                code += c;
-        }
-        return code.empty() ? std::string("m/d/yyyy") : code;
-    };
-    switch (id) {
-        case 1:
-            return "0";
-        case 2:
-            return "0.00";
-        case 3:
-            return "#,##0";
-        case 4:
-            return "#,##0.00";
-        case 9:
-            return "0%";
-        case 10:
-            return "0.00%";
-        case 11:
-            return "0.00E+00";
-        case 12:
-            return "# ?/?";
-        case 13:
-            return "# ?\?/?\?";
-        case 14:
-            return shortDate();
-        case 15:
-            return "d-mmm-yy";
-        case 16:
-            return "d-mmm";
-        case 17:
-            return "mmm-yy";
-        case 18:
-            return "h:mm AM/PM";
-        case 19:
-            return "h:mm:ss AM/PM";
-        case 20:
-            return "h:mm";
-        case 21:
-            return "h:mm:ss";
-        case 22:
-            return shortDate() + " h:mm";
-        case 37:
-            return "#,##0 ;(#,##0)";
-        case 38:
-            return "#,##0 ;[Red](#,##0)";
-        case 39:
-            return "#,##0.00;(#,##0.00)";
-        case 40:
-            return "#,##0.00;[Red](#,##0.00)";
-        case 45:
-            return "mm:ss";
-        case 46:
-            return "[h]:mm:ss";
-        case 47:
-            return "mmss.0";
-        case 48:
-            return "##0.0E+0";
-        case 49:
-            return "@";
-        default:
-            return "General";
-    }
-}
-
 std::string FormatGeneral(double value) {
     if (!std::isfinite(value)) return "#NUM!";
-    if (value == 0) return "0";
-    const double a = std::fabs(value);
-    char buf[64];
-    auto trim = [](std::string s) {
-        const size_t e = s.find('E');
-        std::string mant = e == std::string::npos ? s : s.substr(0, e);
-        const std::string exp = e == std::string::npos ? "" : s.substr(e);
-        if (mant.find('.') != std::string::npos) {
-            while (!mant.empty() && mant.back() == '0') mant.pop_back();
-            if (!mant.empty() && mant.back() == '.') mant.pop_back();
-        }
-        return mant + exp;
-    };
-    auto localise = [](std::string s) {
-        const size_t dot = s.find('.');
-        if (dot != std::string::npos) s.replace(dot, 1, DecimalSep());
-        return s;
-    };
-    if (a < 1e11 && a >= 1e-9) {
-        for (int decimals = 10; decimals >= 0; --decimals) {
-            std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-            std::string s = trim(buf);
-            if (s.size() <= 11) {
-                if (s == "0" || s == "-0") break;  // too small for fixed form
-                return localise(s);
-            }
-        }
-    }
-    // Scientific: up to 5 decimals in the mantissa, at least two exponent digits.
-    std::snprintf(buf, sizeof buf, "%.5E", value);
-    std::string s = buf;  // "1.23457E+11"
-    const size_t e = s.find('E');
-    std::string mant = trim(s.substr(0, e));
-    std::string exp = s.substr(e);  // "E+11" or "E+011"
-    return localise(mant) + exp;
+    // The minus sign is not one of the 11 characters.
+    return value < 0 ? "-" + GeneralOfMagnitude(-value) : GeneralOfMagnitude(value);
 }
 
 bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
                       int& second, double& secondFraction) {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0) return false;
-    double whole = std::floor(serial);
-    const double fraction = serial - whole;
-    long days = static_cast<long>(whole);
-    if (date1904) {
-        days += 1462;
-    } else if (days == 60) {
-        year = 1900, month = 2, day = 29;
-        days = -1;
-    } else if (days < 60) {
-        days += 1;
-    }
-    if (days >= 0) {
-        // days since 30 December 1899 -> civil date
-        long z = days - 25569 + 719468;  // to days since 0000-03-01 via the Unix epoch
-        const long era = (z >= 0 ? z : z - 146096) / 146097;
-        const long doe = z - era * 146097;
-        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const long mp = (5 * doy + 2) / 153;
-        day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    }
-    if (year < 1 || year > 9999) return false;
-    double secs = fraction * 86400.0;
-    long whole_s = static_cast<long>(std::floor(secs + 1e-7));
-    secondFraction = std::max(0.0, secs - static_cast<double>(whole_s));
-    if (whole_s >= 86400) whole_s = 86399;
-    hour = static_cast<int>(whole_s / 3600);
-    minute = static_cast<int>((whole_s / 60) % 60);
-    second = static_cast<int>(whole_s % 60);
+    if (!std::isfinite(serial) || serial < 0 || serial > kLastSerial + 1) return false;
+    const long long total = std::llround(serial * static_cast<double>(kMsPerDay));
+    if (!SerialDayToDate(total / kMsPerDay, date1904, year, month, day)) return false;
+    const long long ms = total % kMsPerDay;
+    hour = static_cast<int>(ms / 3600000);
+    minute = static_cast<int>(ms / 60000 % 60);
+    second = static_cast<int>(ms / 1000 % 60);
+    secondFraction = static_cast<double>(ms % 1000) / 1000.0;
+    return true;
+}
+
+bool DateTimeToSerial(int year, int month, int day, int hour, int minute, int second, int msec, bool date1904,
+                      double& serial) {
+    double days = 0, time = 0;
+    if (!platform::TryEncodeDate(year, month, day, days) ||
+        !platform::TryEncodeTime(hour, minute, second, msec, time))
+        return false;
+    // platform dates count days since 30 December 1899
+    if (date1904)
+        days -= 1462;
+    else if (days < 61)
+        days -= 1;  // before the non-existent 29 February 1900
+    if (days < (date1904 ? 0 : 1)) return false;
+    serial = days + time;
     return true;
 }
 
 struct TNumberFormat::Impl {
-    std::vector<Section> sections;
-    bool general = false;
+    format::Code code;
 };
 
-TNumberFormat::TNumberFormat(std::string_view code) : impl_(std::make_unique<Impl>()) {
-    size_t start = 0;
-    bool quoted = false, bracket = false;
-    for (size_t i = 0; i <= code.size(); ++i) {
-        if (i < code.size()) {
-            const char c = code[i];
-            if (c == '"' && !bracket)
-                quoted = !quoted;
-            else if (!quoted && c == '[')
-                bracket = true;
-            else if (!quoted && c == ']')
-                bracket = false;
-            else if (!quoted && !bracket && c == '\\') {
-                ++i;
-                continue;
-            }
-            if (quoted || bracket || c != ';') continue;
-        }
-        if (impl_->sections.size() < 4)
-            impl_->sections.push_back(ParseSection(code.substr(start, i - start)));
-        start = i + 1;
-    }
-    if (impl_->sections.empty()) impl_->sections.push_back(ParseSection(""));
-    const auto& first = impl_->sections.front().tokens;
-    impl_->general = impl_->sections.size() == 1 &&
-                     (first.empty() || (first.size() == 1 && first[0].kind == Tok::General));
-}
+TNumberFormat::TNumberFormat(std::string_view code)
+    : impl_(std::make_unique<Impl>(Impl{format::Parse(code)})) {}
 
 TNumberFormat::~TNumberFormat() = default;
 TNumberFormat::TNumberFormat(TNumberFormat&&) noexcept = default;
 TNumberFormat& TNumberFormat::operator=(TNumberFormat&&) noexcept = default;
 
 bool TNumberFormat::IsDateTime() const {
-    for (const Section& s : impl_->sections)
-        if (s.isDate) return true;
+    for (const Section& s : impl_->code.sections)
+        if (s.layout == Layout::Date) return true;
     return false;
 }
 
+namespace {
+
+// Whether the section, as chosen by conditions, tells a value is negative, so that the
+// value shows without its minus sign: "[<0]", "[<=0]", or a second section without a
+// condition after a first one of "[>0]" or "[>=0]".
+bool SaysNegative(const std::vector<Section>& secs, size_t at) {
+    using C = format::Condition;
+    const Section& s = secs[at];
+    if (s.hasCondition)
+        return s.condition.value == 0 && (s.condition.op == C::Less || s.condition.op == C::LessEqual);
+    if (at != 1 || !secs[0].hasCondition) return false;
+    const C& first = secs[0].condition;
+    return first.value == 0 && (first.op == C::Greater || first.op == C::GreaterEqual);
+}
+
+}  // namespace
+
 std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
-    if (impl_->general || !std::isfinite(value)) return FormatGeneral(value);
-    const auto& secs = impl_->sections;
-    // A text section takes no numbers.
+    const format::Code& code = impl_->code;
+    if (code.general || !std::isfinite(value)) return FormatGeneral(value);
+    const auto& secs = code.sections;
+    // The text section (the fourth, or a last one holding "@") takes no numbers; a code
+    // whose only section is for text shows numbers as General.
     size_t numeric = secs.size();
-    if (numeric == 4 || (numeric > 1 && secs.back().isText)) --numeric;
+    if (numeric == 4 || secs.back().isText) --numeric;
     if (numeric == 0) return FormatGeneral(value);
 
-    const Section* sec = &secs[0];
-    bool negativeSection = false;
+    size_t at = 0;
+    bool minus = value < 0;
     if (secs[0].hasCondition || (numeric > 1 && secs[1].hasCondition)) {
         if (secs[0].hasCondition && secs[0].condition.Holds(value))
-            sec = &secs[0];
+            at = 0;
         else if (numeric > 1 && (!secs[1].hasCondition || secs[1].condition.Holds(value)))
-            sec = &secs[1];
+            at = 1;
         else if (numeric > 2)
-            sec = &secs[2];
+            at = 2;
         else if (!secs[0].hasCondition)
-            sec = &secs[0];
+            at = 0;
         else
-            return std::string(11, '#').substr(0, 1);
-        // conditional sections show the magnitude; a minus is written only by the default rule
-        negativeSection = sec != &secs[0] || value < 0;
+            return FormatGeneral(value);  // no condition holds
+        minus = minus && !SaysNegative(secs, at);
     } else if (value < 0 && numeric >= 2) {
-        sec = &secs[1];
-        negativeSection = true;
+        at = 1;
+        minus = false;  // the negative section writes its own sign
     } else if (value == 0 && numeric >= 3) {
-        sec = &secs[2];
+        at = 2;
     }
-
-    if (sec->isDate) {
+    const Section& sec = secs[at];
+    if (sec.layout == Layout::Date) {
         if (value < 0) return "#";
-        return FormatDate(value, *sec, date1904);
+        return FormatDate(value, sec, date1904);
     }
-    bool onlyGeneral = sec->tokens.size() == 1 && sec->tokens[0].kind == Tok::General;
-    const double magnitude = std::fabs(value);
-    std::string shown = onlyGeneral ? FormatGeneral(magnitude) : FormatNumeric(magnitude, *sec);
-    if (value < 0 && !negativeSection) {
-        // a value that rounds to zero still carries its minus, as the spreadsheet shows it
-        shown.insert(0, "-");
-    }
+    std::string shown = FormatMagnitude(std::fabs(value), sec);
+    // a value that rounds to zero still carries its minus, as the spreadsheet shows it
+    if (minus) shown.insert(0, "-");
     return shown;
 }
 
 std::string TNumberFormat::FormatText(std::string_view text) const {
-    const auto& secs = impl_->sections;
+    const auto& secs = impl_->code.sections;
     const Section* sec = nullptr;
     if (secs.size() == 4)
         sec = &secs[3];
-    else if (secs.size() >= 1 && secs.back().isText)
+    else if (secs.back().isText)
         sec = &secs.back();
     if (sec == nullptr) return std::string(text);
     std::string out;

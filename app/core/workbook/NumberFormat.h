@@ -2,11 +2,13 @@
 // format code, with the program's locale (decimal and thousands separators, date
 // separator, month names).
 //
-// A format code is parsed once into sections of tokens (a table of token kinds, no
-// per-cell parsing); rendering one value is linear in the length of the code, except a
-// fraction, which searches denominators up to the placeholder width (at most 999).
-// Colour, locale and condition brackets choose or decorate and print nothing (a locale
-// tag's currency symbol excepted). Rendering never throws and never reads outside the code.
+// A format code is parsed once into sections with their layout worked out (FormatCode.h);
+// rendering one value is linear in the length of the code, except a fraction, which
+// searches denominators up to the placeholder width (at most 999). Numbers show from their
+// 15-significant-digit decimal form, as the spreadsheet keeps them; dates and times are
+// rounded once, in whole milliseconds, to the finest unit shown. Colour, locale and
+// condition brackets choose or decorate and print nothing (a locale tag's currency symbol
+// excepted). Rendering never throws and never reads outside the code.
 #pragma once
 
 #include <memory>
@@ -19,14 +21,17 @@ namespace tessaline::workbook {
 // form. Ids without a fixed code (currency, accounting, East Asian) give "General".
 std::string BuiltInFormatCode(int id);
 
-// "General": integers as they are, other values in at most 11 characters, very large or
-// very small values in scientific form.
+// "General": at most 11 characters besides a minus sign, in fixed form where that keeps a
+// significant digit (1e-9 up to 1e11), else in scientific form (1.23457E+11).
 std::string FormatGeneral(double value);
 
 // Day serial to calendar date and time (the 1900 system counts the non-existent
 // 29 February 1900 as day 60). False for a serial outside years 1..9999 or negative.
 bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
                       int& second, double& secondFraction);
+// The serial of a calendar date and time; false before the date system's first day.
+bool DateTimeToSerial(int year, int month, int day, int hour, int minute, int second, int msec, bool date1904,
+                      double& serial);
 
 class TNumberFormat {
   public:

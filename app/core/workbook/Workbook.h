@@ -8,9 +8,9 @@
 // `Open` return false; nothing is thrown.
 //
 // Cost: the sheet XML and the shared strings are scanned once as they are decompressed, in
-// pieces of 1 MiB, without a document tree;
-// a cell costs 24 bytes plus its text; the text is written in one pass over the cells
-// (sorted once when the file lists them out of order).
+// pieces of 1 MiB, without a document tree; a cell costs 24 bytes plus its text; the text
+// is made in one pass over the cells (sorted once when the file lists them out of order)
+// and handed on in pieces, never held whole, up to `MaxTextBytes`.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/core/workbook/NumberFormat.h"
+#include "app/core/workbook/XmlScanner.h"
 
 namespace tessaline::workbook {
 
@@ -31,11 +32,12 @@ struct TWorkbookLimits {
     // Parts above 1 MiB may expand at most this many times their compressed size.
     uint64_t MaxRatio = 200;
     uint64_t MaxFields = 100'000'000;
+    // The text written: a few shared strings repeated on every row can ask for far more.
+    uint64_t MaxTextBytes = 4ull << 30;
 };
 
-// Hands over a part in pieces: the bytes written to `out` (at most `size`), 0 at the end,
-// -1 on failure.
-using TPartReader = std::function<long long(char* out, size_t size)>;
+// Takes the text in pieces as it is made; false stops the writing.
+using TTextSink = std::function<bool(std::string_view piece)>;
 
 enum class TCellKind : uint8_t { Number, Text, Boolean, Error };
 
@@ -69,13 +71,25 @@ class TWorkbook {
     // The active sheet as text: rows 1..LastRow, columns 1..LastColumn, `delimiter` between
     // fields, LF after each line, a field holding the delimiter, a double quote, CR or LF in
     // double quotes with its quotes doubled. UTF-8, or the given ANSI code page ("?" for a
-    // character it lacks) when `codePage` is not 0.
+    // character it lacks) when `codePage` is not 0. Handed to `sink` in pieces of about
+    // 1 MiB as the rows are made. False (with a short reason) when the sink refuses a piece
+    // or the text would pass `maxBytes`; nothing more is handed over then, and a text that
+    // must pass it (its separators and plain texts alone do) is refused before any piece.
+    bool WriteText(const TTextSink& sink, char delimiter, int codePage, uint64_t maxBytes,
+                   std::string* error = nullptr) const;
+    // The whole text in one string (small sheets, tests).
     void WriteText(std::string& out, char delimiter = '\t', int codePage = 0) const;
 
   private:
-    bool Fail(std::string* error, const char* reason);
+    friend class TXlsReader;  // fills the storage from a .xls file (XlsReader.cpp)
+
+    static bool Fail(std::string* error, const char* reason);
+    // The field of a cell; plain text without a copy.
+    std::string_view Field(const TCell& cell, std::string& scratch) const;
+    // At least as many bytes as the text takes in any code page, when that is above `limit`.
+    uint64_t LeastTextBytes(int codePage, uint64_t limit) const;
     bool ReadXls(const std::string& path, std::string* error);
-    bool ParseSheet(const TPartReader& read, std::string* error);
+    bool ParseSheet(const TPartReader& read, uint64_t partBytes, std::string* error);
     bool ParseSharedStrings(const TPartReader& read, std::string* error);
     bool Finish(std::string* error);
     uint32_t AddFormat(const std::string& code);

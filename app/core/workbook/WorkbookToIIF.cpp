@@ -21,9 +21,17 @@ TIIFResult SaveWorkbookAsIIF(const std::string& workbookPath, const std::string&
     if (!book.Open(workbookPath, error)) return TIIFResult::Failed;
     if (platform::FileExists(target) && !(confirmOverwrite && confirmOverwrite(target)))
         return TIIFResult::Declined;
-    std::string text;
-    book.WriteText(text, '\t', platform::AnsiCodePage());
-    if (!platform::WriteFileAtomic(target, text)) {
+    // The rows go to a temporary file as they are made; it takes the target's place only
+    // when the whole text is written.
+    platform::AtomicFileWriter file;
+    if (!file.Open(target)) {
+        if (error) *error = "cannot write " + target;
+        return TIIFResult::Failed;
+    }
+    const auto write = [&file](std::string_view piece) { return file.Write(piece); };
+    if (!book.WriteText(write, '\t', platform::AnsiCodePage(), limits.MaxTextBytes, error))
+        return TIIFResult::Failed;
+    if (!file.Commit()) {
         if (error) *error = "cannot write " + target;
         return TIIFResult::Failed;
     }

@@ -19,8 +19,9 @@ enum class TIIFResult { Created, Declined, Failed };
 
 // Reads `workbookPath`; when `target` exists, asks `confirmOverwrite(target)` and stops
 // (Declined) unless it answers true; writes the sheet as TAB-separated text in the ANSI
-// code page to a temporary file beside `target` and renames it over `target`, so a failure
-// leaves an existing target as it was. `error` gets a short reason on failure.
+// code page, row by row, to a temporary file beside `target` and renames it over `target`,
+// so a failure (a text beyond `limits.MaxTextBytes` included) leaves an existing target as
+// it was. `error` gets a short reason on failure.
 TIIFResult SaveWorkbookAsIIF(const std::string& workbookPath, const std::string& target,
                              const std::function<bool(const std::string&)>& confirmOverwrite,
                              std::string* error = nullptr, const TWorkbookLimits& limits = {});

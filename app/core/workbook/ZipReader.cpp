@@ -1,0 +1,94 @@
+#include "app/core/workbook/ZipReader.h"
+
+#include <algorithm>
+
+namespace tessaline::workbook {
+namespace {
+
+struct ZipFileCloser {
+    // A shared_ptr calls its deleter on a null pointer too (a part that cannot be opened).
+    void operator()(zip_file_t* f) const {
+        if (f) zip_fclose(f);
+    }
+};
+
+}  // namespace
+
+bool ZipArchive::Open(std::string_view bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (!src) return false;
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+    zip_error_fini(&err);
+    if (!z) {
+        zip_source_free(src);
+        return false;
+    }
+    zip_.reset(z);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    return n >= 0 && static_cast<uint64_t>(n) <= limits_.MaxEntries;
+}
+
+bool ZipArchive::Has(const std::string& name) const {
+    return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
+    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return {};
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return {};
+    if (!Allowed(st.size, st.comp_size)) return {};
+    std::shared_ptr<zip_file_t> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0),
+                                  ZipFileCloser());
+    if (!f) return {};
+    total_ += st.size;
+    if (size) *size = st.size;
+    // Never more than the header said: a part that lies about its size is damaged.
+    return [f, left = st.size](char* out, size_t size) mutable -> long long {
+        if (left == 0) {
+            char extra;
+            return zip_fread(f.get(), &extra, 1) == 0 ? 0 : -1;
+        }
+        const zip_int64_t n = zip_fread(f.get(), out, std::min<uint64_t>(size, left));
+        if (n <= 0) return -1;
+        left -= static_cast<uint64_t>(n);
+        return n;
+    };
+}
+
+bool ZipArchive::Read(const std::string& name, std::string& out) {
+    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return false;
+    if (!Allowed(st.size, st.comp_size)) return false;
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(
+        zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!f) return false;
+    out.clear();
+    out.resize(static_cast<size_t>(st.size));
+    uint64_t got = 0;
+    while (got < st.size) {
+        const zip_int64_t n = zip_fread(f.get(), out.data() + got, st.size - got);
+        if (n <= 0) return false;
+        got += static_cast<uint64_t>(n);
+    }
+    char extra;
+    if (zip_fread(f.get(), &extra, 1) != 0) return false;  // more than the header said
+    total_ += st.size;
+    return true;
+}
+
+bool ZipArchive::Allowed(uint64_t size, uint64_t compressed) const {
+    if (size > limits_.MaxPartBytes || total_ + size > limits_.MaxTotalBytes) return false;
+    if (size > (1u << 20) && size / std::max<uint64_t>(compressed, 1) > limits_.MaxRatio) return false;
+    return true;
+}
+
+}  // namespace tessaline::workbook
