@@ -304,10 +304,15 @@ struct TQIFRecordFormat {
     uint8_t target;
     std::string number, payee, memo, category, part;
     std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
-    // The last date written: records in a row mostly share their day.
-    long long dateKey = 0;
-    bool hasDate = false;
-    std::string dateText;
+    // The date texts written lately, by day (by millisecond for a pattern with a time): a
+    // statement has a few thousand days, and its records come in any order of them.
+    struct DateText {
+        long long key = 0;
+        uint8_t size = 0;  // 0: none yet
+        char text[23];
+    };
+    static constexpr size_t kDateTexts = 4096;
+    std::vector<DateText> dates;
 };
 
 namespace {
@@ -324,7 +329,7 @@ std::string_view CleanView(std::string_view text, size_t limit, std::string& scr
 }
 
 // The record's date text into f.number. The text depends only on the value's millisecond
-// (its day alone when the pattern has no time field), so the last one is reused; values
+// (its day alone when the pattern has no time field), so one made before is reused; values
 // near the ends of the date range are formatted afresh.
 void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
     constexpr double kMsPerDay = 86400000;
@@ -334,13 +339,19 @@ void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
     }
     const long long ms = std::llround(value * kMsPerDay);
     const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
-    if (!f.hasDate || key != f.dateKey) {
-        f.dateText.clear();
-        f.datePattern.AppendTo(f.dateText, value, platform::CurrentLocale());
-        f.dateKey = key;
-        f.hasDate = true;
+    if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
+    TQIFRecordFormat::DateText& slot = f.dates[static_cast<size_t>(key) & (TQIFRecordFormat::kDateTexts - 1)];
+    if (slot.size != 0 && slot.key == key) {
+        f.number.append(slot.text, slot.size);
+        return;
     }
-    f.number += f.dateText;
+    const size_t at = f.number.size();
+    f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+    const size_t size = f.number.size() - at;
+    if (size == 0 || size > sizeof slot.text) return;  // not kept: made again next time
+    slot.key = key;
+    slot.size = static_cast<uint8_t>(size);
+    f.number.copy(slot.text, size, at);
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no

@@ -12,6 +12,7 @@
 #include "engine/DateHelper.h"
 #include "engine/ParserCommons.h"
 #include "engine/QIFParser.h"
+#include "platform/ByteScan.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -398,7 +399,7 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
             if (!Load(1, records_)) break;
             line = feed.Next();
             // A NUL byte is read as a blank: it must not reach a value, and the files written from it.
-            if (!line.empty() && std::memchr(line.data(), '\0', line.size()) != nullptr) {
+            if (platform::ContainsByte(line.data(), line.data() + line.size(), '\0')) {
                 blankedLine_.assign(line);
                 std::replace(blankedLine_.begin(), blankedLine_.end(), '\0', ' ');
                 line = blankedLine_;
