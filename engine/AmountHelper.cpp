@@ -310,4 +310,12 @@ double ConvertAmount(const std::string& s) {
     return value;
 }
 
+double ConvertAmountAt(std::string_view s) {
+    double value = 0;
+    bool plain = false;
+    const bool recognised = PlainAmount(s, value, plain);
+    if (plain) return recognised ? value : 0;
+    return ConvertAmount(std::string(s));
+}
+
 }  // namespace tessaline

@@ -26,6 +26,9 @@ namespace {
 
 using namespace ofx_tags;
 
+// OFXStrToDate of a view.
+TDateTime OFXDate(std::string_view s);
+
 // ConvertSpecialCharacters into `out`, whose buffer is reused.
 void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
     static constexpr std::string_view kAmp = "&amp;";
@@ -94,7 +97,7 @@ class TOFXReading {
             value = Decoded(value);
         if (info.fieldOnly) {  // the usual tag: a field of a transaction, or one this reader ignores
             if (FInStatement) {
-                if (FInTransaction && info.field != fNone) FFields[info.field].assign(value);
+                if (FInTransaction && info.field != fNone) KeepField(info.field, value);
             } else {
                 DropCurrentIfEmpty();
             }
@@ -378,13 +381,21 @@ class TOFXReading {
             } else {
                 FInTransaction = true;
                 FAction = info.stmtTrn ? std::string_view() : tag.substr(1, tag.size() - 2);
-                for (auto& f : FFields) f.clear();
+                FFields.fill(std::string_view());
             }
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            FFields[info.field].assign(value);
+            KeepField(info.field, value);
         }
+    }
+
+    void KeepField(Field f, std::string_view value) {
+        if (!FTokens.ValueStands() || value.data() == FDecoded.data()) {
+            FFieldCopies[f].assign(value);
+            value = FFieldCopies[f];
+        }
+        FFields[f] = value;
     }
 
     void CompleteTransaction() {
@@ -394,17 +405,17 @@ class TOFXReading {
 
         for (Field d : {fPosted, fUser, fSettle, fTrade}) {
             if (!f[d].empty()) {
-                t->SetDate(TOFXParser::OFXStrToDate(f[d]));
+                t->SetDate(OFXDate(f[d]));
                 break;
             }
         }
-        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fUser]));
-        t->SetSettleDate(f[fSettle].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fSettle]));
-        t->SetTradeDate(f[fTrade].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fTrade]));
+        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser]));
+        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle]));
+        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade]));
         if (!f[fOptSellType].empty()) t->SetOptionSellType(f[fOptSellType]);
         if (!f[fOptBuyType].empty()) t->SetOptionBuyType(f[fOptBuyType]);
         if (!f[fAmount].empty()) {
-            double v = ConvertAmount(f[fAmount]);
+            double v = ConvertAmountAt(f[fAmount]);
             if (v > 0)
                 t->SetAmountIn(v);
             else
@@ -420,11 +431,11 @@ class TOFXReading {
             t->SetSecurityID(f[fSecId]);
             t->SetSecurityType(f[fSecIdType]);
         }
-        if (!f[fUnitPrice].empty()) t->SetPrice(ConvertAmount(f[fUnitPrice]));
-        if (!f[fCommission].empty()) t->SetCommission(ConvertAmount(f[fCommission]));
-        if (!f[fUnits].empty()) t->SetQuantity(ConvertAmount(f[fUnits]));
-        if (!f[fFees].empty()) t->SetFees(ConvertAmount(f[fFees]));
-        if (!f[fMarkup].empty()) t->SetMarkup(ConvertAmount(f[fMarkup]));
+        if (!f[fUnitPrice].empty()) t->SetPrice(ConvertAmountAt(f[fUnitPrice]));
+        if (!f[fCommission].empty()) t->SetCommission(ConvertAmountAt(f[fCommission]));
+        if (!f[fUnits].empty()) t->SetQuantity(ConvertAmountAt(f[fUnits]));
+        if (!f[fFees].empty()) t->SetFees(ConvertAmountAt(f[fFees]));
+        if (!f[fMarkup].empty()) t->SetMarkup(ConvertAmountAt(f[fMarkup]));
 
         ++FKept;
         t->SetRow(FKept);
@@ -433,7 +444,7 @@ class TOFXReading {
 
         FInTransaction = false;
         FInBankDest = false;
-        for (auto& field : FFields) field.clear();
+        FFields.fill(std::string_view());
     }
 
     // ---------------------------------------------------------------- end of reading
@@ -478,7 +489,11 @@ class TOFXReading {
 
     bool FInTransaction = false;
     std::string FAction;
-    std::array<std::string, kFieldCount> FFields;
+    // The field texts of the open transaction: where they stand in the text read when that
+    // outlives the reading (the kept statement: its texts are then referred to, not copied),
+    // else in copies of their own.
+    std::array<std::string_view, kFieldCount> FFields;
+    std::array<std::string, kFieldCount> FFieldCopies;
     std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 
@@ -541,6 +556,12 @@ int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& Load
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
+    return OFXDate(s);
+}
+
+namespace {
+
+TDateTime OFXDate(std::string_view s) {
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);
     int ms = 0;
@@ -584,6 +605,8 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
         return 0;
     return value;
 }
+
+}  // namespace
 
 std::string ConvertSpecialCharacters(const std::string& s) {
     std::string out;

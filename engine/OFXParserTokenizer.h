@@ -71,6 +71,15 @@ class TOFXTokenizer {
     void Release() { FTagHeld = FValueHeld = false; }
 
     bool StartFound() const { return FStartFound; }
+    // The value lies in the text the cursor reads, which outlives the reading (a text or a
+    // list, not a stream), rather than in a copy the tokenizer made.
+    bool ValueStands() const {
+        const auto in = [](std::string_view v, const std::string& buffer) {
+            return v.data() >= buffer.data() && v.data() < buffer.data() + buffer.capacity() + 1;
+        };
+        return FValueView.empty() ||
+               (FLines.HandsOutLasting() && !in(FValueView, FCarry) && !in(FValueView, FValue));
+    }
     // A tag still waiting for its value (at the end of the input, the last tag), else empty.
     std::string_view HeldTag() const { return FTagHeld && !FValueHeld ? FTagView : std::string_view(); }
 

@@ -57,6 +57,8 @@ class LineCursor {
     inline bool NextPiece(std::string_view& piece, bool& ends);
     // No line is left.
     inline bool AtEnd() const;
+    // Every line handed out stays valid as long as the text or the list (not a stream).
+    bool HandsOutLasting() const { return FStream == nullptr; }
 
   private:
     bool NextInText(std::string_view& line);
@@ -180,7 +182,16 @@ bool LineCursor::Next(std::string_view& line) {
         return true;
     }
     if (FStream) return FStream->Next(line, nullptr);
-    return NextInText(line);
+    // The usual short line of a text, found inline; the others out of line.
+    const char* const text = FText.data();
+    if (FPos >= FText.size()) return false;
+    const char* near = FindLineEndNear(text + FPos, text + FText.size(), kNearSpan);
+    if (!near) return NextInText(line);
+    const auto end = static_cast<size_t>(near - text);
+    line = std::string_view(text + FPos, end - FPos);
+    FPos = end + 1;
+    if (*near == '\r' && FPos < FText.size() && text[FPos] == '\n') ++FPos;  // CR LF
+    return true;
 }
 
 bool LineCursor::AtEnd() const {

@@ -42,6 +42,7 @@ class AmountTest : public ::testing::Test {
         EXPECT_DOUBLE_EQ(value, c.ok ? c.value : 0.0) << c.text;
         if (!strict) {
             EXPECT_DOUBLE_EQ(ConvertAmount(c.text), c.ok ? c.value : 0.0) << c.text;
+            EXPECT_DOUBLE_EQ(ConvertAmountAt(c.text), c.ok ? c.value : 0.0) << c.text;  // where it stands
         }
     }
 };
@@ -218,6 +219,7 @@ TEST_F(AmountTest, PlainDecimalsConvertToTheNearestDouble) {
         if (ok) {
             EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected + 0.0)) << text;
         }
+        EXPECT_EQ(std::bit_cast<uint64_t>(ConvertAmountAt(text)), std::bit_cast<uint64_t>(value)) << text;
     }
 }
 

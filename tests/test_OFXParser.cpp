@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -139,6 +140,32 @@ TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
     const auto fromXml = describe(Read(xml));
     ASSERT_EQ(fromSgml.size(), 2u);
     EXPECT_EQ(fromSgml, fromXml);
+}
+
+// Read from a kept statement (as the window reads), a transaction's texts are referred to
+// where they stand in it; a text the reader had to change ("&amp;" decoded) or to gather from
+// two lines is a copy of its own. Either way each reads as the statement meant it.
+TEST_F(OFXStatements, TextsOfAKeptStatementAreReferredToWhereTheyStand) {
+    auto text = std::make_shared<std::string>(
+        "<OFX><STMTRS><STMTTRN><TRNAMT>-12.50<NAME>Corner Grocery and Sons\n<MEMO>Salt &amp; pepper, "
+        "two\n<FITID>REF-2024-0001-\nLONG</STMTTRN></STMTRS></OFX>");
+    KeepSourceText(text, *text);
+    std::vector<TParsedTransaction*> items;
+    TOFXParser::ParseLines(
+        platform::LineCursor(std::string_view(*text)), "kept.ofx", [](int, int) { return true; },
+        [&](TParsedTransaction* t) { items.push_back(t); });
+    EndSourceText();
+    ASSERT_EQ(items.size(), 1u);
+    const auto within = [&](std::string_view v) {
+        return v.data() >= text->data() && v.data() + v.size() <= text->data() + text->size();
+    };
+    EXPECT_EQ(items[0]->Payee(), "Corner Grocery and Sons");
+    EXPECT_TRUE(within(items[0]->Payee()));
+    EXPECT_EQ(items[0]->Memo(), "Salt & pepper, two");
+    EXPECT_FALSE(within(items[0]->Memo()));
+    EXPECT_EQ(items[0]->Reference(), "REF-2024-0001-LONG");
+    EXPECT_FALSE(within(items[0]->Reference()));
+    EXPECT_EQ(items[0]->AmountOut(), 12.5);
 }
 
 TEST_F(OFXStatements, TwoStatementsGiveTwoAccountsInFileOrder) {
