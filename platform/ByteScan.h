@@ -1,11 +1,13 @@
 // Searches for one byte, for a line end, for any of three bytes, or for two blanks in a
-// row, over the short distances a statement's lines, tags and texts span. A library memchr pays a call and
-// its set-up per search, which outweighs the search itself when the hit is a few bytes away; these look at
-// sixteen bytes a step (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
-// at most once and never read outside [from, to).
+// row (and counts line ends), over the short distances a statement's lines, tags and
+// texts span. A library memchr pays a call and its set-up per search, which outweighs the
+// search itself when the hit is a few bytes away; these look at sixteen bytes a step
+// (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte at
+// most once and never read outside [from, to).
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -157,6 +159,27 @@ inline bool HasBlankPair(std::string_view s) {
     for (i = i == 0 ? 1 : i; i < s.size(); ++i)
         if (s[i] == ' ' && s[i - 1] == ' ') return true;
     return false;
+}
+
+// How many lines end in [from, to): each LF, and each CR not followed by an LF (a CR LF ends
+// one line; a CR last in the span ends one). Sixteen bytes a step (SSE2): a huge statement's
+// lines are counted at memory speed where taking them one by one costs some 30 instructions
+// a line (bench/window_table.sh, the load of a 1M statement shows 100,000 of 8M lines).
+inline size_t CountLineEnds(const char* from, const char* to) {
+    size_t count = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; to - from >= 17; from += 16) {  // the byte after the sixteen tells a CR LF
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfAfter = lfs >> 1 | (from[16] == '\n' ? 1u << 15 : 0u);
+        count += static_cast<size_t>(std::popcount(lfs) + std::popcount(crs & ~lfAfter));
+    }
+#endif
+    for (; from != to; ++from)
+        if (*from == '\n' || (*from == '\r' && (from + 1 == to || from[1] != '\n'))) ++count;
+    return count;
 }
 
 }  // namespace tessaline::platform

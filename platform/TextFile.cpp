@@ -102,6 +102,27 @@ bool LineCursor::Peek(std::string_view& line) {
     return ahead.Next(line);
 }
 
+size_t LineCursor::SkipRest() {
+    if (FFromList) {
+        const size_t rest = FList.size() - std::min(FIndex, FList.size());
+        FIndex = FList.size();
+        return rest;
+    }
+    size_t count = 0;
+    std::string_view line;
+    if (FStream) {
+        while (FStream->Next(line, nullptr)) ++count;
+        return count;
+    }
+    if (FPos >= FText.size()) return 0;
+    // Every line end counts a line, and so does a last line without one.
+    count = CountLineEnds(FText.data() + FPos, FText.data() + FText.size());
+    if (const char last = FText.back(); last != '\n' && last != '\r') ++count;
+    FPos = FText.size();
+    FNextLF = FNextCR = kUnknown;
+    return count;
+}
+
 bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
     ends = true;
     LineCursor whole = *this;

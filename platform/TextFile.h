@@ -57,6 +57,8 @@ class LineCursor {
     inline bool NextPiece(std::string_view& piece, bool& ends);
     // No line is left.
     inline bool AtEnd() const;
+    // Takes every line left and tells how many there were (Next that many times, faster).
+    size_t SkipRest();
     // Every line handed out stays valid as long as the text or the list (not a stream).
     bool HandsOutLasting() const { return FStream == nullptr; }
 

@@ -127,6 +127,42 @@ TEST(LineCursor, SplitsAnyMixOfLineEndsOnShortAndLongLines) {
     }
 }
 
+// Skipping the rest counts the lines Next would hand out, from any line on, in any mix of
+// line ends (a CR LF split across the scan's sixteen-byte steps included), and leaves the
+// cursor at the end; a list counts its entries.
+TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
+    uint32_t seed = 11;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\r", "\n\r", "\n\n"};
+    for (int text = 0; text < 400; ++text) {
+        std::string bytes;
+        for (uint32_t n = next(12); n-- > 0;) {
+            for (uint32_t length = next(4) == 0 ? next(60) : next(18); length-- > 0;)
+                bytes += static_cast<char>('a' + next(26));
+            bytes += ends[next(6)];
+        }
+        if (next(2)) bytes += "tail";
+        const size_t all = Collect(LineCursor(bytes)).size();
+        for (size_t taken = 0; taken <= all; ++taken) {
+            LineCursor cursor(bytes);
+            std::string_view line;
+            for (size_t i = 0; i < taken; ++i) ASSERT_TRUE(cursor.Next(line));
+            EXPECT_EQ(cursor.SkipRest(), all - taken) << bytes;
+            EXPECT_TRUE(cursor.AtEnd());
+            EXPECT_FALSE(cursor.Next(line));
+        }
+    }
+    const std::vector<std::string_view> list = {"a", "", "b"};
+    LineCursor cursor(list);
+    std::string_view line;
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(cursor.SkipRest(), 2u);
+    EXPECT_TRUE(cursor.AtEnd());
+}
+
 // Without a code page: a byte-order mark decides, else the bytes must be UTF-16 or strict UTF-8.
 TEST_F(FilesTest, StrictTextFileLetsTheByteOrderMarkDecide) {
     using namespace std::string_literals;
