@@ -103,6 +103,11 @@ class TOFXReading {
             }
             return;
         }
+        Structure(info, tag, value);
+    }
+
+    // The other tags, out of line so that the usual one's dispatch stays short.
+    [[gnu::noinline]] void Structure(const TagInfo& info, std::string_view tag, std::string_view value) {
         SecurityList(info, value);
         StatementBounds(info);
         if (FInStatement) {
@@ -561,33 +566,41 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
 
 namespace {
 
+// Eight bytes that are all ASCII digits.
+bool EightDigits(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kZeros = 0x3030303030303030u, kSix = 0x0606060606060606u;
+    return (w & kHigh) == kZeros && ((w + kSix) & kHigh) == kZeros;
+}
+
 TDateTime OFXDate(std::string_view s) {
+    // The usual text: 8 digits for a date or 14 with the time, alone or followed by "." and
+    // the fraction or by "[" and the zone. Digits hold neither, so the text cut at the zone
+    // and at the dot, as below, is those digits: read directly, as DigitsValue reads them.
+    const auto endsAt = [&](size_t n) {
+        return s.size() == n || (s.size() > n && (s[n] == '.' || s[n] == '['));
+    };
+    const size_t n = endsAt(14) ? 14 : endsAt(8) ? 8 : 0;
+    if (n != 0 && EightDigits(s.data()) && EightDigits(s.data() + n - 8)) {
+        int ms = 0;
+        if (n < s.size() && s[n] == '.') {
+            const std::string_view rest = s.substr(n + 1);
+            ms = MillisecondsOf(rest.substr(0, rest.find('[')));
+        }
+        const auto two = [&](size_t at) { return at < n ? (s[at] - '0') * 10 + (s[at + 1] - '0') : 0; };
+        double value = 0;
+        if (!platform::TryEncodeDateTime(two(0) * 100 + two(2), two(4), two(6), two(8), two(10), two(12), ms,
+                                         value))
+            return 0;
+        return value;
+    }
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);
     int ms = 0;
     if (size_t dot = text.find('.'); dot != std::string_view::npos) {
         ms = MillisecondsOf(text.substr(dot + 1));
         text = text.substr(0, dot);
-    }
-    // The usual text, digits only (8 for a date, 14 with the time): its parts read directly,
-    // as DigitsValue reads parts of plain digits.
-    if (text.size() == 8 || text.size() == 14) {
-        int digits[14];
-        bool plain = true;
-        for (size_t i = 0; i < text.size(); ++i) {
-            digits[i] = text[i] - '0';
-            plain = plain && digits[i] >= 0 && digits[i] <= 9;
-        }
-        if (plain) {
-            const auto two = [&](size_t at) {
-                return at < text.size() ? digits[at] * 10 + digits[at + 1] : 0;
-            };
-            double value = 0;
-            const int year = two(0) * 100 + two(2);
-            if (!platform::TryEncodeDateTime(year, two(4), two(6), two(8), two(10), two(12), ms, value))
-                return 0;
-            return value;
-        }
     }
     // Positions count characters; an ASCII text (the usual one) is cut by bytes, copy-free.
     unsigned char bits = 0;

@@ -864,7 +864,13 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"Letters", "2024ab15", 0}, DateCase{"LeapDay", "20240229", Day(2024, 2, 29)},
         DateCase{"LastSecondOfTheYear", "20241231235959", Day(2024, 12, 31, 23, 59, 59)},
         DateCase{"EveryPartOutOfRange", "99999999999999", 0},
-        DateCase{"LetterInThePartCountsZero", "2024011512304x", Day(2024, 1, 15, 12, 30)}),
+        DateCase{"LetterInThePartCountsZero", "2024011512304x", Day(2024, 1, 15, 12, 30)},
+        DateCase{"DateWithZone", "20240115[-5:EST]", Day(2024, 1, 15)},
+        DateCase{"DateWithFraction", "20240115.5", Day(2024, 1, 15, 0, 0, 0, 500)},
+        DateCase{"DotInTheZoneIsNoFraction", "20240115[1.5]", Day(2024, 1, 15)},
+        DateCase{"FractionEndsAtTheZone", "20240115123045.25[-5.5:X]", Day(2024, 1, 15, 12, 30, 45, 250)},
+        DateCase{"LetterBeforeTheFraction", "2024011512304x.5", Day(2024, 1, 15, 12, 30, 0, 500)},
+        DateCase{"DigitsPastTheTimeAreLeft", "2024011512304512.5", Day(2024, 1, 15, 12, 30, 45, 500)}),
     RowName());
 
 TEST(OFXDates, MillisecondsIgnoreTheLocale) {
