@@ -699,8 +699,7 @@ void TfmMain::ShowSource(platform::LineCursor lines) {
     }
     QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     bytes = std::string();
-    size_t more = 0;
-    while (lines.Next(line)) ++more;
+    const size_t more = lines.SkipRest();
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
     meSource->setPlainText(text);
 }

@@ -6,6 +6,7 @@
 // extension) is refused with exit status 1, and the output is not touched.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/core/Conversion.h"
 #include "app/core/StringConstantsFNC.h"
 #include "bench/ToolSupport.h"
+#include "engine/Engine.h"
 #include "engine/ParserHelper.h"
 #include "engine/QIFParser.h"
 #include "platform/Text.h"
@@ -56,7 +58,9 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    TConversion conversion;  // no settings store: every stored default is absent
+    // No settings store: every stored default is absent. Never freed: the process's end
+    // returns the model's memory at once (see main).
+    TConversion& conversion = *new TConversion();
     double readSeconds = 0;
     if (!LoadStatement(conversion, statement, "convert_file", readSeconds)) return 1;
 
@@ -80,6 +84,11 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// The model is left to the process's end, which takes all of its memory back at once:
+// freeing a million transactions and their accounts one by one cost 3 to 6% of a conversion.
 int main(int argc, char** argv) {
-    return RunWithEngine(Run, argc, argv);
+    EngineStart();
+    const int status = Run(argc, argv);
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

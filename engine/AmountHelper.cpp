@@ -1,6 +1,8 @@
 #include "engine/AmountHelper.h"
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/Locale.h"
@@ -227,29 +229,52 @@ bool Recognise(const std::string& text, double& value, bool strict) {
     return true;
 }
 
+// The number of a plain decimal text ("-1234.56") whose digits make the integer `digits`
+// below 2^53 (at most 15 digits) with at most 22 decimals: that integer and the power of ten
+// are doubles without error, so their quotient, correctly rounded, is the double from_chars
+// gives. The usual amount costs a tenth of from_chars this way; any other text is left to it.
+bool ExactDecimal(uint64_t digits, size_t count, size_t decimals, bool negative, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (count > 15 || decimals >= std::size(kPowers)) return false;  // 15 digits stay below 2^53
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The usual amount, "-1234.56": an optional minus, digits, and at most one dot with digits
 // on both sides. Every rule of Recognise leaves such a text as it is, so it is converted
-// directly. Sets `plain` false for anything else, which goes to Recognise.
+// directly (its digits gathered as it is checked). Sets `plain` false for anything else,
+// which goes to Recognise.
 bool PlainAmount(std::string_view s, double& value, bool& plain) {
     plain = false;
     if (s.empty() || s.size() > 64) return false;
-    size_t i = s[0] == '-' ? 1 : 0;
+    const bool negative = s[0] == '-';
+    size_t i = negative ? 1 : 0;
     const size_t intStart = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    uint64_t digits = 0;  // wraps past 19 digits, but is only used for 15 or fewer
+    const auto digit = [&](size_t at) { return static_cast<unsigned>(s[at] - '0') <= 9; };
+    for (; i < s.size() && digit(i); ++i) digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
     if (i == intStart) return false;
+    size_t decimals = 0;
     if (i < s.size()) {
         if (s[i] != '.') return false;
         const size_t fracStart = ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        for (; i < s.size() && digit(i); ++i) digits = digits * 10 + static_cast<uint64_t>(s[i] - '0');
         if (i == fracStart || i != s.size()) return false;
+        decimals = i - fracStart;
     }
     // Recognise moves the dot to the locale's separator and back: the same number for a
     // dot or a comma, the separators in use.
     const std::string& sep = pt::CurrentLocale().DecimalSeparator;
     if (!(sep.empty() || sep == "." || sep == ",")) return false;
     double number = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    const size_t count = s.size() - intStart - (decimals > 0 ? 1 : 0);
+    if (!ExactDecimal(digits, count, decimals, negative, number)) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), number, std::chars_format::fixed);
+        if (ec != std::errc() || end != s.data() + s.size()) return false;
+    }
     plain = true;
     if (number > kMaxAmount) return false;  // too large to be an amount
     value = number + 0.0;                   // never hand out a negative zero
@@ -277,6 +302,14 @@ double ConvertAmount(const std::string& s) {
     double value = 0;
     TryConvertAmount(s, value, false);
     return value;
+}
+
+double ConvertAmountAt(std::string_view s) {
+    double value = 0;
+    bool plain = false;
+    const bool recognised = PlainAmount(s, value, plain);
+    if (plain) return recognised ? value : 0;
+    return ConvertAmount(std::string(s));
 }
 
 }  // namespace tessaline

@@ -183,7 +183,9 @@ struct KnownPrefix {
     bool cut = false;  // else: the whole normalised text when shorter than kKnownPrefix
 };
 
-KnownPrefix NormalisedPrefix(std::string_view s) {
+// Reading stops at a first byte that starts no phrase of `list` (SomePhraseMayStart turns
+// the text away on that byte alone).
+KnownPrefix NormalisedPrefix(std::string_view s, const PhraseList& list) {
     KnownPrefix p;
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -192,7 +194,8 @@ KnownPrefix NormalisedPrefix(std::string_view s) {
         }
         if (c == ' ' || IgnoredAscii(c)) continue;
         p.bytes[p.size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        if (p.size == kKnownPrefix) break;
+        if (p.size == kKnownPrefix || (p.size == 1 && !list.firsts[static_cast<unsigned char>(p.bytes[0])]))
+            break;
     }
     return p;
 }
@@ -226,7 +229,7 @@ bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact
     // A match at the start needs the text's first kept letters to start some phrase: most
     // texts are turned away here without being normalised.
     if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
-        if (!SomePhraseMayStart(list, NormalisedPrefix(s))) return false;
+        if (!SomePhraseMayStart(list, NormalisedPrefix(s, list))) return false;
     }
     thread_local std::string text;  // reused: one normalised text at a time
     NormaliseText(s, text);

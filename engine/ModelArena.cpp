@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/ParsedTransaction.h"
+#include "platform/ByteHash.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -125,30 +126,75 @@ char* TextArena::TakeChunk(size_t bytes) {
     if (!base) throw std::bad_alloc();
     POOL_POISON(base, bytes);
     chunks_.push_back({base, bytes});
+    const auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), base,
+                                     [](const char* p, const Chunk& c) { return p < c.base; });
+    byAddress_.insert(at, Chunk{base, bytes});
+    gapFrom_ = gapTo_ = 0;  // the chunk may lie in it
     return base;
 }
 
-char* TextArena::Store(const char* text, uint32_t length) {
-    const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};  // keeps addresses even
-    char* at;
-    if (static_cast<size_t>(end_ - next_) >= need) {
-        at = next_;
-        next_ += need;
-    } else {
-        const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
-        if (need > size / 4) {
-            at = TakeChunk(need);  // a block of its own: the current chunk stays in use
-        } else {
-            // `text` may lie in the current chunk: that chunk stays allocated.
-            at = TakeChunk(size);
-            grow_ = size;
-            next_ = at + need;
-            end_ = at + size;
-        }
+bool TextArena::InStore(const char* text, size_t length) {
+    // A reader hands its texts from a few buffers of its own: the stretch between chunks
+    // that held the last text from outside answers the next one at once.
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    if (address >= gapFrom_ && address < gapTo_) return false;
+    // The last chunk before `text` is the only one that may hold it.
+    auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), text,
+                                  [](const char* p, const Chunk& c) { return p < c.base; });
+    if (after != byAddress_.begin()) {
+        const Chunk& c = *(after - 1);
+        if (static_cast<size_t>(text - c.base) < c.bytes)
+            return length <= c.bytes - static_cast<size_t>(text - c.base);
     }
+    gapFrom_ =
+        after == byAddress_.begin() ? 0 : reinterpret_cast<uintptr_t>((after - 1)->base + (after - 1)->bytes);
+    gapTo_ = after == byAddress_.end() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(after->base);
+    return false;
+}
+
+char* TextArena::Room(size_t need) {
+    if (static_cast<size_t>(end_ - next_) >= need) {
+        char* at = next_;
+        next_ += need;
+        return at;
+    }
+    const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
+    if (need > size / 4) return TakeChunk(need);  // a block of its own: the current chunk stays in use
+    char* at = TakeChunk(size);
+    grow_ = size;
+    next_ = at + need;
+    end_ = at + size;
+    return at;
+}
+
+const char* TextArena::StoreShort(const char* text, size_t length) {
+    Recent* slot = nullptr;
+    uint32_t hash = 0;
+    if (length <= kRecentMax) {
+        constexpr size_t kSlots = 16384;
+        if (recent_.empty()) recent_.resize(kSlots);
+        hash = platform::HashBytes({text, length});
+        slot = &recent_[hash & (kSlots - 1)];
+        if (slot->length == length && slot->hash == hash &&
+            platform::SameBytes({slot->at, length}, {text, length}))
+            return slot->at;
+    }
+    // `text` may lie in the current chunk: that chunk stays allocated, and the copy goes
+    // after it or elsewhere, never over it.
+    char* at = Room(length);
+    POOL_UNPOISON(at, length);
+    std::memcpy(at, text, length);
+    if (slot) *slot = Recent{at, static_cast<uint32_t>(length), hash};
+    return at;
+}
+
+char* TextArena::Store(const char* text, uint32_t length) {
+    if (next_ != end_ && (reinterpret_cast<uintptr_t>(next_) & 1)) ++next_;  // keeps addresses even
+    const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};
+    char* at = Room(need);
     POOL_UNPOISON(at, need);
     std::memcpy(at, &length, sizeof length);
-    std::memmove(at + sizeof length, text, length);
+    std::memcpy(at + sizeof length, text, length);
     return at;
 }
 
@@ -160,6 +206,10 @@ void TextArena::Reset(bool all) {
         std::free(chunks_.back().base);
         chunks_.pop_back();
     }
+    byAddress_.assign(chunks_.begin(), chunks_.end());
+    gapFrom_ = gapTo_ = 0;
+    recent_.clear();  // the texts it points to are gone
+    recent_.shrink_to_fit();
     next_ = end_ = nullptr;
     grow_ = 0;
     keepers_.clear();
@@ -197,6 +247,16 @@ FixedPool& TransactionPool() {
     return *pool;
 }
 
+FixedPool& CorePool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::CoreSize());
+    return *pool;
+}
+
+FixedPool& BodyPool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::BodySize());
+    return *pool;
+}
+
 FixedPool& ExtraPool() {
     static FixedPool* pool = new FixedPool(TParsedTransaction::ExtraSize());
     return *pool;
@@ -217,6 +277,8 @@ void TransactionDied() {
 
 void TrimPools() {
     TransactionPool().Trim();
+    CorePool().Trim();
+    BodyPool().Trim();
     ExtraPool().Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }

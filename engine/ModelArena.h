@@ -1,6 +1,6 @@
 // Storage of the model's many small objects, cut from large chunks instead of one malloc
-// each: fixed-size slots for transactions, split parts and their side blocks, and an
-// append-only text store for their text fields.
+// each: fixed-size slots for transactions (split parts included), their blocks and side
+// blocks, and an append-only text store for their text fields.
 //
 // Cost: O(1) per allocation and release; a chunk is taken only when the free slots run
 // out, and chunks grow geometrically up to a few megabytes, so a statement with n
@@ -50,10 +50,15 @@ class FixedPool {
     size_t live_ = 0;
 };
 
-// Texts appended one after the other; nothing is freed singly. A stored text is a 4-byte
-// length followed by its bytes, at an even address (so a handle can tell it from inline
-// text by its lowest bit). Cost: O(length) per text; chunks grow like the pool's, and a
-// text too big for a chunk gets a block of its own. Reset drops every text at once.
+// Texts appended one after the other; nothing is freed singly and nothing stored is ever
+// written again, so a text field may refer to any stored text (or part of one) where it lies,
+// the way it refers to the kept statement. A short text met again shortly is stored once:
+// payees and dates repeat throughout a statement (some 20 MB of a million-transaction
+// statement's peak, bench/speed_table.sh). A short text is stored as its bytes alone (its
+// field keeps the length); a long one (ShortMax and more) as a 4-byte length followed by its
+// bytes, at an even address (so a handle can tell it from inline text by its lowest bit).
+// Cost: O(length) per text; chunks grow like the pool's, and a text too big for a chunk gets
+// a block of its own. Reset drops every text at once.
 class TextArena {
   public:
     TextArena() = default;
@@ -61,19 +66,23 @@ class TextArena {
     TextArena& operator=(const TextArena&) = delete;
     ~TextArena();
 
-    // Copies `text` in (it may lie in the arena itself); the copy stays until Reset.
+    // Copies a short text in, bytes only; the copy stays until Reset.
+    const char* StoreShort(const char* text, size_t length);
+    // Copies a long text in behind its length; the copy stays until Reset.
     char* Store(const char* text, uint32_t length);
     // Forgets every text; keeps the first chunk unless `all`.
     void Reset(bool all);
     // The statement text to refer to instead of copying, kept until Reset.
     void KeepSource(std::shared_ptr<const void> keeper, std::string_view text);
-    // True (and counted) when `text` lies in that statement: it may be referred to there.
+    // True when `text` lies in that statement (counted: the statement stays) or in a text
+    // stored here: it may be referred to where it lies.
     bool Refer(const char* text, size_t length) {
-        if (text < source_.data() || length > source_.size() ||
-            static_cast<size_t>(text - source_.data()) > source_.size() - length)
-            return false;
-        ++referred_;
-        return true;
+        if (text >= source_.data() && length <= source_.size() &&
+            static_cast<size_t>(text - source_.data()) <= source_.size() - length) {
+            ++referred_;
+            return true;
+        }
+        return InStore(text, length);
     }
     // No more references into the statement; it goes at once when none was made.
     void EndSource();
@@ -84,8 +93,21 @@ class TextArena {
         size_t bytes;
     };
     char* TakeChunk(size_t bytes);
+    char* Room(size_t bytes);  // `bytes` more in the current chunk, or a new one
+    bool InStore(const char* text, size_t length);
+    // The short texts stored last, by hash: a text met again (a payee, a category, a date)
+    // is taken where it was stored instead of stored again. Each slot keeps the latest text
+    // of its hash, so the table stays small and a lookup is one comparison.
+    struct Recent {
+        const char* at = nullptr;
+        uint32_t length = 0, hash = 0;
+    };
+    static constexpr size_t kRecentMax = 64;  // longer texts are seldom met again
+    std::vector<Recent> recent_;
     std::vector<Chunk> chunks_;
-    size_t grow_ = 0;  // size of the last chunk cut for small texts
+    std::vector<Chunk> byAddress_;       // the chunks in address order, for InStore
+    uintptr_t gapFrom_ = 0, gapTo_ = 0;  // addresses between two chunks (none when equal)
+    size_t grow_ = 0;                    // size of the last chunk cut for small texts
     char* next_ = nullptr;
     char* end_ = nullptr;
     std::vector<std::shared_ptr<const void>> keepers_;  // own every text referred to
@@ -93,8 +115,10 @@ class TextArena {
     size_t referred_ = 0;                               // references made into it
 };
 
-// The account list's storage: transaction objects, their side blocks, their texts.
+// The account list's storage: transaction objects, their blocks and side blocks, their texts.
 FixedPool& TransactionPool();
+FixedPool& CorePool();
+FixedPool& BodyPool();
 FixedPool& ExtraPool();
 TextArena& Texts();
 // Counts live transactions (wherever they live); when the last one goes, the texts go.

@@ -11,6 +11,7 @@
 
 #include "engine/AmountHelper.h"
 #include "engine/OFXParserTokenizer.h"
+#include "engine/OFXTagTable.h"
 #include "platform/ByteScan.h"
 #include "platform/DateValue.h"
 #include "platform/Encoding.h"
@@ -23,295 +24,10 @@ namespace tessaline {
 
 namespace {
 
-// ------------------------------------------------------------------ tag table
-// What a tag means to each part of the dispatch. One tag may matter to several parts
-// ("<UNIQUEID>" names a security in the security list and in a transaction).
+using namespace ofx_tags;
 
-enum class SecTag : uint8_t { None, List, ListEnd, Info, InfoEnd, UniqueId, UniqueIdType, Name, Ticker };
-// ListEnd closes a statement only where the list opened it; FileEnd closes none, but a file
-// that reaches it is complete.
-enum class StmtTag : uint8_t { None, CardStart, BankStart, InvestStart, BankTranList, End, ListEnd, FileEnd };
-enum class AcctTag : uint8_t {
-    None,
-    AcctId,
-    CardDest,
-    CardDestEnd,
-    BankDest,
-    BankDestEnd,
-    InvestSource,
-    InvestSourceEnd,
-    BankId,
-    BranchId,
-    IntuBid,
-    Org,
-    Fid,
-    AcctType,
-    CurDef,
-    LedgerBal,
-    LedgerBalEnd,
-    BalAmt
-};
-
-// The field texts of an open transaction.
-enum Field : int8_t {
-    fNone = -1,
-    fType,
-    fPosted,
-    fSettle,
-    fUser,
-    fTrade,
-    fAmount,
-    fReference,
-    fPayee,
-    fMemo,
-    fCheckNum,
-    fSecId,
-    fSecIdType,
-    fUnits,
-    fUnitPrice,
-    fMarkup,
-    fCommission,
-    fOptSellType,
-    fOptBuyType,
-    fFees,
-    kFieldCount
-};
-
-struct TagInfo {
-    SecTag sec = SecTag::None;
-    StmtTag stmt = StmtTag::None;
-    AcctTag acct = AcctTag::None;
-    Field field = fNone;
-    bool stmtTrn = false;  // "<STMTTRN>": opens a transaction without action
-    bool opens = false;    // opens a bank or investment transaction
-    bool closes = false;   // closes one
-    bool text = false;     // its value is kept as text (not read as a date or a number)
-};
-
-// The OFX investment transaction aggregates. Tags are matched against it as substrings.
-constexpr std::string_view kInvestmentList =
-    "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,"
-    "MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
-
-bool InInvestmentList(std::string_view name) {
-    return !name.empty() && kInvestmentList.find(name) != std::string_view::npos;
-}
-
-// Opening and closing tests: "<NAME>" opens when NAME occurs in the list; a closing tag
-// is tested without its first two and its last character.
-void ClassifyTransactionTag(std::string_view tag, TagInfo& info) {
-    info.stmtTrn = tag == "<STMTTRN>";
-    info.opens = info.stmtTrn || (tag.size() >= 2 && InInvestmentList(tag.substr(1, tag.size() - 2)));
-    info.closes = !info.opens && (tag == "</STMTTRN>" ||
-                                  (tag.size() >= 3 && InInvestmentList(tag.substr(2, tag.size() - 3))));
-}
-
-uint64_t Load64(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-uint32_t Load32(const char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// Equal texts, compared a word at a time for the short lengths tags have (two
-// overlapping loads cover 4 to 16 bytes).
-bool SameTag(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n > 16) return a == b;
-    if (n >= 8)
-        return Load64(a.data()) == Load64(b.data()) && Load64(a.data() + n - 8) == Load64(b.data() + n - 8);
-    if (n >= 4)
-        return Load32(a.data()) == Load32(b.data()) && Load32(a.data() + n - 4) == Load32(b.data() + n - 4);
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-// Tags to what they mean: open addressing over a power-of-two array with a short hash
-// taken a word at a time over every byte, so a lookup is one short pass over the tag and
-// mostly one comparison.
-class TagTable {
-  public:
-    static uint32_t Hash(std::string_view tag) {
-        constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
-        const char* p = tag.data();
-        const size_t n = tag.size();
-        uint64_t h = n;
-        // Each round folds the high half back, so every input bit reaches the whole word.
-        auto round = [&](uint64_t w) {
-            h = (h ^ w) * kMix;
-            h ^= h >> 32;
-        };
-        if (n >= 8) {
-            for (size_t i = 0; i + 8 <= n; i += 8) round(Load64(p + i));
-            round(Load64(p + n - 8));  // the last bytes (again, when n divides by 8)
-        } else if (n >= 4) {
-            round((uint64_t{Load32(p)} << 32 | Load32(p + n - 4)) ^ (n << 61));
-        } else {
-            for (size_t i = 0; i < n; ++i) h = (h << 8) | static_cast<unsigned char>(p[i]);
-            h *= kMix;
-        }
-        return static_cast<uint32_t>(h >> 32);  // the high half depends on every bit
-    }
-    const TagInfo* Find(std::string_view tag, uint32_t hash) const {
-        if (FSlots.empty()) return nullptr;
-        const size_t mask = FSlots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = FSlots[i];
-            if (!slot.used) return nullptr;
-            if (slot.hash == hash && SameTag(slot.tag, tag)) return &slot.info;
-        }
-    }
-    // The entry of `tag`, made empty when there is none. A new entry may move the others.
-    TagInfo& Insert(std::string_view tag, uint32_t hash) {
-        if (const TagInfo* found = Find(tag, hash)) return const_cast<TagInfo&>(*found);
-        if ((FCount + 1) * 2 > FSlots.size()) Grow();
-        ++FCount;
-        Slot& slot = FreeSlot(hash);
-        slot = Slot{std::string(tag), TagInfo{}, hash, true};
-        return slot.info;
-    }
-    TagInfo& operator[](std::string_view tag) { return Insert(tag, Hash(tag)); }
-    size_t Size() const { return FCount; }
-    template <class F>
-    void ForEach(F f) {
-        for (Slot& slot : FSlots)
-            if (slot.used) f(std::string_view(slot.tag), slot.info);
-    }
-
-  private:
-    struct Slot {
-        std::string tag;
-        TagInfo info;
-        uint32_t hash = 0;
-        bool used = false;
-    };
-    Slot& FreeSlot(uint32_t hash) {
-        const size_t mask = FSlots.size() - 1;
-        size_t i = hash & mask;
-        while (FSlots[i].used) i = (i + 1) & mask;
-        return FSlots[i];
-    }
-    void Grow() {
-        std::vector<Slot> old(std::max<size_t>(64, FSlots.size() * 2));
-        old.swap(FSlots);
-        for (Slot& slot : old)
-            if (slot.used) FreeSlot(slot.hash) = std::move(slot);
-    }
-    std::vector<Slot> FSlots;
-    size_t FCount = 0;
-};
-
-const TagTable& KnownTags() {
-    static const TagTable table = [] {
-        TagTable t;
-        auto sec = [&](const char* tag, SecTag v) { t[tag].sec = v; };
-        auto stmt = [&](const char* tag, StmtTag v) { t[tag].stmt = v; };
-        auto acct = [&](const char* tag, AcctTag v) { t[tag].acct = v; };
-        auto field = [&](const char* tag, Field v) { t[tag].field = v; };
-
-        sec("<SECLIST>", SecTag::List);
-        sec("</SECLIST>", SecTag::ListEnd);
-        sec("<SECINFO>", SecTag::Info);
-        sec("</SECINFO>", SecTag::InfoEnd);
-        sec("<UNIQUEID>", SecTag::UniqueId);
-        sec("<UNIQUEIDTYPE>", SecTag::UniqueIdType);
-        sec("<SECNAME>", SecTag::Name);
-        sec("<TICKER>", SecTag::Ticker);
-
-        stmt("<CCSTMTRS>", StmtTag::CardStart);
-        stmt("<STMTRS>", StmtTag::BankStart);
-        stmt("<INVSTMTRS>", StmtTag::InvestStart);
-        stmt("<BANKTRANLIST>", StmtTag::BankTranList);
-        stmt("</CCSTMTRS>", StmtTag::End);
-        stmt("</STMTRS>", StmtTag::End);
-        stmt("</INVSTMTRS>", StmtTag::End);
-        stmt("</BANKTRANLIST>", StmtTag::ListEnd);
-        stmt("</OFX>", StmtTag::FileEnd);
-        stmt("</OFC>", StmtTag::FileEnd);
-
-        acct("<ACCTID>", AcctTag::AcctId);
-        acct("<CCACCTTO>", AcctTag::CardDest);
-        acct("</CCACCTTO>", AcctTag::CardDestEnd);
-        acct("<BANKACCTTO>", AcctTag::BankDest);
-        acct("</BANKACCTTO>", AcctTag::BankDestEnd);
-        acct("<INVACCTFROM>", AcctTag::InvestSource);
-        acct("</INVACCTFROM>", AcctTag::InvestSourceEnd);
-        acct("<BANKID>", AcctTag::BankId);
-        acct("<BRANCHID>", AcctTag::BranchId);
-        acct("<INTU.BID>", AcctTag::IntuBid);
-        acct("<ORG>", AcctTag::Org);
-        acct("<FID>", AcctTag::Fid);
-        acct("<ACCTTYPE>", AcctTag::AcctType);
-        acct("<CURDEF>", AcctTag::CurDef);
-        acct("<LEDGERBAL>", AcctTag::LedgerBal);
-        acct("<AVAILBAL>", AcctTag::LedgerBalEnd);
-        acct("</LEDGERBAL>", AcctTag::LedgerBalEnd);
-        acct("<BALAMT>", AcctTag::BalAmt);
-
-        field("<TRNTYPE>", fType);
-        field("<DTPOSTED>", fPosted);
-        field("<DTSETTLE>", fSettle);
-        field("<DTUSER>", fUser);
-        field("<DTTRADE>", fTrade);
-        field("<TRNAMT>", fAmount);
-        field("<TOTAL>", fAmount);
-        field("<FITID>", fReference);
-        field("<NAME>", fPayee);
-        field("<MEMO>", fMemo);
-        field("<CHECKNUM>", fCheckNum);
-        field("<UNIQUEID>", fSecId);
-        field("<UNIQUEIDTYPE>", fSecIdType);
-        field("<UNITS>", fUnits);
-        field("<UNITPRICE>", fUnitPrice);
-        field("<MARKUP>", fMarkup);
-        field("<COMMISSION>", fCommission);
-        field("<OPTSELLTYPE>", fOptSellType);
-        field("<OPTBUYTYPE>", fOptBuyType);
-        field("<FEES>", fFees);
-
-        // The values kept as text, everywhere they are kept.
-        for (const char* tag :
-             {"<UNIQUEID>", "<UNIQUEIDTYPE>", "<SECNAME>", "<TICKER>", "<ACCTID>", "<BANKID>", "<BRANCHID>",
-              "<INTU.BID>", "<ORG>", "<FID>", "<ACCTTYPE>", "<CURDEF>", "<TRNTYPE>", "<FITID>", "<NAME>",
-              "<MEMO>", "<CHECKNUM>", "<OPTSELLTYPE>", "<OPTBUYTYPE>"})
-            t[tag].text = true;
-
-        t.ForEach([](std::string_view tag, TagInfo& info) { ClassifyTransactionTag(tag, info); });
-        return t;
-    }();
-    return table;
-}
-
-// Tags not in the table are classified once per reading; the cache is bounded so a
-// hostile file full of distinct tags cannot make it grow without end.
-class TagClassifier {
-  public:
-    // Kept inline: it runs once per tag.
-    [[gnu::always_inline]] const TagInfo& Classify(std::string_view tag) {
-        const uint32_t hash = TagTable::Hash(tag);
-        if (const TagInfo* known = KnownTags().Find(tag, hash)) return *known;
-        if (const TagInfo* other = FOthers.Find(tag, hash)) return *other;
-        TagInfo info;
-        ClassifyTransactionTag(tag, info);
-        if (tag.size() > kMaxCachedTag || FOthers.Size() >= kMaxCached) {
-            FScratch = info;
-            return FScratch;
-        }
-        return FOthers.Insert(tag, hash) = info;
-    }
-
-  private:
-    static constexpr size_t kMaxCachedTag = 64, kMaxCached = 4096;
-    TagTable FOthers;
-    TagInfo FScratch;
-};
+// OFXStrToDate of a view.
+TDateTime OFXDate(std::string_view s);
 
 // ConvertSpecialCharacters into `out`, whose buffer is reused.
 void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
@@ -379,6 +95,19 @@ class TOFXReading {
         // "&" costs one short scan; dates and numbers are not looked at.
         if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))
             value = Decoded(value);
+        if (info.fieldOnly) {  // the usual tag: a field of a transaction, or one this reader ignores
+            if (FInStatement) {
+                if (FInTransaction && info.field != fNone) KeepField(info.field, value);
+            } else {
+                DropCurrentIfEmpty();
+            }
+            return;
+        }
+        Structure(info, tag, value);
+    }
+
+    // The other tags, out of line so that the usual one's dispatch stays short.
+    [[gnu::noinline]] void Structure(const TagInfo& info, std::string_view tag, std::string_view value) {
         SecurityList(info, value);
         StatementBounds(info);
         if (FInStatement) {
@@ -657,13 +386,21 @@ class TOFXReading {
             } else {
                 FInTransaction = true;
                 FAction = info.stmtTrn ? std::string_view() : tag.substr(1, tag.size() - 2);
-                for (auto& f : FFields) f.clear();
+                FFields.fill(std::string_view());
             }
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
         } else if (FInTransaction && info.field != fNone) {
-            FFields[info.field].assign(value);
+            KeepField(info.field, value);
         }
+    }
+
+    void KeepField(Field f, std::string_view value) {
+        if (!FTokens.ValueStands() || value.data() == FDecoded.data()) {
+            FFieldCopies[f].assign(value);
+            value = FFieldCopies[f];
+        }
+        FFields[f] = value;
     }
 
     void CompleteTransaction() {
@@ -673,17 +410,17 @@ class TOFXReading {
 
         for (Field d : {fPosted, fUser, fSettle, fTrade}) {
             if (!f[d].empty()) {
-                t->SetDate(TOFXParser::OFXStrToDate(f[d]));
+                t->SetDate(OFXDate(f[d]));
                 break;
             }
         }
-        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fUser]));
-        t->SetSettleDate(f[fSettle].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fSettle]));
-        t->SetTradeDate(f[fTrade].empty() ? t->Date() : TOFXParser::OFXStrToDate(f[fTrade]));
+        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser]));
+        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle]));
+        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade]));
         if (!f[fOptSellType].empty()) t->SetOptionSellType(f[fOptSellType]);
         if (!f[fOptBuyType].empty()) t->SetOptionBuyType(f[fOptBuyType]);
         if (!f[fAmount].empty()) {
-            double v = ConvertAmount(f[fAmount]);
+            double v = ConvertAmountAt(f[fAmount]);
             if (v > 0)
                 t->SetAmountIn(v);
             else
@@ -699,11 +436,11 @@ class TOFXReading {
             t->SetSecurityID(f[fSecId]);
             t->SetSecurityType(f[fSecIdType]);
         }
-        if (!f[fUnitPrice].empty()) t->SetPrice(ConvertAmount(f[fUnitPrice]));
-        if (!f[fCommission].empty()) t->SetCommission(ConvertAmount(f[fCommission]));
-        if (!f[fUnits].empty()) t->SetQuantity(ConvertAmount(f[fUnits]));
-        if (!f[fFees].empty()) t->SetFees(ConvertAmount(f[fFees]));
-        if (!f[fMarkup].empty()) t->SetMarkup(ConvertAmount(f[fMarkup]));
+        if (!f[fUnitPrice].empty()) t->SetPrice(ConvertAmountAt(f[fUnitPrice]));
+        if (!f[fCommission].empty()) t->SetCommission(ConvertAmountAt(f[fCommission]));
+        if (!f[fUnits].empty()) t->SetQuantity(ConvertAmountAt(f[fUnits]));
+        if (!f[fFees].empty()) t->SetFees(ConvertAmountAt(f[fFees]));
+        if (!f[fMarkup].empty()) t->SetMarkup(ConvertAmountAt(f[fMarkup]));
 
         ++FKept;
         t->SetRow(FKept);
@@ -712,7 +449,7 @@ class TOFXReading {
 
         FInTransaction = false;
         FInBankDest = false;
-        for (auto& field : FFields) field.clear();
+        FFields.fill(std::string_view());
     }
 
     // ---------------------------------------------------------------- end of reading
@@ -722,8 +459,8 @@ class TOFXReading {
             bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
             account->ApplyBalance(newestFirst, newestFirst);
             account->PopulateSecurities();
-            // A snapshot: the host may take a transaction out of its account.
-            const std::vector<TParsedTransaction*> items(list.begin(), list.end());
+            // As the list stands now: the host may take a transaction out of its account.
+            const TTransactionSnapshot items(*account);
             for (size_t i = 0; i < items.size(); ++i) {
                 items[i]->EnhanceMemo();
                 FView(items[i]);
@@ -738,7 +475,7 @@ class TOFXReading {
     }
 
     TOFXTokenizer FTokens;
-    TagClassifier FTags;
+    ofx_tags::TagClassifier FTags;
     const std::string FFileName;
     const TLoadCallback& FLoad;
     const TImportItemCallback& FView;
@@ -757,7 +494,11 @@ class TOFXReading {
 
     bool FInTransaction = false;
     std::string FAction;
-    std::array<std::string, kFieldCount> FFields;
+    // The field texts of the open transaction: where they stand in the text read when that
+    // outlives the reading (the kept statement: its texts are then referred to, not copied),
+    // else in copies of their own.
+    std::array<std::string_view, kFieldCount> FFields;
+    std::array<std::string, kFieldCount> FFieldCopies;
     std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 
@@ -820,6 +561,40 @@ int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& Load
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
+    return OFXDate(s);
+}
+
+namespace {
+
+// Eight bytes that are all ASCII digits.
+bool EightDigits(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kZeros = 0x3030303030303030u, kSix = 0x0606060606060606u;
+    return (w & kHigh) == kZeros && ((w + kSix) & kHigh) == kZeros;
+}
+
+TDateTime OFXDate(std::string_view s) {
+    // The usual text: 8 digits for a date or 14 with the time, alone or followed by "." and
+    // the fraction or by "[" and the zone. Digits hold neither, so the text cut at the zone
+    // and at the dot, as below, is those digits: read directly, as DigitsValue reads them.
+    const auto endsAt = [&](size_t n) {
+        return s.size() == n || (s.size() > n && (s[n] == '.' || s[n] == '['));
+    };
+    const size_t n = endsAt(14) ? 14 : endsAt(8) ? 8 : 0;
+    if (n != 0 && EightDigits(s.data()) && EightDigits(s.data() + n - 8)) {
+        int ms = 0;
+        if (n < s.size() && s[n] == '.') {
+            const std::string_view rest = s.substr(n + 1);
+            ms = MillisecondsOf(rest.substr(0, rest.find('[')));
+        }
+        const auto two = [&](size_t at) { return at < n ? (s[at] - '0') * 10 + (s[at + 1] - '0') : 0; };
+        double value = 0;
+        if (!platform::TryEncodeDateTime(two(0) * 100 + two(2), two(4), two(6), two(8), two(10), two(12), ms,
+                                         value))
+            return 0;
+        return value;
+    }
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);
     int ms = 0;
@@ -843,6 +618,8 @@ TDateTime TOFXParser::OFXStrToDate(const std::string& s) {
         return 0;
     return value;
 }
+
+}  // namespace
 
 std::string ConvertSpecialCharacters(const std::string& s) {
     std::string out;

@@ -13,99 +13,104 @@ namespace {
 
 using platform::TrimView;  // every code of 32 or less (never part of a UTF-8 sequence)
 
-// Appended whole, then upper-cased in place: one test per byte, no call per byte.
-void AppendUpperAscii(std::string& out, std::string_view s) {
-    const size_t from = out.size();
-    out.append(s);
-    for (char* c = out.data() + from; c != out.data() + out.size(); ++c)
-        if (static_cast<unsigned char>(*c - 'a') < 26) *c = static_cast<char>(*c - 'a' + 'A');
-}
-
-// Some byte of `s` is an ASCII small letter; eight bytes a test (two overlapping words
-// cover a tag of 8 to 16 bytes).
-[[gnu::always_inline]] inline bool HasLowerAscii(std::string_view s) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto lower = [](const char* p) {
-        uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        const uint64_t low7 = w & ~kHighs;
-        // High bit per byte: at least 'a', above 'z', and the byte was ASCII.
-        return ((low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~w & kHighs) != 0;
-    };
-    size_t i = 0;
-    if (s.size() >= 8) {
-        for (; i + 8 <= s.size(); i += 8)
-            if (lower(s.data() + i)) return true;
-        return i < s.size() && lower(s.data() + s.size() - 8);
-    }
-    for (char c : s)
-        if (static_cast<unsigned char>(c - 'a') < 26) return true;
-    return false;
-}
-
 constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};
 
 }  // namespace
 
-void TOFXTokenizer::Advance() {
-    TakeLines();
-    if (!TokenReady()) SeekPiece();
+std::string_view TOFXTokenizer::UpperCopy(std::string_view tag) {
+    // Appended whole, then upper-cased in place: one test per byte, no call per byte.
+    FTag.assign(tag);
+    for (char& c : FTag)
+        if (static_cast<unsigned char>(c - 'a') < 26) c = static_cast<char>(c - 'a' + 'A');
+    return FTag;
 }
 
-void TOFXTokenizer::TakeLines() {
+void TOFXTokenizer::TakeFirstLines() {
     while (FMoreLines && FNeedMoreText) {
-        std::string_view line;
-        if (!FLines.Next(line)) {
-            FMoreLines = false;
-            break;
-        }
+        // Here the text taken is used up: the open line and the line owed were fetched.
         FNeedMoreText = false;
         if (!FStartFound) {
             // Header lines are skipped; the marker's own line is followed by one more line.
-            FNeedMoreText = true;
-            size_t at = std::string_view::npos;
-            for (std::string_view marker : kStartMarkers) {
-                at = line.find(marker);
-                if (at != std::string_view::npos) {
-                    line.remove_prefix(at + marker.size());
-                    break;
-                }
+            if (!FindStart()) {
+                FMoreLines = false;
+                break;
             }
-            if (at == std::string_view::npos) continue;
-            FStartFound = true;
+            if (FLineOpen) {
+                FLineOwed = true;  // fetched once the marker's line is used up
+            } else if (!TakeLine()) {
+                FMoreLines = false;
+            }
+            break;
         }
-        Append(TrimView(line));
+        if (!TakeLine()) FMoreLines = false;
     }
 }
 
-void TOFXTokenizer::Append(std::string_view line) {
-    if (line.empty()) return;
-    if (FPos >= Size()) {
-        // Nothing pending: read the line where it stands.
-        FHead = {};
-        FHeadInCarry = false;
-        FTail = line;
-        FPos = FLtScanned = FGtScanned = 0;
-        return;
+bool TOFXTokenizer::FindStart() {
+    std::string window, afterOfc;  // a marker may straddle two pieces
+    bool ofcSeen = false;
+    std::string_view piece;
+    for (bool ends = true; FLines.NextPiece(piece, ends);) {
+        // The last four bytes of the line's piece before, then this piece.
+        const size_t carried = window.size();
+        window.append(piece);
+        const size_t ofx = window.find(kStartMarkers[0]);
+        if (ofx != std::string::npos) {
+            const std::string_view rest = piece.substr(ofx + kStartMarkers[0].size() - carried);
+            AppendPiece(rest, true, ends);
+            FStartFound = true;
+            return true;
+        }
+        if (ofcSeen) {
+            afterOfc.append(piece);
+        } else if (const size_t ofc = window.find(kStartMarkers[1]); ofc != std::string::npos) {
+            ofcSeen = true;
+            afterOfc.assign(window, ofc + kStartMarkers[1].size());
+        }
+        if (ends) {
+            if (ofcSeen) {  // no "<OFX>" in the whole line: the text after its first "<OFC>"
+                FStartLine = std::move(afterOfc);
+                AppendPiece(FStartLine, true, true);
+                FStartFound = true;
+                return true;
+            }
+            window.clear();
+            continue;
+        }
+        window.erase(0, window.size() > 4 ? window.size() - 4 : 0);
     }
+    return false;
+}
+
+bool TOFXTokenizer::ExtendTaken() {
+    if (FLineOpen) {
+        std::string_view piece;
+        bool ends = true;
+        if (!FLines.NextPiece(piece, ends)) ends = true;  // cannot happen: the line has an end
+        AppendPiece(piece, false, ends);
+        return true;
+    }
+    if (FLineOwed) {
+        FLineOwed = false;
+        if (TakeLine()) return true;
+        FMoreLines = false;
+    }
+    return false;
+}
+
+// Pending text reaches back before the last line: it is gathered in the carry buffer, whose
+// consumed front is dropped only when it outweighs the rest (amortised linear).
+void TOFXTokenizer::AppendToCarry(std::string_view line) {
     size_t shift = FPos;
-    if (FPos >= FHead.size()) {
-        // The rest of the last line is pending: it stays where it stands, as the head.
-        FHead = FTail.substr(FPos - FHead.size());
-        FHeadInCarry = false;
-    } else {
-        // Pending text reaches back before the last line: gather it in the carry buffer,
-        // dropping the consumed front only when it outweighs the rest (amortised linear).
-        if (!FHeadInCarry)
-            FCarry.assign(FHead.substr(FPos));
-        else if (FPos > FCarry.size() / 2)
-            FCarry.erase(0, FPos);
-        else
-            shift = 0;
-        FCarry.append(FTail);
-        FHead = FCarry;
-        FHeadInCarry = true;
-    }
+    if (!FHeadInCarry)
+        FCarry.assign(FHead.substr(FPos));
+    else if (FPos > FCarry.size() / 2)
+        FCarry.erase(0, FPos);
+    else
+        shift = 0;
+    FCarry.append(FTail);
+    FHead = FCarry;
+    FHeadInCarry = true;
     FTail = line;
     FLtScanned = FLtScanned > shift ? FLtScanned - shift : 0;
     FGtScanned = FGtScanned > shift ? FGtScanned - shift : 0;
@@ -124,10 +129,11 @@ std::string_view TOFXTokenizer::Piece(size_t from, size_t to, std::string& copy,
     }
     copy.clear();
     auto append = [&](std::string_view part) {
+        const size_t from = copy.size();
+        copy.append(part);
         if (upper)
-            AppendUpperAscii(copy, part);
-        else
-            copy.append(part);
+            for (char* c = copy.data() + from; c != copy.data() + copy.size(); ++c)
+                if (static_cast<unsigned char>(*c - 'a') < 26) *c = static_cast<char>(*c - 'a' + 'A');
     };
     if (from < head) append(FHead.substr(from, std::min(to, head) - from));
     if (to > head) append(FTail.substr(std::max(from, head) - head, to - std::max(from, head)));
@@ -152,75 +158,25 @@ size_t TOFXTokenizer::FindFrom(char c, size_t& scanned) const {
 }
 
 size_t TOFXTokenizer::FindOrEnd(char c, size_t& scanned) {
-    const size_t at = FindFrom(c, scanned);
-    if (at != std::string_view::npos) return at;
+    for (;;) {
+        const size_t at = FindFrom(c, scanned);
+        if (at != std::string_view::npos) return at;
+        if (!Extend()) break;
+    }
     FNeedMoreText = true;
     // Past the text ("end") stands for a match only once no line is left.
     return FMoreLines ? std::string_view::npos : Size();
 }
 
-// The usual steps on the text where it stands, with the result SeekPiece would give: a
-// tag that starts at the read position within the last line and ends in it; a value
-// within the last line, or one that is the rest of the line before when the last line
-// starts with the next tag. False leaves the step to SeekPiece.
-bool TOFXTokenizer::SeekPieceInPlace() {
-    const size_t head = FHead.size();
-    if (!FTagHeld) {
-        if (FPos < head || FTail[FPos - head] != '<') return false;
-        const char* lt = FTail.data() + (FPos - head);
-        const char* tailEnd = FTail.data() + FTail.size();
-        // The ">" is sought where no search has looked yet; a miss is remembered for SeekPiece.
-        const char* gt =
-            platform::FindByte(FTail.data() + (std::max(FPos + 1, FGtScanned) - head), tailEnd, '>');
-        if (gt == tailEnd) {
-            FGtScanned = Size();
-            return false;
-        }
-        const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
-        FTagView = tag;
-        if (HasLowerAscii(tag)) {
-            FTag.clear();
-            AppendUpperAscii(FTag, tag);
-            FTagView = FTag;
-        }
-        FTagHeld = true;
-        FLtScanned = FPos;
-        FGtScanned = head + static_cast<size_t>(gt - FTail.data());
-        FPos = FGtScanned + 1;
-        return true;
-    }
-    size_t lt;
-    if (FPos >= head) {
-        const char* tailEnd = FTail.data() + FTail.size();
-        const char* at = platform::FindByte(FTail.data() + (std::max(FPos, FLtScanned) - head), tailEnd, '<');
-        if (at == tailEnd) {
-            FLtScanned = Size();
-            FNeedMoreText = true;
-            if (FMoreLines) return true;  // the value may go on in the next line
-            lt = Size();
-        } else {
-            lt = head + static_cast<size_t>(at - FTail.data());
-        }
-        FValueView = TrimView(FTail.substr(FPos - head, lt - FPos));
-    } else {
-        // No "<" in the rest of the line before (a search already passed it).
-        if (FLtScanned < head || FTail.empty() || FTail[0] != '<') return false;
-        lt = head;
-        FValueView = TrimView(FHead.substr(FPos));
-    }
-    FValueHeld = true;
-    FLtScanned = FPos = lt;
-    return true;
-}
-
 void TOFXTokenizer::SeekPiece() {
-    const size_t end = Size();
-    if (FPos >= end) {
-        FNeedMoreText = true;
-        return;
+    while (FPos >= Size()) {
+        if (!Extend()) {
+            FNeedMoreText = true;
+            return;
+        }
     }
     if (SeekPieceInPlace()) return;
-    const size_t lt = FindOrEnd('<', FLtScanned);
+    size_t lt = FindOrEnd('<', FLtScanned);
     if (lt == std::string_view::npos) return;
     if (FTagHeld) {
         // The value: trimmed of every code 32 or less (never part of a UTF-8 sequence).
@@ -232,14 +188,17 @@ void TOFXTokenizer::SeekPiece() {
         FPos = lt;
         return;
     }
+    // The search may fetch more of the line, which moves positions with the read position.
+    const size_t ltAhead = lt - FPos;
     const size_t gt = FindOrEnd('>', FGtScanned);
     if (gt == std::string_view::npos) return;
+    lt = FPos + ltAhead;
     if (gt > lt) {
         FTagView = Piece(lt, gt + 1, FTag, true);
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).
-    FPos = std::min(gt + 1, end);
+    FPos = std::min(gt + 1, Size());
 }
 
 }  // namespace tessaline

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransactionInternal.h"
@@ -26,24 +27,20 @@ TText& TText::operator=(std::string_view v) {
         std::memcpy(raw_, next, sizeof raw_);
         return *this;
     }
-    const uintptr_t at = reinterpret_cast<uintptr_t>(v.data());
-    if (n >> (64 - kReferenceShift) == 0 && (at << 1) >> kReferenceShift == 0 &&
-        model_detail::Texts().Refer(v.data(), n)) {
-        const uint64_t w = uint64_t{n} << kReferenceShift | uint64_t{at} << 1;
-        std::memcpy(raw_, &w, sizeof raw_);
-        return *this;
+    if (n < kReferenceMax) {
+        // Where it lies when that is the kept statement or a stored text, else a copy.
+        model_detail::TextArena& texts = model_detail::Texts();
+        const char* at = texts.Refer(v.data(), n) ? v.data() : texts.StoreShort(v.data(), n);
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        if ((address << 1) >> kReferenceShift == 0) {
+            const uint64_t w = uint64_t{n} << kReferenceShift | uint64_t{address} << 1;
+            std::memcpy(raw_, &w, sizeof raw_);
+            return *this;
+        }
     }
     if (n > UINT32_MAX) throw std::length_error("text field longer than 4 GB");
-    const uint32_t length = static_cast<uint32_t>(n);
-    const std::string_view old = View();
-    if (!(raw_[kTag] & 1) && Word() >> kReferenceShift == 0 && old.size() >= n) {
-        // Fits the stored text's space: overwrite it in place.
-        char* stored = const_cast<char*>(old.data()) - sizeof length;
-        std::memmove(stored + sizeof length, v.data(), n);
-        std::memcpy(stored, &length, sizeof length);
-        return *this;
-    }
-    const uint64_t w = reinterpret_cast<uintptr_t>(model_detail::Texts().Store(v.data(), length));
+    const uint64_t w =
+        reinterpret_cast<uintptr_t>(model_detail::Texts().Store(v.data(), static_cast<uint32_t>(n)));
     std::memcpy(raw_, &w, sizeof raw_);
     return *this;
 }
@@ -54,7 +51,7 @@ void TSplitList::push_back(TParsedTransaction* T) {
     const uint32_t size = FBlock ? FBlock->size : 0;
     if (!FBlock || size == FBlock->room) {
         if (size >= UINT32_MAX / 2) throw std::length_error("too many split parts");
-        const uint32_t room = size == 0 ? 4 : size * 2;
+        const uint32_t room = size == 0 ? 2 : size * 2;  // most parents have two parts
         auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(TParsedTransaction*)));
         grown->size = size;
         grown->room = room;
@@ -72,6 +69,10 @@ void TSplitList::clear() {
 }
 
 // ---------------------------------------------------------------- transactions
+
+#if UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(TParsedTransaction) == 72, "the head of a transaction: see ParsedTransaction.h");
+#endif
 
 TParsedTransaction::TParsedTransaction() {
     model_detail::TransactionBorn();
@@ -91,10 +92,7 @@ TParsedTransaction::TParsedTransaction(const std::string& anAccountLabel, const 
 TParsedTransaction::~TParsedTransaction() {
     // The split parts stay alive: their account frees them.
     if (FListed) FAccount->RemoveTransaction(this);
-    if (FExtra) {
-        FExtra->~Extra();
-        model_detail::ExtraPool().Release(FExtra);
-    }
+    SetBlock(nullptr, kNoBody);
     model_detail::TransactionDied();  // the last one takes every text with it
 }
 
@@ -113,10 +111,67 @@ void TParsedTransaction::operator delete(void* p, std::size_t size) {
 std::size_t TParsedTransaction::ExtraSize() {
     return sizeof(Extra);
 }
+std::size_t TParsedTransaction::CoreSize() {
+    return sizeof(CoreBlock);
+}
+std::size_t TParsedTransaction::BodySize() {
+    return sizeof(BodyBlock);
+}
+
+const TSplitList& TParsedTransaction::NoParts() {
+    static const TSplitList none;
+    return none;
+}
+
+// Puts `block` (of `kind`) in the cell, freeing the block there was (and, with no new
+// block, its side block).
+void TParsedTransaction::SetBlock(CoreBlock* block, uint8_t kind) {
+    CoreBlock* old = Core();
+    const uint8_t oldKind = FBlock;
+    FCell = reinterpret_cast<uintptr_t>(block);
+    FBlock = kind;
+    if (!old) return;
+    if (!block && old->Side) {
+        old->Side->~Extra();
+        model_detail::ExtraPool().Release(old->Side);
+    }
+    if (oldKind == kBody) {
+        static_cast<BodyBlock*>(old)->~BodyBlock();
+        model_detail::BodyPool().Release(old);
+    } else {
+        old->~CoreBlock();
+        model_detail::CorePool().Release(old);
+    }
+}
+
+TParsedTransaction::CoreBlock& TParsedTransaction::MakeCore() {
+    if (CoreBlock* core = Core()) return *core;
+    double splitAmount;
+    std::memcpy(&splitAmount, &FCell, sizeof splitAmount);
+    auto* core = new (model_detail::CorePool().Allocate()) CoreBlock();
+    core->SplitAmount = splitAmount;
+    FCell = reinterpret_cast<uintptr_t>(core);
+    FBlock = kCore;
+    return *core;
+}
+
+TParsedTransaction::BodyBlock& TParsedTransaction::MakeBody() {
+    if (BodyBlock* body = Full()) return *body;
+    auto* body = new (model_detail::BodyPool().Allocate()) BodyBlock();
+    if (CoreBlock* core = Core()) {
+        static_cast<CoreBlock&>(*body) = *core;
+        core->Side = nullptr;  // moved
+    } else {
+        std::memcpy(&body->SplitAmount, &FCell, sizeof body->SplitAmount);
+    }
+    SetBlock(body, kBody);
+    return *body;
+}
 
 TParsedTransaction::Extra& TParsedTransaction::MakeExtra() {
-    if (!FExtra) FExtra = new (model_detail::ExtraPool().Allocate()) Extra();
-    return *FExtra;
+    CoreBlock& core = MakeCore();
+    if (!core.Side) core.Side = new (model_detail::ExtraPool().Allocate()) Extra();
+    return *core.Side;
 }
 
 void TParsedTransaction::DestroyButKeepAccount() {
@@ -128,28 +183,44 @@ void TParsedTransaction::DestroyButKeepAccount() {
 
 // ---------------------------------------------------------------- plain setters
 
-#define TESSALINE_PLAIN_SETTER(Name, Type)       \
-    void TParsedTransaction::Set##Name(Type v) { \
+namespace {
+
+// The same value, -0 and NaN included.
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+// A value in a block: an empty text or a plain 0 needs no block when there is none yet.
+#define TESSALINE_FLAG_SETTER(Name)              \
+    void TParsedTransaction::Set##Name(bool v) { \
         F##Name = v;                             \
         FTouched = true;                         \
     }
-#define TESSALINE_TEXT_SETTER(Name) TESSALINE_PLAIN_SETTER(Name, std::string_view)
-
-// Side-block values: an empty text or a plain 0 needs no block when there is none yet.
-#define TESSALINE_EXTRA_TEXT_SETTER(Name)                    \
+#define TESSALINE_HEAD_TEXT_SETTER(Name)                     \
     void TParsedTransaction::Set##Name(std::string_view v) { \
-        if (FExtra || !v.empty()) MakeExtra().Name = v;      \
+        F##Name = v;                                         \
         FTouched = true;                                     \
     }
-#define TESSALINE_EXTRA_NUMBER_SETTER(Name, Type)                      \
-    void TParsedTransaction::Set##Name(Type v) {                       \
-        if (FExtra || v != 0 || std::signbit(v)) MakeExtra().Name = v; \
-        FTouched = true;                                               \
+#define TESSALINE_BODY_TEXT_SETTER(Name)                     \
+    void TParsedTransaction::Set##Name(std::string_view v) { \
+        if (Full() || !v.empty()) MakeBody().Name = v;       \
+        FTouched = true;                                     \
+    }
+#define TESSALINE_EXTRA_TEXT_SETTER(Name)                    \
+    void TParsedTransaction::Set##Name(std::string_view v) { \
+        if (Side() || !v.empty()) MakeExtra().Name = v;      \
+        FTouched = true;                                     \
+    }
+#define TESSALINE_EXTRA_NUMBER_SETTER(Name, Type)                                 \
+    void TParsedTransaction::Set##Name(Type v) {                                  \
+        if (Side() || !SameBits(static_cast<double>(v), 0)) MakeExtra().Name = v; \
+        FTouched = true;                                                          \
     }
 
-TESSALINE_PLAIN_SETTER(Row, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Id, int32_t)
-TESSALINE_TEXT_SETTER(RawDate)
+TESSALINE_HEAD_TEXT_SETTER(RawDate)
 TESSALINE_EXTRA_NUMBER_SETTER(TransactionType, int32_t)
 TESSALINE_EXTRA_NUMBER_SETTER(Category, int32_t)
 TESSALINE_EXTRA_TEXT_SETTER(RawClass)
@@ -157,20 +228,18 @@ TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
 TESSALINE_EXTRA_TEXT_SETTER(IIFType)
 TESSALINE_EXTRA_TEXT_SETTER(InvItem)
 TESSALINE_EXTRA_TEXT_SETTER(NameType)
-TESSALINE_TEXT_SETTER(Reference)
+TESSALINE_BODY_TEXT_SETTER(Reference)
 TESSALINE_EXTRA_TEXT_SETTER(Reference2)
 TESSALINE_EXTRA_NUMBER_SETTER(AlreadyAdded, int32_t)
-TESSALINE_TEXT_SETTER(CheckNum)
-TESSALINE_TEXT_SETTER(TransType)
+TESSALINE_BODY_TEXT_SETTER(CheckNum)
+TESSALINE_BODY_TEXT_SETTER(TransType)
 TESSALINE_EXTRA_TEXT_SETTER(OptionSellType)
 TESSALINE_EXTRA_TEXT_SETTER(OptionBuyType)
 TESSALINE_EXTRA_TEXT_SETTER(Entry)
-TESSALINE_PLAIN_SETTER(IsAdjustment, bool)
-TESSALINE_PLAIN_SETTER(Billable, bool)
+TESSALINE_FLAG_SETTER(IsAdjustment)
+TESSALINE_FLAG_SETTER(Billable)
 TESSALINE_EXTRA_TEXT_SETTER(Address)
-TESSALINE_TEXT_SETTER(Cleared)
 TESSALINE_EXTRA_TEXT_SETTER(Reimbursed)
-TESSALINE_EXTRA_TEXT_SETTER(InvestmentAction)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityName)
 TESSALINE_EXTRA_TEXT_SETTER(SecurityID)
 TESSALINE_EXTRA_TEXT_SETTER(Ticker)
@@ -180,45 +249,77 @@ TESSALINE_EXTRA_NUMBER_SETTER(Commission, double)
 TESSALINE_EXTRA_NUMBER_SETTER(AmountTransferred, double)
 TESSALINE_EXTRA_NUMBER_SETTER(Fees, double)
 TESSALINE_EXTRA_NUMBER_SETTER(Markup, double)
-TESSALINE_PLAIN_SETTER(SplitPart, bool)
-TESSALINE_PLAIN_SETTER(SplitParent, bool)
-// Read through derived getters; the setters only store.
+TESSALINE_FLAG_SETTER(SplitPart)
+TESSALINE_FLAG_SETTER(SplitParent)
+// Read through derived getters; the setter only stores.
 TESSALINE_EXTRA_NUMBER_SETTER(Price, double)
-TESSALINE_PLAIN_SETTER(SplitAmount, double)
-TESSALINE_PLAIN_SETTER(Balance, double)
 
-#undef TESSALINE_PLAIN_SETTER
-#undef TESSALINE_TEXT_SETTER
+#undef TESSALINE_FLAG_SETTER
+#undef TESSALINE_HEAD_TEXT_SETTER
+#undef TESSALINE_BODY_TEXT_SETTER
 #undef TESSALINE_EXTRA_TEXT_SETTER
 #undef TESSALINE_EXTRA_NUMBER_SETTER
+
+void TParsedTransaction::SetRow(int32_t v) {
+    if (Full() || v != 0) MakeBody().Row = v;
+    FTouched = true;
+}
+
+void TParsedTransaction::SetSplitAmount(double v) {
+    if (CoreBlock* core = Core())
+        core->SplitAmount = v;
+    else
+        std::memcpy(&FCell, &v, sizeof v);
+    FTouched = true;
+}
+
+void TParsedTransaction::SetBalance(double v) {
+    if (Core() || !SameBits(v, 0)) MakeCore().Balance = v;
+    FTouched = true;
+}
+
+// The shared field holds the first of the two texts set; the other one, set while the
+// field is taken, goes to the side block. A text held there stays empty in the side block.
+void TParsedTransaction::SetSharedText(uint8_t which, TText Extra::*spill, std::string_view v) {
+    if (FShared == which) {
+        Full()->ClearedOrAction = v;
+        if (v.empty()) FShared = kNoText;
+    } else if (FShared == kNoText && !v.empty()) {
+        MakeBody().ClearedOrAction = v;
+        FShared = which;
+        if (Extra* side = Side()) side->*spill = std::string_view();
+    } else if (Side() || !v.empty()) {
+        MakeExtra().*spill = v;
+    }
+    FTouched = true;
+}
+
+void TParsedTransaction::SetCleared(std::string_view v) {
+    SetSharedText(kCleared, &Extra::Cleared, v);
+}
+
+void TParsedTransaction::SetInvestmentAction(std::string_view v) {
+    SetSharedText(kAction, &Extra::InvestmentAction, v);
+}
 
 // ---------------------------------------------------------------- setters with effects
 
 void TParsedTransaction::SetMappedPayee(std::string_view v) {
-    if (FExtra || !v.empty()) MakeExtra().MappedPayee = v;
+    if (Side() || !v.empty()) MakeExtra().MappedPayee = v;
     FMappedIsPayee = false;
     FTouched = true;
 }
 
-namespace {
-
-// The same value, -0 and NaN included.
-bool SameBits(TDateTime a, TDateTime b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-}  // namespace
-
 bool TParsedTransaction::StoreDate(TDateTime Extra::*slot, TDateTime v) {
     if (SameBits(v, FDate)) return true;
-    if (FExtra || !SameBits(v, 0)) MakeExtra().*slot = v;
+    if (Side() || !SameBits(v, 0)) MakeExtra().*slot = v;
     return false;
 }
 
 void TParsedTransaction::DetachDates(TDateTime v) {
     if (SameBits(v, FDate)) return;
     const auto detach = [&](TDateTime Extra::*slot, bool follows) {
-        if (follows && (FExtra || !SameBits(FDate, 0))) MakeExtra().*slot = FDate;
+        if (follows && (Side() || !SameBits(FDate, 0))) MakeExtra().*slot = FDate;
     };
     detach(&Extra::SettleDate, FSettleIsDate);
     detach(&Extra::TradeDate, FTradeIsDate);
@@ -252,25 +353,28 @@ void TParsedTransaction::SetDate(TDateTime v) {
 }
 
 void TParsedTransaction::SetAmountIn(double v) {
-    FAmountIn = v;
+    if (Full() || !SameBits(v, 0)) MakeBody().AmountIn = v;
     FHasAmount = true;
     FTouched = true;
 }
 
 void TParsedTransaction::SetAmountOut(double v) {
-    FAmountOut = v;
+    if (Full() || !SameBits(v, 0)) MakeBody().AmountOut = v;
     FHasAmount = true;
     FTouched = true;
 }
 
 void TParsedTransaction::SetAmount(double v) {
     // Zero (or a non-number) leaves both sides a plain 0, never -0.
-    FAmountIn = 0;
-    FAmountOut = 0;
-    if (v > 0)
-        FAmountIn = v;
-    else if (v < 0)
-        FAmountOut = -v;
+    if (Full() || v > 0 || v < 0) {
+        BodyBlock& body = MakeBody();
+        body.AmountIn = 0;
+        body.AmountOut = 0;
+        if (v > 0)
+            body.AmountIn = v;
+        else if (v < 0)
+            body.AmountOut = -v;
+    }
     FHasAmount = true;
     FTouched = true;
 }
@@ -296,10 +400,10 @@ void TParsedTransaction::SetPayee(std::string_view v) {
 
 // Stored without touching: raw source texts that alone do not make a transaction.
 void TParsedTransaction::SetRawTag(std::string_view v) {
-    if (FExtra || !v.empty()) MakeExtra().RawTag = v;
+    if (Side() || !v.empty()) MakeExtra().RawTag = v;
 }
 void TParsedTransaction::SetRawInvestmentAction(std::string_view v) {
-    if (FExtra || !v.empty()) MakeExtra().RawInvestmentAction = v;
+    if (Side() || !v.empty()) MakeExtra().RawInvestmentAction = v;
 }
 
 void TParsedTransaction::SetTouched() {
@@ -312,22 +416,29 @@ void TParsedTransaction::SetNotTouched() {
 // ---------------------------------------------------------------- derived values
 
 double TParsedTransaction::GetAmount() const {
-    return FAmountIn - FAmountOut;
+    const BodyBlock* body = Full();
+    return body ? body->AmountIn - body->AmountOut : 0.0;
 }
 
 double TParsedTransaction::GetPrice() const {
-    if (!FExtra) return 0;  // no quantity either
-    const double stored = FExtra->Price;
+    const Extra* side = Side();
+    if (!side) return 0;  // no quantity either
+    const double stored = side->Price;
     if (stored != 0) return stored;
     const double amount = GetAmount();
-    if (FExtra->Quantity == 0 || amount == 0) return stored;
-    const double price = (std::fabs(amount) - std::fabs(FExtra->Commission)) / std::fabs(FExtra->Quantity);
+    if (side->Quantity == 0 || amount == 0) return stored;
+    const double price = (std::fabs(amount) - std::fabs(side->Commission)) / std::fabs(side->Quantity);
     return std::nearbyint(price * 10000) / 10000;  // halfway goes to even
 }
 
 double TParsedTransaction::GetSplitAmount() const {
     if (FSplitParent) return 0;
-    if (FSplitPart) return FSplitAmount;
+    if (FSplitPart) {
+        if (const CoreBlock* core = Core()) return core->SplitAmount;
+        double stored;
+        std::memcpy(&stored, &FCell, sizeof stored);
+        return stored;
+    }
     return GetAmount();
 }
 
@@ -436,13 +547,13 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) {
-    const auto& parts = FSplit;
+    const TSplitList& parts = std::as_const(*this).GetSplit();
     if (part < 0 || static_cast<size_t>(part) >= parts.size()) return 0;
     return parts[static_cast<size_t>(part)]->GetSplitAmount();
 }
 
 std::string TParsedTransaction::GetSplitCategory(int part) {
-    const auto& parts = FSplit;
+    const TSplitList& parts = std::as_const(*this).GetSplit();
     if (part < 0 || static_cast<size_t>(part) >= parts.size()) return std::string();
     return std::string(parts[static_cast<size_t>(part)]->FRawCategory.View());
 }

@@ -42,12 +42,12 @@ struct TReadReport {
 };
 
 // ---------------------------------------------------------------- text fields
-// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text that lies in
-// the statement text the model keeps (KeepSourceText) is referred to where it lies; any
-// other is copied into the model's text store. Both go at once when the last transaction
-// goes. Assigning a text that fits the space of a copied one before reuses that space, so
-// a view read earlier from this field then shows the new bytes. Not copyable: each field
-// owns its space.
+// A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is referred to
+// where it lies when that is in the statement text the model keeps (KeepSourceText) or in the
+// model's text store, and is otherwise copied into the store first. Stored texts are never
+// written again, so fields may share them (a split part takes its parent's date text without
+// a copy). Both the store and the kept statements go at once when the last transaction goes.
+// Not copyable: assign a view.
 class TText {
   public:
     TText() = default;
@@ -72,10 +72,12 @@ class TText {
 
   private:
     static constexpr size_t kInlineMax = 7;
-    // A text referred to in the kept statement: its address shifted up by one (so the
-    // inline mark stays clear) in the low bits, its length in the top ones. A copied
-    // text's word is its address alone, whose top bits are clear.
+    // A text referred to where it lies: its address shifted up by one (so the inline mark
+    // stays clear) in the low bits, its length (below kReferenceMax) in the top ones. A
+    // longer text is stored behind its length, and its word is that address alone, whose
+    // top bits are clear.
     static constexpr unsigned kReferenceShift = 49;
+    static constexpr size_t kReferenceMax = size_t{1} << (64 - kReferenceShift);
     static constexpr uint64_t kReferenceAddress = (uint64_t{1} << kReferenceShift) - 1;
     // The byte holding the word's lowest bits: 1 in its lowest bit marks inline text, with
     // the length above it; the other seven bytes hold the text. A stored text's address
@@ -119,6 +121,16 @@ class TSplitList {
 };
 
 // ---------------------------------------------------------------- transaction
+// Storage: a head of 72 bytes that every transaction has (the account bookkeeping, the posted
+// date and the four texts a QIF split part carries), and blocks made on first use: a body
+// for the amounts, the identifying texts, the split list and the row number (88 bytes, with
+// the balance and the side block's address); a core of its first 24 bytes for a transaction
+// that needs no more than a balance (a split part of an account whose balances were worked
+// out); and the side block of the values few transactions carry. A split part without a
+// balance keeps its split amount in the head itself, so a million parts take 72 MB, not the
+// 160 MB of full records. The memory goals: at most 100 bytes of peak memory per split part
+// and 200 per transaction on files of minimal records (bench/speed_table.sh, qif-parts and
+// ofx-empty). Code outside the model reads everything through the properties.
 class TParsedTransaction {
   public:
     TParsedTransaction();
@@ -131,79 +143,93 @@ class TParsedTransaction {
     // Forgets the account first, then destroys: the account's list is left alone.
     void DestroyButKeepAccount();
 
-    // Fields most transactions fill (public: some operations write them directly,
-    // bypassing the setters). The rest live in a side block made on first use; read
-    // them through their properties.
-    TDateTime FDate = 0;
-    double FAmountIn = 0, FAmountOut = 0;
-    double FBalance = 0;
-    double FSplitAmount = 0;
-    TText FRawDate;
-    TText FRawCategory;
-    TText FMemo, FPayee, FReference, FCheckNum, FTransType, FCleared;
-    int32_t FRow = 0;
+  private:
+    TParsedAccount* FAccount = nullptr;
+    // Bookkeeping of TParsedAccount: listed by FAccount (which may still name an account
+    // after RemoveTransaction, unlisted), at position FSlot of its list.
+    uint32_t FSlot = 0;
+
+  public:
     bool FTouched : 1 = false;
     bool FSplitPart : 1 = false, FSplitParent : 1 = false;
     bool FIsAdjustment : 1 = false;
     bool FBillable : 1 = false;
     bool FHasCategory : 1 = false, FHasMemo : 1 = false, FHasAmount : 1 = false;
 
+  private:
+    bool FMappedIsPayee : 1 = false;   // MappedPayee() reads FPayee
+    bool FJustIsCategory : 1 = false;  // RawJustCategory() reads FRawCategory
+    bool FListed : 1 = false;
+    bool FFreeing : 1 = false;  // picked by FreeTransactions
+    // The settle, trade and initiated dates are the posted date (else in the side block).
+    bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
+    uint8_t FBlock : 2 = 0;   // what FCell holds: kNoBody, kCore, kBody
+    uint8_t FShared : 2 = 0;  // which text the body's shared field holds: kNoText, kCleared, kAction
+
+  public:
+    // Fields every transaction has (public: some operations write them directly, bypassing
+    // the setters).
+    TDateTime FDate = 0;
+    TText FRawDate;
+    TText FRawCategory;
+    TText FMemo, FPayee;
+
     // Plain stored properties: read the field; the setter stores and touches.
-    int32_t Row() const { return FRow; }
-    int32_t Id() const { return FExtra ? FExtra->Id : 0; }
+    int32_t Row() const { return Full() ? Full()->Row : 0; }
+    int32_t Id() const { return Side() ? Side()->Id : 0; }
     std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
     // Most transactions carry the posted date here too: it is then not stored again.
-    TDateTime SettleDate() const { return FSettleIsDate ? FDate : FExtra ? FExtra->SettleDate : 0; }
-    TDateTime TradeDate() const { return FTradeIsDate ? FDate : FExtra ? FExtra->TradeDate : 0; }
-    TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : FExtra ? FExtra->InitiatedDate : 0; }
-    int32_t TransactionType() const { return FExtra ? FExtra->TransactionType : 0; }
-    double AmountIn() const { return FAmountIn; }
-    double AmountOut() const { return FAmountOut; }
-    int32_t Category() const { return FExtra ? FExtra->Category : 0; }
+    TDateTime SettleDate() const { return FSettleIsDate ? FDate : Side() ? Side()->SettleDate : 0; }
+    TDateTime TradeDate() const { return FTradeIsDate ? FDate : Side() ? Side()->TradeDate : 0; }
+    TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : Side() ? Side()->InitiatedDate : 0; }
+    int32_t TransactionType() const { return Side() ? Side()->TransactionType : 0; }
+    double AmountIn() const { return Full() ? Full()->AmountIn : 0; }
+    double AmountOut() const { return Full() ? Full()->AmountOut : 0; }
+    int32_t Category() const { return Side() ? Side()->Category : 0; }
     std::string_view RawCategory() const { return FRawCategory.View(); }
-    std::string_view RawClass() const { return FExtra ? FExtra->RawClass.View() : NoText(); }
-    std::string_view ParentClass() const { return FExtra ? FExtra->ParentClass.View() : NoText(); }
-    std::string_view IIFType() const { return FExtra ? FExtra->IIFType.View() : NoText(); }
+    std::string_view RawClass() const { return Side() ? Side()->RawClass.View() : NoText(); }
+    std::string_view ParentClass() const { return Side() ? Side()->ParentClass.View() : NoText(); }
+    std::string_view IIFType() const { return Side() ? Side()->IIFType.View() : NoText(); }
     // Set together with the raw category; empty when the category was written directly.
     std::string_view RawJustCategory() const { return FJustIsCategory ? FRawCategory.View() : NoText(); }
-    std::string_view RawTag() const { return FExtra ? FExtra->RawTag.View() : NoText(); }
+    std::string_view RawTag() const { return Side() ? Side()->RawTag.View() : NoText(); }
     std::string_view Memo() const { return FMemo.View(); }
     std::string_view Payee() const { return FPayee.View(); }
-    std::string_view NameType() const { return FExtra ? FExtra->NameType.View() : NoText(); }
-    std::string_view Reference() const { return FReference.View(); }
-    std::string_view Reference2() const { return FExtra ? FExtra->Reference2.View() : NoText(); }
-    std::string_view CheckNum() const { return FCheckNum.View(); }
-    std::string_view TransType() const { return FTransType.View(); }
-    int32_t AlreadyAdded() const { return FExtra ? FExtra->AlreadyAdded : 0; }
-    std::string_view Address() const { return FExtra ? FExtra->Address.View() : NoText(); }
-    std::string_view Cleared() const { return FCleared.View(); }
-    std::string_view Reimbursed() const { return FExtra ? FExtra->Reimbursed.View() : NoText(); }
-    std::string_view InvestmentAction() const { return FExtra ? FExtra->InvestmentAction.View() : NoText(); }
+    std::string_view NameType() const { return Side() ? Side()->NameType.View() : NoText(); }
+    std::string_view Reference() const { return Full() ? Full()->Reference.View() : NoText(); }
+    std::string_view Reference2() const { return Side() ? Side()->Reference2.View() : NoText(); }
+    std::string_view CheckNum() const { return Full() ? Full()->CheckNum.View() : NoText(); }
+    std::string_view TransType() const { return Full() ? Full()->TransType.View() : NoText(); }
+    int32_t AlreadyAdded() const { return Side() ? Side()->AlreadyAdded : 0; }
+    std::string_view Address() const { return Side() ? Side()->Address.View() : NoText(); }
+    std::string_view Cleared() const { return SharedText(kCleared, &Extra::Cleared); }
+    std::string_view Reimbursed() const { return Side() ? Side()->Reimbursed.View() : NoText(); }
+    std::string_view InvestmentAction() const { return SharedText(kAction, &Extra::InvestmentAction); }
     std::string_view RawInvestmentAction() const {
-        return FExtra ? FExtra->RawInvestmentAction.View() : NoText();
+        return Side() ? Side()->RawInvestmentAction.View() : NoText();
     }
-    std::string_view SecurityName() const { return FExtra ? FExtra->SecurityName.View() : NoText(); }
-    std::string_view SecurityID() const { return FExtra ? FExtra->SecurityID.View() : NoText(); }
-    std::string_view Ticker() const { return FExtra ? FExtra->Ticker.View() : NoText(); }
-    std::string_view SecurityType() const { return FExtra ? FExtra->SecurityType.View() : NoText(); }
-    double Quantity() const { return FExtra ? FExtra->Quantity : 0; }
-    double Commission() const { return FExtra ? FExtra->Commission : 0; }
-    double AmountTransferred() const { return FExtra ? FExtra->AmountTransferred : 0; }
+    std::string_view SecurityName() const { return Side() ? Side()->SecurityName.View() : NoText(); }
+    std::string_view SecurityID() const { return Side() ? Side()->SecurityID.View() : NoText(); }
+    std::string_view Ticker() const { return Side() ? Side()->Ticker.View() : NoText(); }
+    std::string_view SecurityType() const { return Side() ? Side()->SecurityType.View() : NoText(); }
+    double Quantity() const { return Side() ? Side()->Quantity : 0; }
+    double Commission() const { return Side() ? Side()->Commission : 0; }
+    double AmountTransferred() const { return Side() ? Side()->AmountTransferred : 0; }
     bool SplitPart() const { return FSplitPart; }
     bool SplitParent() const { return FSplitParent; }
-    double Fees() const { return FExtra ? FExtra->Fees : 0; }
-    double Markup() const { return FExtra ? FExtra->Markup : 0; }
-    std::string_view OptionSellType() const { return FExtra ? FExtra->OptionSellType.View() : NoText(); }
-    std::string_view OptionBuyType() const { return FExtra ? FExtra->OptionBuyType.View() : NoText(); }
+    double Fees() const { return Side() ? Side()->Fees : 0; }
+    double Markup() const { return Side() ? Side()->Markup : 0; }
+    std::string_view OptionSellType() const { return Side() ? Side()->OptionSellType.View() : NoText(); }
+    std::string_view OptionBuyType() const { return Side() ? Side()->OptionBuyType.View() : NoText(); }
     bool IsAdjustment() const { return FIsAdjustment; }
-    std::string_view Entry() const { return FExtra ? FExtra->Entry.View() : NoText(); }
+    std::string_view Entry() const { return Side() ? Side()->Entry.View() : NoText(); }
     bool Billable() const { return FBillable; }
     // The payee itself until a mapping names its own.
     std::string_view MappedPayee() const {
-        return FMappedIsPayee ? FPayee.View() : FExtra ? FExtra->MappedPayee.View() : NoText();
+        return FMappedIsPayee ? FPayee.View() : Side() ? Side()->MappedPayee.View() : NoText();
     }
-    std::string_view InvItem() const { return FExtra ? FExtra->InvItem.View() : NoText(); }
+    std::string_view InvItem() const { return Side() ? Side()->InvItem.View() : NoText(); }
     bool isTouched() const { return FTouched; }
     bool GetTouched() const { return FTouched; }
 
@@ -268,8 +294,8 @@ class TParsedTransaction {
     double Price() const { return GetPrice(); }
     double GetSplitAmount() const;  // 0 for a parent, stored for a part, else Amount
     double SplitAmount() const { return GetSplitAmount(); }
-    double GetBalance() const { return FBalance; }
-    double Balance() const { return FBalance; }
+    double GetBalance() const { return Core() ? Core()->Balance : 0; }
+    double Balance() const { return GetBalance(); }
     std::string GetClassTag() const;
     std::string GetNotes() const;
     std::string GetDescription() const;
@@ -303,10 +329,11 @@ class TParsedTransaction {
     TParsedAccount* AssignAccount(const std::string& anAccountLabel, const std::string& AFileName);
     TParsedAccount* SwitchAccount(TParsedAccount* A);
 
-    // Splits: the list does not own its parts.
-    TSplitList& GetSplit() { return FSplit; }
-    TSplitList& Split() { return FSplit; }
-    const TSplitList& GetSplit() const { return FSplit; }
+    // Splits: the list does not own its parts. Read through a non-const transaction, the
+    // list is made on the first read.
+    TSplitList& GetSplit() { return MakeBody().Split; }
+    TSplitList& Split() { return GetSplit(); }
+    const TSplitList& GetSplit() const { return Full() ? Full()->Split : NoParts(); }
     int AddSplitTransaction(TParsedTransaction* T);
     double GetSplitAmounts(int part);
     std::string GetSplitCategory(int part);
@@ -320,10 +347,12 @@ class TParsedTransaction {
     void PopulateSecurityById();
     void PopulateSecurityByName();
 
-    // Transactions, split parts and side blocks come from the account list's pools.
+    // Transactions, their blocks and side blocks come from the account list's pools.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
     static std::size_t ExtraSize();
+    static std::size_t CoreSize();
+    static std::size_t BodySize();
 
   private:
     friend class TParsedAccount;
@@ -331,14 +360,45 @@ class TParsedTransaction {
     // The values few transactions carry (investments, QIF extras, a mapped payee).
     struct Extra {
         int32_t Id = 0, TransactionType = 0, Category = 0, AlreadyAdded = 0;
-        TText RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed;
+        TText RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Cleared;
         TText InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType;
         TText OptionSellType, OptionBuyType, Entry, InvItem, MappedPayee;
         double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
         TDateTime SettleDate = 0, TradeDate = 0, InitiatedDate = 0;  // when not the posted date
     };
+    // What a split part of a balanced account needs beyond the head; the start of every body.
+    struct CoreBlock {
+        double SplitAmount = 0;
+        double Balance = 0;
+        Extra* Side = nullptr;
+    };
+    // What a record needs beyond the head. The cleared mark and the investment action share
+    // one field (records have one or the other); the second one set goes to the side block.
+    struct BodyBlock : CoreBlock {
+        double AmountIn = 0, AmountOut = 0;
+        TText Reference, CheckNum, TransType, ClearedOrAction;
+        TSplitList Split;  // not owned; empty for most
+        int32_t Row = 0;
+    };
+    static constexpr uint8_t kNoBody = 0, kCore = 1, kBody = 2;
+    static constexpr uint8_t kNoText = 0, kCleared = 1, kAction = 2;
+
     static std::string_view NoText() { return {}; }
+    static const TSplitList& NoParts();
+    CoreBlock* Core() const {
+        return FBlock == kNoBody ? nullptr : reinterpret_cast<CoreBlock*>(static_cast<uintptr_t>(FCell));
+    }
+    BodyBlock* Full() const { return FBlock == kBody ? static_cast<BodyBlock*>(Core()) : nullptr; }
+    Extra* Side() const { return FBlock == kNoBody ? nullptr : Core()->Side; }
+    CoreBlock& MakeCore();
+    BodyBlock& MakeBody();
     Extra& MakeExtra();
+    void SetBlock(CoreBlock* block, uint8_t kind);
+    std::string_view SharedText(uint8_t which, TText Extra::*spill) const {
+        if (FShared == which) return Full()->ClearedOrAction.View();
+        return Side() ? (Side()->*spill).View() : NoText();
+    }
+    void SetSharedText(uint8_t which, TText Extra::*spill, std::string_view v);
     // Stores one of the dates that usually equal the posted date; true when it does, so
     // only a flag is kept. DetachDates keeps those that follow it when the posted date
     // changes to `v`.
@@ -347,18 +407,8 @@ class TParsedTransaction {
 
     TParsedAccount* ListedIn() const { return FListed ? FAccount : nullptr; }
 
-    bool FMappedIsPayee : 1 = false;   // MappedPayee() reads FPayee
-    bool FJustIsCategory : 1 = false;  // RawJustCategory() reads FRawCategory
-    // Bookkeeping of TParsedAccount: listed by FAccount (which may still name an account
-    // after RemoveTransaction, unlisted), at position FSlot of its list.
-    bool FListed : 1 = false;
-    bool FFreeing : 1 = false;  // picked by FreeTransactions
-    // The settle, trade and initiated dates are the posted date (else in the side block).
-    bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
-    uint32_t FSlot = 0;
-    Extra* FExtra = nullptr;
-    TSplitList FSplit;  // not owned; empty for most
-    TParsedAccount* FAccount = nullptr;
+    // The split amount while there is no block (kNoBody), else the block's address.
+    uint64_t FCell = 0;
 };
 
 // ---------------------------------------------------------------- account
@@ -452,6 +502,7 @@ class TParsedAccount {
     friend class TParsedTransaction;
     friend void FreeTransactions(std::vector<TParsedTransaction*> items);
     friend class TAccountMoves;
+    friend class TTransactionSnapshot;
     void DateChanging(const TParsedTransaction* T, TDateTime newDate);  // T listed here
     // DropSlot for TAccountMoves, tallied for SettleMovesOut; true for the first of a tally.
     bool MoveOut(TParsedTransaction* T);
@@ -459,6 +510,33 @@ class TParsedAccount {
     void DropSlot(TParsedTransaction* T);  // unlists T without touching the dates
     struct Impl;
     std::unique_ptr<Impl> FImpl;  // transaction list bookkeeping, notifiers
+};
+
+// The transactions an account lists at one moment, for walking them while callbacks run
+// that may change the list: read where the account keeps them, and copied only when the
+// account's list is about to change, so the usual walk costs no second list (8 bytes a
+// transaction: 8 MB of a million-transaction statement's peak, bench/speed_table.sh).
+// Scoped: made and dropped in the order of a stack, within the account's life.
+class TTransactionSnapshot {
+  public:
+    explicit TTransactionSnapshot(TParsedAccount& A);
+    ~TTransactionSnapshot();
+    TTransactionSnapshot(const TTransactionSnapshot&) = delete;
+    TTransactionSnapshot& operator=(const TTransactionSnapshot&) = delete;
+
+    size_t size() const { return FSize; }
+    TParsedTransaction* operator[](size_t i) const { return FCopied ? FCopy[i] : (*FLive)[i]; }
+
+  private:
+    friend class TParsedAccount;
+    void Copy();  // the list is about to change
+
+    TParsedAccount* FAccount;
+    const std::vector<TParsedTransaction*>* FLive;
+    size_t FSize;
+    std::vector<TParsedTransaction*> FCopy;
+    bool FCopied = false;
+    TTransactionSnapshot* FOuter;  // the account's snapshot made before this one
 };
 
 // The global list of live accounts, in creation order (empty before the engine starts).

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
@@ -66,6 +67,13 @@ struct TParsedAccount::Impl {
     // date of the last of them.
     size_t movedOut = 0;
     TDateTime lastOutDate = 0;
+    // The newest snapshot of the list being walked (TTransactionSnapshot), if any.
+    TTransactionSnapshot* snapshots = nullptr;
+
+    // Every change to `slots` comes after this: snapshots of the list copy it first.
+    void Changing() {
+        for (TTransactionSnapshot* s = snapshots; s; s = s->FOuter) s->Copy();
+    }
 
     void CountDate(TDateTime d) {
         if (counting && d != 0) ++dates[d];
@@ -92,6 +100,7 @@ struct TParsedAccount::Impl {
             return;
         }
         if (removed >= 2) mn = mx = lastOut;
+        Changing();
         slots.clear();
         dead = 0;
     }
@@ -114,6 +123,7 @@ struct TParsedAccount::Impl {
     }
 
     void Compact() {
+        Changing();
         size_t w = 0;
         for (TParsedTransaction* T : slots) {
             if (!T) continue;
@@ -149,6 +159,8 @@ TParsedAccount::~TParsedAccount() {
     }
     // Free the listed transactions, last first. Each is unlisted before it is freed, so
     // every pass shrinks the list and the loop cannot run forever.
+    im.Changing();
+    for (TTransactionSnapshot* s = im.snapshots; s; s = s->FOuter) s->FAccount = nullptr;
     while (im.live > 0) {
         while (!im.slots.empty() && im.slots.back() == nullptr) {
             im.slots.pop_back();
@@ -213,6 +225,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     if (im.dead > im.live) im.Compact();
     if (im.slots.size() >= UINT32_MAX) throw std::length_error("too many transactions in one account");
     T->FSlot = static_cast<uint32_t>(im.slots.size());
+    im.Changing();
     im.slots.push_back(T);
     ++im.live;
     T->FListed = true;
@@ -231,6 +244,7 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
 void TParsedAccount::DropSlot(TParsedTransaction* T) {
     if (!T || T->ListedIn() != this) return;
     Impl& im = *FImpl;
+    im.Changing();
     im.slots[T->FSlot] = nullptr;
     --im.live;
     ++im.dead;
@@ -312,9 +326,9 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards) {
         TParsedTransaction* T = list[FromBeginning ? k : n - 1 - k];
         T->SetBalance(value);
         if (adds)
-            value = value + T->FAmountIn - T->FAmountOut;
+            value = value + T->AmountIn() - T->AmountOut();
         else
-            value = value - T->FAmountIn + T->FAmountOut;
+            value = value - T->AmountIn() + T->AmountOut();
     }
 }
 
@@ -375,6 +389,21 @@ void TParsedAccount::AddViewNotify(TNotifyEvent NotifyProc) {
     FImpl->notifiers.push_back(std::move(NotifyProc));
 }
 
+TTransactionSnapshot::TTransactionSnapshot(TParsedAccount& A)
+    : FAccount(&A), FLive(&A.Transactions()), FSize(FLive->size()), FOuter(A.FImpl->snapshots) {
+    A.FImpl->snapshots = this;
+}
+
+TTransactionSnapshot::~TTransactionSnapshot() {
+    if (FAccount) FAccount->FImpl->snapshots = FOuter;  // none when the account went first
+}
+
+void TTransactionSnapshot::Copy() {
+    if (FCopied) return;
+    FCopy.assign(FLive->begin(), FLive->begin() + static_cast<std::ptrdiff_t>(FSize));
+    FCopied = true;
+}
+
 const std::vector<TParsedAccount*>& Accounts() {
     static const std::vector<TParsedAccount*> none;
     return gAccounts ? *gAccounts : none;
@@ -406,7 +435,7 @@ void FreeTransactions(std::vector<TParsedTransaction*> items) {
         TParsedTransaction* T = doomed[i];
         if (!pick(T)) continue;
         doomed[kept++] = T;
-        for (TParsedTransaction* part : T->FSplit)
+        for (TParsedTransaction* part : std::as_const(*T).GetSplit())
             if (pick(part)) parts.push_back(part);
     }
     doomed.resize(kept);

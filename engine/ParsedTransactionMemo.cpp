@@ -5,6 +5,7 @@
 
 #include "engine/MatchHelper.h"
 #include "engine/ParsedTransaction.h"
+#include "platform/ByteScan.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -32,11 +33,8 @@ const TPhraseList& GenericPayees() {
 // Every run of blanks becomes one blank; leading and trailing blanks stay.
 void CollapseBlanks(TText& field, std::string& scratch) {
     const std::string_view s = field.View();
-    // Most texts have no two blanks in a row: one plain pass tells (a search for the
-    // pair would call memchr once per single blank).
-    bool pair = false;
-    for (size_t i = 1; i < s.size() && !pair; ++i) pair = s[i] == ' ' && s[i - 1] == ' ';
-    if (!pair) return;
+    // Most texts have no two blanks in a row: one pass of eight bytes a step tells.
+    if (!platform::HasBlankPair(s)) return;
     scratch.clear();
     for (const char c : s) {
         if (c == ' ' && !scratch.empty() && scratch.back() == ' ') continue;

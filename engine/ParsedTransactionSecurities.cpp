@@ -115,8 +115,8 @@ void TParsedTransaction::PopulateSecurityById() {
     key.append(":").append(SecurityID());
     const TSecurity* s = Securities().Find(key);
     if (!s) return;
-    FExtra->SecurityName = s->Name;
-    FExtra->Ticker = s->Ticker;
+    Side()->SecurityName = s->Name;  // the identifier lives there
+    Side()->Ticker = s->Ticker;
 }
 
 void TParsedTransaction::PopulateSecurityByName() {
@@ -125,9 +125,9 @@ void TParsedTransaction::PopulateSecurityByName() {
     if (!SecuritiesExist() || SecurityName().empty()) return;
     const TSecurity* s = Securities().Find(NameKey(SecurityName()));
     if (!s) return;
-    FExtra->SecurityID = s->ID;
-    FExtra->SecurityType = s->TypeID;
-    FExtra->Ticker = s->Ticker;
+    Side()->SecurityID = s->ID;  // the name lives there
+    Side()->SecurityType = s->TypeID;
+    Side()->Ticker = s->Ticker;
 }
 
 namespace model_detail {

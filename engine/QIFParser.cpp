@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "engine/AmountHelper.h"
+#include "platform/ByteScan.h"
 #include "platform/Encoding.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
@@ -232,9 +234,19 @@ void TQIFParser::TransactionItemToQIF(std::vector<std::string>& QIFLines, const 
 
 namespace {
 
-// The characters the target programs read as field syntax become harmless ones.
+// The characters the target programs read as field syntax, and the harmless ones they become.
+constexpr char kSyntax[] = {'*', '!', '\''}, kHarmless[] = {'-', '.', ' '};
+
 char CleanedChar(char c) {
-    return c == '*' ? '-' : c == '!' ? '.' : c == '\'' ? ' ' : c;
+    return c == kSyntax[0]   ? kHarmless[0]
+           : c == kSyntax[1] ? kHarmless[1]
+           : c == kSyntax[2] ? kHarmless[2]
+                             : c;
+}
+
+// The clean-up changes something in `s`.
+bool NeedsCleanup(std::string_view s) {
+    return platform::ContainsAnyOf(s, kSyntax[0], kSyntax[1], kSyntax[2]);
 }
 
 void CleanInPlace(std::string& s) {
@@ -292,10 +304,15 @@ struct TQIFRecordFormat {
     uint8_t target;
     std::string number, payee, memo, category, part;
     std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
-    // The last date written: records in a row mostly share their day.
-    long long dateKey = 0;
-    bool hasDate = false;
-    std::string dateText;
+    // The date texts written lately, by day (by millisecond for a pattern with a time): a
+    // statement has a few thousand days, and its records come in any order of them.
+    struct DateText {
+        long long key = 0;
+        uint8_t size = 0;  // 0: none yet
+        char text[23];
+    };
+    static constexpr size_t kDateTexts = 4096;
+    std::vector<DateText> dates;
 };
 
 namespace {
@@ -305,14 +322,14 @@ namespace {
 // ASCII bytes.
 std::string_view CleanView(std::string_view text, size_t limit, std::string& scratch) {
     const std::string_view cut = platform::LeftCharsView(text, limit);
-    if (std::all_of(cut.begin(), cut.end(), [](char c) { return CleanedChar(c) == c; })) return cut;
+    if (!NeedsCleanup(cut)) return cut;
     scratch.assign(cut);
     CleanInPlace(scratch);
     return scratch;
 }
 
 // The record's date text into f.number. The text depends only on the value's millisecond
-// (its day alone when the pattern has no time field), so the last one is reused; values
+// (its day alone when the pattern has no time field), so one made before is reused; values
 // near the ends of the date range are formatted afresh.
 void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
     constexpr double kMsPerDay = 86400000;
@@ -322,13 +339,19 @@ void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
     }
     const long long ms = std::llround(value * kMsPerDay);
     const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
-    if (!f.hasDate || key != f.dateKey) {
-        f.dateText.clear();
-        f.datePattern.AppendTo(f.dateText, value, platform::CurrentLocale());
-        f.dateKey = key;
-        f.hasDate = true;
+    if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
+    TQIFRecordFormat::DateText& slot = f.dates[static_cast<size_t>(key) & (TQIFRecordFormat::kDateTexts - 1)];
+    if (slot.size != 0 && slot.key == key) {
+        f.number.append(slot.text, slot.size);
+        return;
     }
-    f.number += f.dateText;
+    const size_t at = f.number.size();
+    f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+    const size_t size = f.number.size() - at;
+    if (size == 0 || size > sizeof slot.text) return;  // not kept: made again next time
+    slot.key = key;
+    slot.size = static_cast<uint8_t>(size);
+    f.number.copy(slot.text, size, at);
 }
 
 // One record, field by field: put(letter, value) for every field (an empty value writes no
@@ -364,7 +387,10 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     if (checkNum.empty() && TQIFParser::PassTransactionID && !T->Reference().empty())
         checkNum = T->Reference();
 
-    std::string action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
+    // Most records have no action: nothing to map (the mapping of an empty text is empty).
+    std::string action;
+    if (!T->InvestmentAction().empty())
+        action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
     if (!hasShares) put('N', checkNum);
@@ -455,11 +481,18 @@ void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
     }
     WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
         if (value.empty()) return;
+        if (!valueEncoder || platform::IsAscii(value)) {
+            // The usual line goes in as it is, in one piece.
+            const size_t at = text->size();
+            text->resize(at + value.size() + 2);
+            char* line = text->data() + at;
+            line[0] = letter;
+            std::memcpy(line + 1, value.data(), value.size());
+            line[value.size() + 1] = '\n';
+            return;
+        }
         *text += letter;
-        if (valueEncoder)
-            valueEncoder->Append(*text, value);
-        else
-            *text += value;
+        valueEncoder->Append(*text, value);
         *text += '\n';
     });
     *text += "^\n";

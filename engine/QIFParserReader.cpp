@@ -1,6 +1,7 @@
 // The QIF reader: a line tokenizer (getQIFValue) and a walker that interprets its tokens
 // by section, building accounts, transactions with split parts, categories and securities.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/DateHelper.h"
 #include "engine/ParserCommons.h"
 #include "engine/QIFParser.h"
+#include "platform/ByteScan.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
@@ -106,13 +108,12 @@ class LineFeed {
     }
 
     // The line after the one handed out last, as it stands; false at the end.
-    bool Peek(std::string_view& following) const {
+    bool Peek(std::string_view& following) {
         if (hasPending_) {
             following = pending_;
             return true;
         }
-        platform::LineCursor ahead = lines_;
-        return ahead.Next(following);
+        return lines_.Peek(following);
     }
 
     void Finish() {
@@ -217,6 +218,17 @@ class QifReader {
         std::string_view tag;
         FieldHandler handle;
     };
+    // A section's field rules by field code, one look-up a line (every code is one byte).
+    struct FieldTable {
+        template <size_t N>
+        explicit FieldTable(const FieldRule (&rules)[N]) {
+            for (const FieldRule& rule : rules) byCode[static_cast<unsigned char>(rule.tag[0])] = rule.handle;
+        }
+        FieldHandler Find(std::string_view tag) const {
+            return tag.size() == 1 ? byCode[static_cast<unsigned char>(tag[0])] : nullptr;
+        }
+        std::array<FieldHandler, 256> byCode{};
+    };
 
   private:
     bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
@@ -225,14 +237,8 @@ class QifReader {
     void HandleLine(const QifToken& tv);
     bool HandleHeader(const QifToken& tv);  // true: the line is done
     void HandleField(const QifToken& tv);
-    template <size_t N>
-    void Dispatch(const FieldRule (&rules)[N], const QifToken& tv) {
-        // Field codes are a letter or two: the first byte settles almost every comparison.
-        for (const FieldRule& rule : rules)
-            if (rule.tag.size() == tv.Tag.size() && rule.tag[0] == tv.Tag[0] && rule.tag == tv.Tag) {
-                (this->*rule.handle)(tv);
-                return;
-            }
+    void Dispatch(const FieldTable& table, const QifToken& tv) {
+        if (const FieldHandler handle = table.Find(tv.Tag)) (this->*handle)(tv);
     }
 
     void NewAccount(std::string_view file);
@@ -295,6 +301,7 @@ class QifReader {
     void AccEnd(const QifToken&) { section_ = Section::None; }
 
     static const FieldRule kTransactionFields[], kCategoryFields[], kSecurityFields[], kAccountFields[];
+    static const FieldTable kTransactionTable, kCategoryTable, kSecurityTable, kAccountTable;
 
     // arguments
     const std::string fileName_;
@@ -348,6 +355,10 @@ const QifReader::FieldRule QifReader::kAccountFields[] = {
     {"T", &QifReader::AccType},
     {"^", &QifReader::AccEnd},
 };
+const QifReader::FieldTable QifReader::kTransactionTable(kTransactionFields);
+const QifReader::FieldTable QifReader::kCategoryTable(kCategoryFields);
+const QifReader::FieldTable QifReader::kSecurityTable(kSecurityFields);
+const QifReader::FieldTable QifReader::kAccountTable(kAccountFields);
 
 int QifReader::Run(platform::LineCursor lines, std::vector<CaretSplit>* splits) {
     Load(0, 0);
@@ -388,7 +399,7 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
             if (!Load(1, records_)) break;
             line = feed.Next();
             // A NUL byte is read as a blank: it must not reach a value, and the files written from it.
-            if (!line.empty() && std::memchr(line.data(), '\0', line.size()) != nullptr) {
+            if (platform::ContainsByte(line.data(), line.data() + line.size(), '\0')) {
                 blankedLine_.assign(line);
                 std::replace(blankedLine_.begin(), blankedLine_.end(), '\0', ' ');
                 line = blankedLine_;
@@ -468,10 +479,10 @@ void QifReader::HandleField(const QifToken& tv) {
             CategoryField(tv);
             break;
         case Section::Securities:
-            Dispatch(kSecurityFields, tv);
+            Dispatch(kSecurityTable, tv);
             break;
         case Section::AccountBlock:
-            if (account_ != nullptr) Dispatch(kAccountFields, tv);
+            if (account_ != nullptr) Dispatch(kAccountTable, tv);
             break;
         default:
             break;  // lists this reader does not keep
@@ -495,7 +506,7 @@ void QifReader::TransactionField(const QifToken& tv) {
             if (m.tag == tv.Tag) cur_->SetTransType(*m.text);
         return;
     }
-    Dispatch(kTransactionFields, tv);
+    Dispatch(kTransactionTable, tv);
 }
 
 void QifReader::FieldDate(const QifToken& tv) {
@@ -618,7 +629,7 @@ void QifReader::CategoryField(const QifToken& tv) {
         category_ = std::make_unique<TParsedCategory>();
         category_->SetRow(++categories_);
     }
-    Dispatch(kCategoryFields, tv);
+    Dispatch(kCategoryTable, tv);
 }
 
 void QifReader::DeliverCategory() {

@@ -1,13 +1,16 @@
-// Searches for one byte, or for a line end, over the short distances a statement's lines
-// and tags span. A library memchr pays a call and its set-up per search, which outweighs
-// the search itself when the hit is a few bytes away; these look at sixteen bytes a step
-// (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte
-// at most once and never read outside [from, to).
+// Searches for one byte, for a line end, for any of three bytes, or for two blanks in a
+// row (and counts line ends), over the short distances a statement's lines, tags and
+// texts span. A library memchr pays a call and its set-up per search, which outweighs the
+// search itself when the hit is a few bytes away; these look at sixteen bytes a step
+// (SSE2; else eight) inline, and leave long distances to memchr. Both look at each byte at
+// most once and never read outside [from, to).
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -113,6 +116,70 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
     for (; from != end; ++from)
         if (*from == '\n' || *from == '\r') return from;
     return nullptr;
+}
+
+// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2).
+inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    const auto any = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                              _mm_cmpeq_epi8(v, vc))) != 0;
+    };
+    if (end - p >= 16) {
+        for (; end - p > 16; p += 16)
+            if (any(p)) return true;
+        return any(end - 16);  // the last sixteen, overlapping those before
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == a || *p == b || *p == c) return true;
+    return false;
+}
+
+// Two blanks (" ") stand next to each other somewhere in `s`; eight bytes a test, the
+// words overlapping by a byte so no pair falls between them.
+inline bool HasBlankPair(std::string_view s) {
+    namespace d = byte_scan_detail;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto blanks = [](uint64_t w) {  // exactly the high bit of each blank byte
+        const uint64_t x = w ^ (d::kOnes * ' ');
+        return ~(((x & kLow7) + kLow7) | x | kLow7);
+    };
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= s.size(); i += 7) {
+            const uint64_t b = blanks(d::Load(s.data() + i));
+            if (b & (b >> 8)) return true;
+        }
+    }
+    for (i = i == 0 ? 1 : i; i < s.size(); ++i)
+        if (s[i] == ' ' && s[i - 1] == ' ') return true;
+    return false;
+}
+
+// How many lines end in [from, to): each LF, and each CR not followed by an LF (a CR LF ends
+// one line; a CR last in the span ends one). Sixteen bytes a step (SSE2): a huge statement's
+// lines are counted at memory speed where taking them one by one costs some 30 instructions
+// a line (bench/window_table.sh, the load of a 1M statement shows 100,000 of 8M lines).
+inline size_t CountLineEnds(const char* from, const char* to) {
+    size_t count = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; to - from >= 17; from += 16) {  // the byte after the sixteen tells a CR LF
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfAfter = lfs >> 1 | (from[16] == '\n' ? 1u << 15 : 0u);
+        count += static_cast<size_t>(std::popcount(lfs) + std::popcount(crs & ~lfAfter));
+    }
+#endif
+    for (; from != to; ++from)
+        if (*from == '\n' || (*from == '\r' && (from + 1 == to || from[1] != '\n'))) ++count;
+    return count;
 }
 
 }  // namespace tessaline::platform

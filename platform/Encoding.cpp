@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -28,11 +33,18 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Where the run of ASCII bytes that starts at `from` ends; eight bytes at a time, since
-// such runs are the bulk of a statement.
+// Where the run of ASCII bytes that starts at `from` ends; sixteen bytes at a time (SSE2;
+// else eight), since such runs are the bulk of a statement.
 size_t AsciiRunEnd(std::string_view bytes, size_t from) {
     const size_t n = bytes.size();
     size_t i = from;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (const int high = _mm_movemask_epi8(v))
+            return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+#endif
     for (uint64_t word; i + 8 <= n; i += 8) {
         std::memcpy(&word, bytes.data() + i, 8);
         if (word & 0x8080808080808080ull) break;
@@ -40,6 +52,14 @@ size_t AsciiRunEnd(std::string_view bytes, size_t from) {
     while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
     return i;
 }
+
+}  // namespace
+
+size_t AsciiPrefixLength(std::string_view bytes) {
+    return AsciiRunEnd(bytes, 0);
+}
+
+namespace {
 
 std::string DecodeCp1252(std::string_view bytes) {
     std::string out;

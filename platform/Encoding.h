@@ -1,6 +1,8 @@
 // Text encodings: strict UTF-8, byte-order marks, the system's ANSI code page.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,28 @@ namespace tessaline::platform {
 
 // Rejects overlong forms, surrogates and code points above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
+// The length of the run of ASCII bytes `bytes` starts with (all of it for an ASCII text).
+size_t AsciiPrefixLength(std::string_view bytes);
+// Every byte of `s` is ASCII; for the short texts of a record, a few word loads inline.
+inline bool IsAscii(std::string_view s) {
+    const auto load = [&](size_t at, size_t width) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + at, width);
+        return w;
+    };
+    const size_t n = s.size();
+    uint64_t bits = 0;
+    if (n >= 8) {
+        if (n > 32) return AsciiPrefixLength(s) == n;
+        for (size_t i = 0; i + 8 <= n; i += 8) bits |= load(i, 8);
+        bits |= load(n - 8, 8);
+    } else if (n >= 4) {
+        bits = load(0, 4) | load(n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(s[i]);
+    }
+    return (bits & 0x8080808080808080u) == 0;
+}
 
 enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 Bom DetectBom(std::string_view bytes);

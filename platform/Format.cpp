@@ -26,7 +26,7 @@ constexpr int kSignificantDigits = 15;
 
 // The value's 15-significant-digit form rounded half away from zero to `decimals` places.
 // Working on the decimal text keeps 1.005 (stored as 1.00499999999999989...) at "1.01".
-Decimal RoundDecimal(double magnitude, int decimals) {
+Decimal RoundDecimalText(double magnitude, int decimals) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
                              kSignificantDigits - 1);
@@ -59,6 +59,44 @@ Decimal RoundDecimal(double magnitude, int decimals) {
         }
     }
     return d;
+}
+
+// The exact path of the rounding above, for the usual value: one that is the double nearest
+// to n / 10^decimals for an integer n below 10^15. Such a decimal has at most 15 significant
+// digits, and every decimal of at most 15 significant digits is the one that the 15-digit
+// text of its nearest double shows (DBL_DIG is 15); so that text is n / 10^decimals itself
+// and rounding it to `decimals` places changes nothing: the digits are those of n. The test
+// is exact: n and 10^decimals are doubles without error and the division is correctly
+// rounded, so n / 10^decimals equals `magnitude` just when `magnitude` is that nearest double.
+// About a tenth of the cost of the text path, which every other value takes.
+bool ExactScaled(double magnitude, int decimals, unsigned long long& scaled) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    constexpr double kLimit = 1e15;  // n below it: at most 15 digits
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPowers))) return false;
+    const double scale = kPowers[decimals];
+    if (!(magnitude < kLimit / scale)) return false;  // also NaN
+    const double n = std::nearbyint(magnitude * scale);
+    if (n / scale != magnitude || n >= kLimit) return false;
+    scaled = static_cast<unsigned long long>(n);
+    return true;
+}
+
+bool ExactDecimal(double magnitude, int decimals, Decimal& d) {
+    unsigned long long value;
+    if (!ExactScaled(magnitude, decimals, value)) return false;
+    char reversed[20];
+    size_t count = 0;
+    for (; value != 0; value /= 10) reversed[count++] = static_cast<char>('0' + value % 10);
+    d.size = count;
+    for (size_t i = 0; i < count; ++i) d.digits[i] = reversed[count - 1 - i];
+    d.point = static_cast<int>(count) - decimals;
+    return true;
+}
+
+Decimal RoundDecimal(double magnitude, int decimals) {
+    Decimal d;
+    if (ExactDecimal(magnitude, decimals, d)) return d;
+    return RoundDecimalText(magnitude, decimals);
 }
 
 bool IsZero(const Decimal& d) {
@@ -102,6 +140,7 @@ NumberSection ParseSection(std::string_view p) {
             literal += c;
         }
     }
+    s.fixed = s.hasDigits && !s.grouping && s.minDec == s.maxDec && s.minInt <= 32;
     return s;
 }
 
@@ -129,7 +168,7 @@ std::vector<std::string_view> SplitSections(std::string_view pattern) {
 // section's minimum, grouped in threes when asked, then the decimals without trailing
 // zeros beyond the minimum.
 void Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings& fs, std::string& out) {
-    out += s.prefix;
+    if (!s.prefix.empty()) out += s.prefix;
     if (!s.hasDigits) {
         out += s.suffix;
         return;
@@ -138,20 +177,60 @@ void Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings
     while (first < d.point && DigitAt(d, first) == '0') ++first;
     const long long digits = d.point > first ? d.point - first : 0;
     const long long width = std::max<long long>(digits, s.minInt);
-    for (long long k = 0; k < width; ++k) {
-        if (s.grouping && k > 0 && (width - k) % 3 == 0) out += fs.ThousandSeparator;
-        const long long pad = width - digits;
-        out += k < pad ? '0' : DigitAt(d, first + k - pad);
-    }
-
     int decimals = s.maxDec;
     while (decimals > s.minDec && DigitAt(d, static_cast<long long>(d.point) + decimals - 1) == '0')
         --decimals;
-    if (decimals > 0) {
-        out += fs.DecimalSeparator;
-        for (int i = 0; i < decimals; ++i) out += DigitAt(d, static_cast<long long>(d.point) + i);
+
+    // Sized once, then written in place.
+    const std::string& thousands = fs.ThousandSeparator;
+    const std::string& point = fs.DecimalSeparator;
+    const auto groups = static_cast<size_t>(s.grouping && width > 3 ? (width - 1) / 3 : 0);
+    const size_t length = static_cast<size_t>(width) + groups * thousands.size() +
+                          (decimals > 0 ? point.size() + static_cast<size_t>(decimals) : 0);
+    char local[64];
+    std::string large;
+    if (length > sizeof local) large.resize(length);
+    char* const start = length > sizeof local ? large.data() : local;
+    char* p = start;
+    const long long pad = width - digits;
+    if (groups == 0) {
+        // Leading zeros, the digits there are, then the zeros of a whole part longer than them.
+        const long long stored = std::clamp<long long>(static_cast<long long>(d.size) - first, 0, digits);
+        p = std::fill_n(p, pad, '0');
+        p = std::copy_n(d.digits + first, stored, p);
+        p = std::fill_n(p, digits - stored, '0');
+    } else {
+        for (long long k = 0; k < width; ++k) {
+            if (k > 0 && (width - k) % 3 == 0) p = std::copy(thousands.begin(), thousands.end(), p);
+            *p++ = k < pad ? '0' : DigitAt(d, first + k - pad);
+        }
     }
-    out += s.suffix;
+    if (decimals > 0) {
+        p = std::copy(point.begin(), point.end(), p);
+        for (int i = 0; i < decimals; ++i) *p++ = DigitAt(d, static_cast<long long>(d.point) + i);
+    }
+    out.append(start, length);
+    if (!s.suffix.empty()) out += s.suffix;
+}
+
+// Render for a section of fixed decimals without grouping, from the exact decimal's digits
+// n (a value of n / 10^decimals): what Render writes for that decimal, written directly.
+void RenderScaled(const NumberSection& s, unsigned long long n, const NumberFormatSettings& fs,
+                  std::string& out) {
+    char buf[64];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    for (int i = 0; i < s.maxDec; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (s.maxDec > 0) {
+        p -= fs.DecimalSeparator.size();
+        std::memcpy(p, fs.DecimalSeparator.data(), fs.DecimalSeparator.size());
+    }
+    const char* const wholeEnd = p;
+    for (; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+    while (wholeEnd - p < s.minInt && p > buf) *--p = '0';
+    if (!s.prefix.empty()) out += s.prefix;
+    out.append(p, end);
+    if (!s.suffix.empty()) out += s.suffix;
 }
 
 std::string NonFinite(double value) {
@@ -190,6 +269,14 @@ std::string ShortestText(double value, const std::string& decimalSep) {
 
 // |v| with at least `width` digits, "-" in front of a negative value.
 void AppendPadded(long long v, int width, std::string& out) {
+    if (v >= 0 && v < 10000 && width <= 4) {  // a date's fields: written directly
+        char small[4];
+        int n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+        if (n < width) n = width;
+        for (int i = n; i-- > 0; v /= 10) small[i] = static_cast<char>('0' + v % 10);
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
     const auto digits = static_cast<int>(res.ptr - buf);
@@ -282,6 +369,15 @@ NumberPattern::NumberPattern(std::string_view pattern) {
 }
 
 void NumberPattern::AppendTo(std::string& out, double value, const NumberFormatSettings& fs) const {
+    Append(out, value, fs, true);
+}
+
+void NumberPattern::AppendToByText(std::string& out, double value, const NumberFormatSettings& fs) const {
+    Append(out, value, fs, false);
+}
+
+void NumberPattern::Append(std::string& out, double value, const NumberFormatSettings& fs,
+                           bool exactPath) const {
     if (!std::isfinite(value)) {
         out += NonFinite(value);
         return;
@@ -290,16 +386,25 @@ void NumberPattern::AppendTo(std::string& out, double value, const NumberFormatS
         out += ShortestText(value, fs.DecimalSeparator);
         return;
     }
+    const auto round = [exactPath](double magnitude, int decimals) {
+        return exactPath ? RoundDecimal(magnitude, decimals) : RoundDecimalText(magnitude, decimals);
+    };
     const bool negative = std::signbit(value);
     const NumberSection& chosen = negative && FHasNegative ? FNegative : FPositive;
-    const Decimal rounded = RoundDecimal(std::fabs(value), chosen.maxDec);
+    unsigned long long scaled;
+    if (exactPath && chosen.fixed && ExactScaled(std::fabs(value), chosen.maxDec, scaled) && scaled != 0) {
+        if (negative && !FHasNegative) out += '-';
+        RenderScaled(chosen, scaled, fs, out);
+        return;
+    }
+    const Decimal rounded = round(std::fabs(value), chosen.maxDec);
     if (IsZero(rounded)) {
         // Zero, and a negative value that rounds to zero: the zero section when there is
         // one, else the first section, so no "-0.00" appears.
         if (FHasZero)
             Render(FZero, Decimal{}, fs, out);
         else
-            Render(FPositive, RoundDecimal(0.0, FPositive.maxDec), fs, out);
+            Render(FPositive, round(0.0, FPositive.maxDec), fs, out);
         return;
     }
     if (negative && !FHasNegative) out += '-';

@@ -45,6 +45,10 @@ class NumberPattern {
   public:
     explicit NumberPattern(std::string_view pattern);
     void AppendTo(std::string& out, double value, const NumberFormatSettings& fs) const;
+    // The same through the general rounding alone (the value's 15-digit text, rounded), which
+    // AppendTo skips for a value that is exactly a decimal of the pattern's places: the
+    // yardstick its exact path is checked against.
+    void AppendToByText(std::string& out, double value, const NumberFormatSettings& fs) const;
 
     // One section of a number pattern, tokenized.
     struct Section {
@@ -55,9 +59,12 @@ class NumberPattern {
         int maxDec = 0;      // "0" and "#" after the point
         bool grouping = false;
         bool hasDigits = false;
+        bool fixed = false;  // digits, as many decimals always, no grouping: written the short way
     };
 
   private:
+    void Append(std::string& out, double value, const NumberFormatSettings& fs, bool exactPath) const;
+
     bool FShortest = false;  // no first section: the shortest round-trip text
     bool FHasNegative = false, FHasZero = false;
     Section FPositive, FNegative, FZero;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/ByteScan.h"
 #include "platform/Encoding.h"
@@ -70,6 +71,224 @@ bool LineCursor::NextInText(std::string_view& line) {
     FPos = end + 1;
     if (end < size && FText[end] == '\r' && FPos < size && FText[FPos] == '\n') ++FPos;  // CR LF
     return true;
+}
+
+namespace {
+
+// A piece of a long line ends just after a printable ASCII character: never inside a UTF-8
+// sequence, and never in a run of blanks that may be the line's trailing ones.
+bool EndsPiece(char c) {
+    return c > ' ' && c < 0x7F;
+}
+
+// The bytes at the end of `s` that begin a UTF-8 sequence longer than what is left (0 to 3).
+size_t IncompleteUtf8Tail(std::string_view s) {
+    for (size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+        const auto c = static_cast<unsigned char>(s[s.size() - k]);
+        if (c < 0x80) return 0;
+        if (c >= 0xC0) {
+            const size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            return length > k ? k : 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool LineCursor::Peek(std::string_view& line) {
+    if (FStream) return FStream->Line(line, nullptr, false);
+    LineCursor ahead = *this;
+    return ahead.Next(line);
+}
+
+size_t LineCursor::SkipRest() {
+    if (FFromList) {
+        const size_t rest = FList.size() - std::min(FIndex, FList.size());
+        FIndex = FList.size();
+        return rest;
+    }
+    size_t count = 0;
+    std::string_view line;
+    if (FStream) {
+        while (FStream->Next(line, nullptr)) ++count;
+        return count;
+    }
+    if (FPos >= FText.size()) return 0;
+    // Every line end counts a line, and so does a last line without one.
+    count = CountLineEnds(FText.data() + FPos, FText.data() + FText.size());
+    if (const char last = FText.back(); last != '\n' && last != '\r') ++count;
+    FPos = FText.size();
+    FNextLF = FNextCR = kUnknown;
+    return count;
+}
+
+bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
+    ends = true;
+    LineCursor whole = *this;
+    std::string_view line;
+    if (!whole.Next(line)) return false;
+    size_t cut = line.size() > FPieceLimit ? FPieceLimit : 0;
+    while (cut > 0 && !EndsPiece(line[cut - 1])) --cut;
+    if (cut == 0) {  // short enough, or nowhere to cut: the whole line
+        *this = whole;
+        piece = line;
+        return true;
+    }
+    piece = line.substr(0, cut);
+    FPos += cut;
+    ends = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- TextStream
+
+TextStream::~TextStream() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) {
+    FBufferSize = std::max<size_t>(bufferSize, 16);
+    // Anything but a regular file counts as missing and is never opened (as TextFile::Load).
+    FFd = OpenInputFile(path);
+    struct stat st;
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return missing ? Opened::NotFound : Opened::Unreadable;
+    }
+    // A small file takes one buffer of its size.
+    if (static_cast<size_t>(st.st_size) < FBufferSize) FBufferSize = std::max<size_t>(st.st_size + 1, 16);
+
+    // First reading: the whole file once, through one buffer, to apply the rule. The first
+    // chunk holds what the mark and the zero bytes of UTF-16 are told by.
+    Buffer& b = FBuffers[0];
+    b.size = std::max<size_t>(FBufferSize, 1024);
+    b.bytes.reset(new char[b.size]);
+    size_t filled = 0;
+    bool eof = false, first = true, utf8Mark = false;
+    while (!eof) {
+        while (filled < b.size) {
+            const ssize_t n = ::read(FFd, b.bytes.get() + filled, b.size - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Opened::Unreadable;
+            if (n == 0) {
+                eof = true;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+        }
+        std::string_view chunk(b.bytes.get(), filled);
+        if (first) {
+            first = false;
+            const Bom bom = DetectBom(chunk);
+            if (bom == Bom::Utf16LE || bom == Bom::Utf16BE) return Opened::NeedsDecoding;
+            utf8Mark = bom == Bom::Utf8;
+            chunk.remove_prefix(BomLength(bom));
+            if (!utf8Mark && DetectUnmarkedUtf16(chunk) != Bom::None) return Opened::NeedsDecoding;
+        }
+        // A sequence the next chunk completes waits for it.
+        const size_t keep = eof ? 0 : IncompleteUtf8Tail(chunk);
+        if (!IsValidUtf8(chunk.substr(0, chunk.size() - keep))) return Opened::NeedsDecoding;
+        std::memmove(b.bytes.get(), chunk.data() + chunk.size() - keep, keep);
+        filled = keep;
+    }
+
+    // Second reading, from the start (after the mark).
+    if (::lseek(FFd, utf8Mark ? 3 : 0, SEEK_SET) < 0) return Opened::Unreadable;
+    FCurrent = 0;
+    FPos = FEnd = FChecked = b.bytes.get();
+    FEof = false;
+    FHandedOut = false;
+    return Opened::Ok;
+}
+
+bool TextStream::Refill() {
+    if (FEof) return false;
+    const size_t unread = static_cast<size_t>(FEnd - FPos);
+    const size_t checked = FChecked > FPos ? static_cast<size_t>(FChecked - FPos) : 0;
+    int target = FCurrent;
+    if (FHandedOut) target = (FCurrent + 1) % kBuffers;  // the views handed out stay valid
+    Buffer& b = FBuffers[target];
+    // Room for the unread bytes and at least as much again.
+    const size_t need = std::max(FBufferSize, unread * 2);
+    if (b.size < need) {
+        std::unique_ptr<char[]> bigger(new char[need]);
+        std::memcpy(bigger.get(), FPos, unread);
+        b.bytes = std::move(bigger);
+        b.size = need;
+    } else {
+        std::memmove(b.bytes.get(), FPos, unread);
+    }
+    FCurrent = target;
+    FHandedOut = false;
+    FPos = b.bytes.get();
+    FEnd = FPos + unread;
+    FChecked = FPos + checked;
+    for (;;) {
+        const ssize_t n = ::read(FFd, FEnd, b.size - unread);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("the file could not be read to its end");
+        }
+        if (n == 0) FEof = true;
+        FEnd += n;
+        break;
+    }
+    CheckUtf8();
+    return FEnd != FPos + unread;
+}
+
+// The bytes read since the last check must still be UTF-8 (the first reading found them so).
+void TextStream::CheckUtf8() {
+    const std::string_view fresh(FChecked, static_cast<size_t>(FEnd - FChecked));
+    const size_t keep = FEof ? 0 : IncompleteUtf8Tail(fresh);
+    if (!IsValidUtf8(fresh.substr(0, fresh.size() - keep)))
+        throw std::runtime_error("the file changed while it was read");
+    FChecked = FEnd - keep;
+}
+
+bool TextStream::ReadsNoMore() {
+    while (FPos == FEnd && !FEof) Refill();
+    return FPos == FEnd;
+}
+
+bool TextStream::Line(std::string_view& line, bool* ends, bool take) {
+    for (;;) {
+        const char* end = FindLineEndNear(FPos, FEnd, static_cast<size_t>(FEnd - FPos));
+        // A CR last in the buffer may be the first half of a CR LF.
+        if (end && !(*end == '\r' && end + 1 == FEnd && !FEof)) {
+            line = std::string_view(FPos, static_cast<size_t>(end - FPos));
+            if (ends) *ends = true;
+            if (take) {
+                FPos = const_cast<char*>(end) + 1;
+                if (*end == '\r' && FPos < FEnd && *FPos == '\n') ++FPos;
+            }
+            FHandedOut = true;
+            return true;
+        }
+        if (FEof && !end) {
+            if (FPos == FEnd) return false;  // an empty tail is no line
+            line = std::string_view(FPos, static_cast<size_t>(FEnd - FPos));
+            if (ends) *ends = true;
+            if (take) FPos = FEnd;
+            FHandedOut = true;
+            return true;
+        }
+        // A long line goes out in pieces where pieces are asked for, once half a buffer of it is in.
+        const size_t unread = static_cast<size_t>(FEnd - FPos);
+        if (ends && !end && unread >= FBuffers[FCurrent].size / 2) {
+            size_t cut = unread;
+            while (cut > 0 && !EndsPiece(FPos[cut - 1])) --cut;
+            if (cut > 0) {
+                line = std::string_view(FPos, cut);
+                *ends = false;
+                if (take) FPos += cut;
+                FHandedOut = true;
+                return true;
+            }
+        }
+        Refill();
+    }
 }
 
 void TextFile::Clear() {

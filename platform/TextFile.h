@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteScan.h"
+
 namespace tessaline::platform {
 
 enum class TextLoad { Ok, NotFound, Unreadable, CouldNotDecode };
@@ -26,31 +28,43 @@ enum class TextLoad { Ok, NotFound, Unreadable, CouldNotDecode };
 // Stands for a code page where text must be UTF-16 or strict UTF-8, nothing else.
 inline constexpr int kStrictUtf8 = -1;
 
+class TextStream;
+
 // Hands out lines one at a time: those of a text, split by the rule above as they are
-// asked for, or the entries of a list of lines as they stand. A copy goes on from the
-// same place on its own, so a reader can look one line ahead. Every line is a view into
-// the text or the list, which must outlive the cursor. Linear: no byte is looked at
-// twice by one cursor.
+// asked for, the entries of a list of lines as they stand, or those of a TextStream. A
+// copy of a text or list cursor goes on from the same place on its own; copies of a stream
+// cursor share the stream, so a reader looks one line ahead with Peek. Every line is a view
+// into the text, the list or the stream's buffers: the text and the list must outlive the
+// cursor, and a line of a stream stays valid until three more lines (or pieces) have been
+// handed out. Linear: no byte is looked at twice by one cursor.
 class LineCursor {
   public:
     LineCursor() = default;
     explicit LineCursor(std::string_view text) : FText(text) {}
     explicit LineCursor(std::span<const std::string_view> lines) : FList(lines), FFromList(true) {}
+    explicit LineCursor(TextStream& stream) : FStream(&stream) {}
+    // A text cursor whose NextPiece hands out a line longer than `pieceLimit` in pieces of
+    // about that size (for checking a reader on pieces).
+    LineCursor(std::string_view text, size_t pieceLimit) : FText(text), FPieceLimit(pieceLimit) {}
 
     // The next line into `line`; false (and `line` as it was) when none is left.
-    bool Next(std::string_view& line) {
-        if (FFromList) {
-            if (FIndex >= FList.size()) return false;
-            line = FList[FIndex++];
-            return true;
-        }
-        return NextInText(line);
-    }
+    inline bool Next(std::string_view& line);
+    // The line Next would hand out, without taking it; false when none is left.
+    bool Peek(std::string_view& line);
+    // The next piece of text: a whole line, or for a very long one a part of it, cut just
+    // after a printable ASCII character (so the line's leading and trailing blanks each lie in
+    // one piece). `ends` tells whether the piece ends its line. False when none is left.
+    inline bool NextPiece(std::string_view& piece, bool& ends);
     // No line is left.
-    bool AtEnd() const { return FFromList ? FIndex >= FList.size() : FPos >= FText.size(); }
+    inline bool AtEnd() const;
+    // Takes every line left and tells how many there were (Next that many times, faster).
+    size_t SkipRest();
+    // Every line handed out stays valid as long as the text or the list (not a stream).
+    bool HandsOutLasting() const { return FStream == nullptr; }
 
   private:
     bool NextInText(std::string_view& line);
+    bool NextPieceInText(std::string_view& piece, bool& ends);
     size_t Find(char c) const;
 
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
@@ -59,9 +73,11 @@ class LineCursor {
     size_t FPos = 0;
     // On long lines: the next of each at or after FPos, or the end.
     size_t FNextLF = kUnknown, FNextCR = kUnknown;
+    size_t FPieceLimit = 0;  // 0: pieces are whole lines
     std::span<const std::string_view> FList;
     size_t FIndex = 0;
     bool FFromList = false;
+    TextStream* FStream = nullptr;
 };
 
 class TextFile {
@@ -93,5 +109,104 @@ class TextFile {
     std::shared_ptr<std::string> FDecoded;  // used when the file was not UTF-8 already
     std::string_view FText;
 };
+
+// A statement file read through a few buffers that are reused, for a reader that keeps no
+// view of the text beyond the last lines it was handed (it copies what it keeps): four
+// buffers of 256 KB are held, however large the file (a million-transaction statement would
+// take 160 to 210 MB whole: its peak memory is 1.3x its size instead of 2.5x,
+// bench/speed_table.sh). The file is read twice: once to learn
+// whether the rule above takes its bytes as they stand (UTF-8, with or without its mark, not
+// UTF-16), once for the lines. A text that must be decoded is left to TextFile. The bytes
+// are checked again as they come; a file that no longer reads as UTF-8 (changed between the
+// two readings) ends the reading with an error.
+class TextStream {
+  public:
+    enum class Opened { Ok, NeedsDecoding, NotFound, Unreadable };
+
+    TextStream() = default;
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    // `bufferSize`: the bytes read at a time (tests choose small ones).
+    Opened Open(const std::string& path, size_t bufferSize = kBufferSize);
+    // The lines, from the first (once).
+    LineCursor Lines() { return LineCursor(*this); }
+
+  private:
+    friend class LineCursor;
+    static constexpr size_t kBufferSize = size_t{1} << 18;
+    static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
+
+    // Line(line, ends, true), with the usual short line found inline.
+    bool Next(std::string_view& line, bool* ends) {
+        const char* end = FindLineEndNear(FPos, FEnd, kNearSpan);
+        // A CR last in the buffer may be the first half of a CR LF: left to Line.
+        if (!end || (*end == '\r' && end + 1 == FEnd)) return Line(line, ends, true);
+        line = std::string_view(FPos, static_cast<size_t>(end - FPos));
+        if (ends) *ends = true;
+        FPos = const_cast<char*>(end) + 1;
+        if (*end == '\r' && *FPos == '\n') ++FPos;
+        FHandedOut = true;
+        return true;
+    }
+    static constexpr int kBuffers = 4;  // so a line stays valid while three more are handed out
+
+    // The next line or piece; `piece` allows cutting a long line. `take` false only looks.
+    bool Line(std::string_view& line, bool* ends, bool take);
+    // Moves the unread bytes to the front of a buffer and reads more behind them: of the
+    // next buffer once a line of this one was handed out, else of this one (made larger when
+    // the unread bytes fill it). False when the file has no more.
+    bool Refill();
+    void CheckUtf8();
+    bool AtEnd() { return FPos == FEnd && ReadsNoMore(); }
+    bool ReadsNoMore();  // at the end of the buffer: nothing more to read
+
+    int FFd = -1;
+    size_t FBufferSize = kBufferSize;
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+    };
+    Buffer FBuffers[kBuffers];
+    int FCurrent = 0;
+    char* FPos = nullptr;  // the unread bytes of the current buffer
+    char* FEnd = nullptr;
+    char* FChecked = nullptr;  // bytes before it are known to be UTF-8
+    bool FEof = false;
+    bool FHandedOut = false;  // a line of the current buffer was handed out
+};
+
+bool LineCursor::Next(std::string_view& line) {
+    if (FFromList) {
+        if (FIndex >= FList.size()) return false;
+        line = FList[FIndex++];
+        return true;
+    }
+    if (FStream) return FStream->Next(line, nullptr);
+    // The usual short line of a text, found inline; the others out of line.
+    const char* const text = FText.data();
+    if (FPos >= FText.size()) return false;
+    const char* near = FindLineEndNear(text + FPos, text + FText.size(), kNearSpan);
+    if (!near) return NextInText(line);
+    const auto end = static_cast<size_t>(near - text);
+    line = std::string_view(text + FPos, end - FPos);
+    FPos = end + 1;
+    if (*near == '\r' && FPos < FText.size() && text[FPos] == '\n') ++FPos;  // CR LF
+    return true;
+}
+
+bool LineCursor::AtEnd() const {
+    if (FFromList) return FIndex >= FList.size();
+    if (FStream) return FStream->AtEnd();
+    return FPos >= FText.size();
+}
+
+bool LineCursor::NextPiece(std::string_view& piece, bool& ends) {
+    if (FStream) return FStream->Next(piece, &ends);
+    if (FPieceLimit != 0 && !FFromList) return NextPieceInText(piece, ends);
+    ends = true;
+    return Next(piece);
+}
 
 }  // namespace tessaline::platform

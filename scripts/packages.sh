@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need.
 set -euo pipefail
-PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+PACKAGES=(cmake make ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
           qt6-base-dev xdg-utils clang clang-format libclang-rt-14-dev
           libzip-dev libpugixml-dev libgsf-1-dev libxlsxwriter-dev
           ofx)  # libofx's ofxdump: a second reader of the documents the OFX writer writes

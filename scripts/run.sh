@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/packages.sh
-# Configure once; later builds re-run CMake by themselves when a CMakeLists.txt changes.
-[ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j"$(nproc)" --target tessaline
-exec build/release/app/tessaline
+# A build folder of its own, with Ninja: when nothing changed, Ninja finds that in a few
+# milliseconds (Make walks every target's dependency files first, seconds on a busy machine).
+# Configured once; later builds re-run CMake by themselves when a CMakeLists.txt changes.
+build=build/run
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BENCH=OFF
+cmake --build "$build" -j"$(nproc)" --target tessaline
+exec "$build/app/tessaline"

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
 
 #include "engine/AmountHelper.h"
 #include "platform/Locale.h"
@@ -37,6 +42,7 @@ class AmountTest : public ::testing::Test {
         EXPECT_DOUBLE_EQ(value, c.ok ? c.value : 0.0) << c.text;
         if (!strict) {
             EXPECT_DOUBLE_EQ(ConvertAmount(c.text), c.ok ? c.value : 0.0) << c.text;
+            EXPECT_DOUBLE_EQ(ConvertAmountAt(c.text), c.ok ? c.value : 0.0) << c.text;  // where it stands
         }
     }
 };
@@ -189,6 +195,32 @@ TEST_F(AmountTest, NegativeZeroIsPlainZero) {
     double value = 1;
     ASSERT_TRUE(TryConvertAmount("-0.00", value, false));
     EXPECT_FALSE(std::signbit(value));
+}
+
+// A plain decimal text gives the double nearest its value, bit for bit what the standard
+// conversion gives, for short and long digit runs, many decimals, leading zeros and halves.
+TEST_F(AmountTest, PlainDecimalsConvertToTheNearestDouble) {
+    std::mt19937_64 random(4242);
+    const auto digits = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += static_cast<char>('0' + random() % 10);
+        return out;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int whole = 1 + static_cast<int>(random() % 16);
+        const int decimals = static_cast<int>(random() % 8);
+        std::string text = (random() % 2 ? "-" : "") + digits(whole);
+        if (decimals > 0) text += "." + digits(decimals - 1) + (random() % 4 == 0 ? "5" : digits(1));
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::fixed);
+        double value = 0;
+        const bool ok = TryConvertAmount(text, value, false);
+        ASSERT_EQ(ok, expected <= 999999999999.99) << text;
+        if (ok) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected + 0.0)) << text;
+        }
+        EXPECT_EQ(std::bit_cast<uint64_t>(ConvertAmountAt(text)), std::bit_cast<uint64_t>(value)) << text;
+    }
 }
 
 TEST(PrepareAmountFormat, Patterns) {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/OFXParser.h"
+#include "engine/OFXTagTable.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -138,6 +140,32 @@ TEST_F(OFXStatements, SgmlAndXmlReadAlike) {
     const auto fromXml = describe(Read(xml));
     ASSERT_EQ(fromSgml.size(), 2u);
     EXPECT_EQ(fromSgml, fromXml);
+}
+
+// Read from a kept statement (as the window reads), a transaction's texts are referred to
+// where they stand in it; a text the reader had to change ("&amp;" decoded) or to gather from
+// two lines is a copy of its own. Either way each reads as the statement meant it.
+TEST_F(OFXStatements, TextsOfAKeptStatementAreReferredToWhereTheyStand) {
+    auto text = std::make_shared<std::string>(
+        "<OFX><STMTRS><STMTTRN><TRNAMT>-12.50<NAME>Corner Grocery and Sons\n<MEMO>Salt &amp; pepper, "
+        "two\n<FITID>REF-2024-0001-\nLONG</STMTTRN></STMTRS></OFX>");
+    KeepSourceText(text, *text);
+    std::vector<TParsedTransaction*> items;
+    TOFXParser::ParseLines(
+        platform::LineCursor(std::string_view(*text)), "kept.ofx", [](int, int) { return true; },
+        [&](TParsedTransaction* t) { items.push_back(t); });
+    EndSourceText();
+    ASSERT_EQ(items.size(), 1u);
+    const auto within = [&](std::string_view v) {
+        return v.data() >= text->data() && v.data() + v.size() <= text->data() + text->size();
+    };
+    EXPECT_EQ(items[0]->Payee(), "Corner Grocery and Sons");
+    EXPECT_TRUE(within(items[0]->Payee()));
+    EXPECT_EQ(items[0]->Memo(), "Salt & pepper, two");
+    EXPECT_FALSE(within(items[0]->Memo()));
+    EXPECT_EQ(items[0]->Reference(), "REF-2024-0001-LONG");
+    EXPECT_FALSE(within(items[0]->Reference()));
+    EXPECT_EQ(items[0]->AmountOut(), 12.5);
 }
 
 TEST_F(OFXStatements, TwoStatementsGiveTwoAccountsInFileOrder) {
@@ -737,6 +765,48 @@ TEST_F(OFXStatements, UnassignedCallbacksAreRefused) {
     EXPECT_TRUE(Accounts().empty());
 }
 
+// ------------------------------------------------------------------ tag table
+
+// The table of a reading gives every tag the meaning worked out for it alone: known tags,
+// closing and investment tags, tags met in a repeating order (tried first) or out of it,
+// a tag of each case and length, and tags beyond what the table keeps.
+TEST(OFXTagTable, GivesEachTagTheMeaningWorkedOutForIt) {
+    using namespace ofx_tags;
+    const std::vector<std::string> common = {"<STMTTRN>",
+                                             "<TRNTYPE>",
+                                             "<DTPOSTED>",
+                                             "<TRNAMT>",
+                                             "<FITID>",
+                                             "<NAME>",
+                                             "<MEMO>",
+                                             "</STMTTRN>",
+                                             "<UNIQUEID>",
+                                             "<BUYSTOCK>",
+                                             "</SELLMF>",
+                                             "<BALAMT>",
+                                             "</STMTRS>",
+                                             "<>",
+                                             "<X>",
+                                             "<STOCK>",
+                                             "<A VERY LONG TAG THAT IS KEPT OUTSIDE THE SLOT ITSELF>"};
+    TagClassifier table;
+    uint32_t seed = 3;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string tag;
+        if (i % 3 == 0)
+            tag = common[static_cast<size_t>(i / 3) % common.size()];  // a repeating order
+        else if (i % 3 == 1)
+            tag = common[next(static_cast<uint32_t>(common.size()))];
+        else
+            tag = "<T" + std::to_string(next(9000)) + std::string(next(80), 'Q') + ">";  // past the cap too
+        ASSERT_EQ(table.Classify(tag), ClassifyTag(tag)) << tag;
+    }
+}
+
 // ------------------------------------------------------------------ files
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
@@ -791,7 +861,16 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"IsoDashes", "2024-01-15", 0}, DateCase{"BadMonth", "20241315", 0},
         DateCase{"BadDay", "20230229", 0}, DateCase{"BadHour", "20240115250000", 0}, DateCase{"Empty", "", 0},
         DateCase{"TooShort", "2024", 0}, DateCase{"OnlyZone", "[0:GMT]", 0},
-        DateCase{"Letters", "2024ab15", 0}),
+        DateCase{"Letters", "2024ab15", 0}, DateCase{"LeapDay", "20240229", Day(2024, 2, 29)},
+        DateCase{"LastSecondOfTheYear", "20241231235959", Day(2024, 12, 31, 23, 59, 59)},
+        DateCase{"EveryPartOutOfRange", "99999999999999", 0},
+        DateCase{"LetterInThePartCountsZero", "2024011512304x", Day(2024, 1, 15, 12, 30)},
+        DateCase{"DateWithZone", "20240115[-5:EST]", Day(2024, 1, 15)},
+        DateCase{"DateWithFraction", "20240115.5", Day(2024, 1, 15, 0, 0, 0, 500)},
+        DateCase{"DotInTheZoneIsNoFraction", "20240115[1.5]", Day(2024, 1, 15)},
+        DateCase{"FractionEndsAtTheZone", "20240115123045.25[-5.5:X]", Day(2024, 1, 15, 12, 30, 45, 250)},
+        DateCase{"LetterBeforeTheFraction", "2024011512304x.5", Day(2024, 1, 15, 12, 30, 0, 500)},
+        DateCase{"DigitsPastTheTimeAreLeft", "2024011512304512.5", Day(2024, 1, 15, 12, 30, 45, 500)}),
     RowName());
 
 TEST(OFXDates, MillisecondsIgnoreTheLocale) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,59 @@ TEST(Tokenizer, LineBreaksAnywhereReadLikeTheJoinedLine) {
         }
         SCOPED_TRACE(joined);
         EXPECT_EQ(Tokenize(lines), Tokenize({joined}));
+    }
+}
+
+// Each token with the step (Advance call) in which it became ready, and the steps in all.
+struct Trace {
+    std::vector<std::pair<Tokens::value_type, int>> tokens;
+    int steps = 0;
+    bool operator==(const Trace&) const = default;
+};
+
+void PrintTo(const Trace& t, std::ostream* os) {
+    for (const auto& [token, step] : t.tokens)
+        *os << "[" << token.first << "|" << token.second << "@" << step << "]";
+    *os << " in " << t.steps << " steps";
+}
+
+Trace TraceSteps(platform::LineCursor lines) {
+    TOFXTokenizer tok(lines);
+    Trace trace;
+    while (tok.HasInput()) {
+        tok.Advance();
+        ++trace.steps;
+        if (tok.TokenReady()) {
+            trace.tokens.push_back({{std::string(tok.Tag()), std::string(tok.Value())}, trace.steps});
+            tok.Release();
+        }
+    }
+    return trace;
+}
+
+// A long line handed out in pieces (a statement read through a small buffer) gives the same
+// tokens in the same steps as the whole line, wherever the pieces end: in a tag, in a value,
+// in the start marker or in blanks, in the start line as in any other.
+TEST(Tokenizer, PiecesOfAnySizeReadLikeWholeLines) {
+    const std::string_view alphabets[] = {"<<>>aB x/1", "<>ab \t", "<OFX><OFC>a >"};
+    uint32_t seed = 777;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int doc = 0; doc < 1500; ++doc) {
+        const std::string_view alphabet = alphabets[doc % 3];
+        std::string text;
+        for (uint32_t n = next(10) + 1; n-- > 0;) {
+            for (uint32_t k = next(60); k-- > 0;)
+                text += alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+            if (next(4) == 0) text += next(2) ? "<OFX>" : "<OFC>";
+            text += next(3) ? "\n" : "\r\n";
+        }
+        SCOPED_TRACE(text);
+        const Trace whole = TraceSteps(platform::LineCursor(text));
+        for (size_t limit : {1, 2, 3, 5, 8, 64})
+            EXPECT_EQ(TraceSteps(platform::LineCursor(text, limit)), whole) << limit;
     }
 }
 

@@ -1,6 +1,7 @@
 // Accounts: identity and labels, type codes, running balances, earliest and latest
 // dates, the global list, and who frees what.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -327,6 +328,60 @@ TEST_F(EngineTest, FreeingWhileIteratingTheListIsSafe) {
     EXPECT_FALSE(a->HasTransactions());
     EXPECT_TRUE(a->Transactions().empty());
 }
+
+// A snapshot walks the list as it stood when it was made, whatever the walk does to the
+// account's list on the way (the OFX reader's delivery, where the host may move
+// transactions); snapshots inside snapshots keep their own moments.
+struct SnapshotCase {
+    const char* name;
+    std::function<void(TParsedAccount*, TParsedAccount*, std::vector<TParsedTransaction*>&, size_t)> step;
+};
+const SnapshotCase kSnapshotCases[] = {
+    {"NoChange", [](TParsedAccount*, TParsedAccount*, std::vector<TParsedTransaction*>&, size_t) {}},
+    {"NextOneMovedOut",
+     [](TParsedAccount* a, TParsedAccount*, std::vector<TParsedTransaction*>& ts, size_t i) {
+         if (i + 1 < ts.size()) a->RemoveTransaction(ts[i + 1]);
+     }},
+    {"EachMovedToAnotherAccount", [](TParsedAccount*, TParsedAccount* b, std::vector<TParsedTransaction*>& ts,
+                                     size_t i) { ts[i]->SwitchAccount(b); }},
+    {"NewOnesAddedAndTheListCompacted",
+     [](TParsedAccount* a, TParsedAccount*, std::vector<TParsedTransaction*>& ts, size_t i) {
+         a->RemoveTransaction(ts[i]);
+         new TParsedTransaction(a);
+         (void)a->Transactions();
+     }},
+    {"InnerSnapshotOfTheChangedList",
+     [](TParsedAccount* a, TParsedAccount*, std::vector<TParsedTransaction*>& ts, size_t i) {
+         a->RemoveTransaction(ts[i]);
+         const std::vector<TParsedTransaction*> before = a->Transactions();
+         const TTransactionSnapshot inner(*a);
+         new TParsedTransaction(a);
+         std::vector<TParsedTransaction*> walked;
+         for (size_t k = 0; k < inner.size(); ++k) walked.push_back(inner[k]);
+         EXPECT_EQ(walked, before);
+     }},
+};
+
+class SnapshotWalk : public EngineTest, public ::testing::WithParamInterface<SnapshotCase> {};
+
+TEST_P(SnapshotWalk, SeesTheListAsItStood) {
+    TParsedAccount* a = new TParsedAccount("a");
+    TParsedAccount* b = new TParsedAccount("b");
+    std::vector<TParsedTransaction*> ts;
+    for (int i = 0; i < 6; ++i) ts.push_back(new TParsedTransaction(a));
+    std::vector<TParsedTransaction*> seen;
+    {
+        const TTransactionSnapshot items(*a);
+        ASSERT_EQ(items.size(), ts.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            seen.push_back(items[i]);
+            GetParam().step(a, b, ts, i);
+        }
+    }
+    EXPECT_EQ(seen, ts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SnapshotWalk, ::testing::ValuesIn(kSnapshotCases), RowName());
 
 TEST_F(EngineTest, AddingATransactionListedElsewhereMovesIt) {
     // A transaction stays in one list, so freeing it never leaves a dangling entry.

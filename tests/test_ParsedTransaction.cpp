@@ -248,6 +248,104 @@ TEST_F(EngineTest, SplitListKeepsManyPartsInOrder) {
     EXPECT_EQ(parent->Split().begin(), parent->Split().end());
 }
 
+// A transaction's values live in blocks made as they are needed (a split part keeps its
+// amount in the transaction itself). Whatever the order the values come in, every value set
+// reads back after each later step, also once it has moved to a bigger block.
+struct GrowthStep {
+    const char* what;
+    Setter set;
+    std::function<bool(const TParsedTransaction&)> holds;
+};
+const GrowthStep kGrowthSteps[] = {
+    {"split amount", [](TParsedTransaction& t) { t.SetSplitAmount(-2.5); },
+     [](const TParsedTransaction& t) { return t.SplitAmount() == -2.5; }},
+    {"balance", [](TParsedTransaction& t) { t.SetBalance(7); },
+     [](const TParsedTransaction& t) { return t.Balance() == 7; }},
+    {"money in", [](TParsedTransaction& t) { t.SetAmountIn(3); },
+     [](const TParsedTransaction& t) { return t.AmountIn() == 3; }},
+    {"negative zero out", [](TParsedTransaction& t) { t.SetAmountOut(-0.0); },
+     [](const TParsedTransaction& t) { return std::signbit(t.AmountOut()) && t.HasAmount(); }},
+    {"row", [](TParsedTransaction& t) { t.SetRow(4); },
+     [](const TParsedTransaction& t) { return t.Row() == 4; }},
+    {"reference", [](TParsedTransaction& t) { t.SetReference("FIT 20240105"); },
+     [](const TParsedTransaction& t) { return t.Reference() == "FIT 20240105"; }},
+    {"address", [](TParsedTransaction& t) { t.SetAddress("1 Main St"); },
+     [](const TParsedTransaction& t) { return t.Address() == "1 Main St"; }},
+    {"cleared", [](TParsedTransaction& t) { t.SetCleared("X"); },
+     [](const TParsedTransaction& t) { return t.Cleared() == "X"; }},
+    {"action", [](TParsedTransaction& t) { t.SetInvestmentAction("BUYSTOCK"); },
+     [](const TParsedTransaction& t) { return t.InvestmentAction() == "BUYSTOCK"; }},
+    {"payee", [](TParsedTransaction& t) { t.SetPayee("Corner Grocery"); },
+     [](const TParsedTransaction& t) {
+         return t.Payee() == "Corner Grocery" && t.MappedPayee() == "Corner Grocery";
+     }},
+};
+
+struct GrowthCase {
+    const char* name;
+    std::vector<int> order;  // indexes into kGrowthSteps
+};
+const GrowthCase kGrowthCases[] = {
+    {"PartThenBalanceThenRecord", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"SideBlockFirst", {6, 0, 1, 8, 7, 2, 3, 4, 5, 9}},
+    {"RecordFirst", {2, 5, 4, 3, 7, 8, 0, 1, 6, 9}},
+    {"BalanceThenSideThenRecord", {1, 6, 0, 9, 5, 2, 3, 8, 7, 4}},
+    {"ActionBeforeCleared", {8, 7, 0, 1, 2, 3, 4, 5, 6, 9}},
+};
+
+class StorageGrowth : public EngineTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(StorageGrowth, EveryValueSetReadsBack) {
+    TParsedTransaction t;
+    t.SetSplitPart(true);
+    std::vector<int> done;
+    for (int step : GetParam().order) {
+        kGrowthSteps[step].set(t);
+        done.push_back(step);
+        for (int d : done)
+            EXPECT_TRUE(kGrowthSteps[d].holds(t))
+                << kGrowthSteps[d].what << " after " << kGrowthSteps[step].what;
+    }
+    EXPECT_EQ(t.SplitAmount(), -2.5);
+    EXPECT_EQ(t.Amount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StorageGrowth, ::testing::ValuesIn(kGrowthCases), RowName());
+
+// The cleared mark and the investment action share one field: the one set second waits in
+// the side block, and emptying either never brings back an old value of the other.
+struct SharedTextCase {
+    const char* name;
+    std::vector<std::pair<char, const char*>> sets;  // 'C' cleared, 'A' action
+    const char* cleared;
+    const char* action;
+};
+const SharedTextCase kSharedTextCases[] = {
+    {"ClearedThenAction", {{'C', "X"}, {'A', "BUY"}}, "X", "BUY"},
+    {"ActionThenCleared", {{'A', "BUY"}, {'C', "*"}}, "*", "BUY"},
+    {"ClearedEmptiedThenAction", {{'C', "X"}, {'C', ""}, {'A', "BUY"}, {'C', "c"}}, "c", "BUY"},
+    {"ActionMovesIntoTheFreedField", {{'C', "X"}, {'A', "OLD"}, {'C', ""}, {'A', "NEW"}, {'A', ""}}, "", ""},
+    {"ClearedAgainInItsField", {{'C', "X"}, {'A', "BUY"}, {'C', "R"}}, "R", "BUY"},
+    {"EmptyTakesNoField", {{'A', ""}, {'C', "X"}, {'A', "SELL"}}, "X", "SELL"},
+};
+
+class SharedText : public EngineTest, public ::testing::WithParamInterface<SharedTextCase> {};
+
+TEST_P(SharedText, EachTextKeepsItsLastValue) {
+    const SharedTextCase& c = GetParam();
+    TParsedTransaction t;
+    for (const auto& [which, value] : c.sets) {
+        if (which == 'C')
+            t.SetCleared(value);
+        else
+            t.SetInvestmentAction(value);
+    }
+    EXPECT_EQ(t.Cleared(), c.cleared);
+    EXPECT_EQ(t.InvestmentAction(), c.action);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SharedText, ::testing::ValuesIn(kSharedTextCases), RowName());
+
 TEST_F(EngineTest, DateSetsInitiatedDateOnceAndExtendsAccountDates) {
     TParsedAccount* A = new TParsedAccount("f.ofx");
     auto* t = new TParsedTransaction(A);
@@ -391,6 +489,37 @@ TEST_P(StoredText, KeepsTheLastValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StoredText, ::testing::ValuesIn(kStoredTextCases), RowName());
+
+// A stored text is never written again, so another field takes it where it lies (a split
+// part and its parent share their date text), and a new value gets room of its own.
+TEST_F(EngineTest, StoredTextsAreSharedNotCopied) {
+    auto* A = new TParsedAccount("shared.qif");
+    auto* parent = new TParsedTransaction(A);
+    const std::string date = "12/18/2020 (as the file wrote it)";
+    parent->SetRawDate(date);
+    auto* part = new TParsedTransaction(A);
+    part->SetRawDate(parent->RawDate());
+    part->SetMemo(parent->RawDate().substr(0, 10));
+    EXPECT_EQ(part->RawDate().data(), parent->RawDate().data());
+    EXPECT_EQ(part->Memo().data(), parent->RawDate().data());
+    parent->SetRawDate("01/02/2021 (shorter)");  // not written over the shared one
+    EXPECT_EQ(part->RawDate(), date);
+    EXPECT_EQ(part->Memo(), "12/18/2020");
+    EXPECT_EQ(parent->RawDate(), "01/02/2021 (shorter)");
+
+    // A short text met again (a payee of many records) is kept once; a long one each time.
+    std::string payee = "Corner Grocery #12";
+    parent->SetPayee(payee);
+    part->SetPayee(std::string(payee));
+    EXPECT_EQ(part->Payee().data(), parent->Payee().data());
+    payee[0] = 'c';
+    EXPECT_EQ(parent->Payee(), "Corner Grocery #12");
+    const std::string memo(100, 'm');
+    parent->SetMemo(memo);
+    part->SetMemo(std::string(memo));
+    EXPECT_NE(part->Memo().data(), parent->Memo().data());
+    EXPECT_EQ(part->Memo(), memo);
+}
 
 // Texts live until the last transaction goes: freeing others leaves them readable, and a
 // model emptied and filled again starts with fresh texts.

@@ -70,8 +70,9 @@ TEST_F(ParserCommonsTest, RemapTransaction) {
         TParsedTransaction T;
         T.FPayee = "ACME";
         T.FMemo = "INV 77";
-        T.FCheckNum = "1001";
+        T.SetCheckNum("1001");
         T.FRawCategory = "Food";
+        T.SetNotTouched();  // as written directly: untouched
         RemapTransaction(&T, c.payeeAs, c.memoAs, c.checkAs, c.categoryAs);
         EXPECT_EQ(T.Payee(), c.payee) << c.name;
         EXPECT_EQ(T.Memo(), c.memo) << c.name;

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "SmallDisk.h"
 #include "Unprivileged.h"
@@ -121,6 +125,42 @@ TEST(LineCursor, SplitsAnyMixOfLineEndsOnShortAndLongLines) {
         }
         EXPECT_EQ(Collect(LineCursor(bytes)), expected) << bytes;
     }
+}
+
+// Skipping the rest counts the lines Next would hand out, from any line on, in any mix of
+// line ends (a CR LF split across the scan's sixteen-byte steps included), and leaves the
+// cursor at the end; a list counts its entries.
+TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
+    uint32_t seed = 11;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\r", "\n\r", "\n\n"};
+    for (int text = 0; text < 400; ++text) {
+        std::string bytes;
+        for (uint32_t n = next(12); n-- > 0;) {
+            for (uint32_t length = next(4) == 0 ? next(60) : next(18); length-- > 0;)
+                bytes += static_cast<char>('a' + next(26));
+            bytes += ends[next(6)];
+        }
+        if (next(2)) bytes += "tail";
+        const size_t all = Collect(LineCursor(bytes)).size();
+        for (size_t taken = 0; taken <= all; ++taken) {
+            LineCursor cursor(bytes);
+            std::string_view line;
+            for (size_t i = 0; i < taken; ++i) ASSERT_TRUE(cursor.Next(line));
+            EXPECT_EQ(cursor.SkipRest(), all - taken) << bytes;
+            EXPECT_TRUE(cursor.AtEnd());
+            EXPECT_FALSE(cursor.Next(line));
+        }
+    }
+    const std::vector<std::string_view> list = {"a", "", "b"};
+    LineCursor cursor(list);
+    std::string_view line;
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(cursor.SkipRest(), 2u);
+    EXPECT_TRUE(cursor.AtEnd());
 }
 
 // Without a code page: a byte-order mark decides, else the bytes must be UTF-16 or strict UTF-8.
@@ -254,6 +294,127 @@ TEST_F(FilesTest, WhatIsNoRegularFileCountsAsMissingAndIsNotOpened) {
         EXPECT_EQ(bytes, c.openable ? "D1/2/2024\n" : "");
     }
     EXPECT_FALSE(fifo.Opened());
+}
+
+// A file streamed through small buffers gives the lines TextFile gives, whatever the
+// buffers cut (a CR LF, a UTF-8 sequence, a long line); a text that needs decoding is left to
+// TextFile. Each row is read with buffers of several sizes.
+TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
+    using namespace std::string_literals;
+    std::string longLine(5000, 'x');
+    longLine[2500] = ' ';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextStream::Opened opened;
+    };
+    const Case cases[] = {
+        {"short lines, every line end", "a\r\nb\nc\rd\r\r\n\ne", TextStream::Opened::Ok},
+        {"CR LF pairs everywhere", std::string(300, '\r') + std::string(300, '\n') + "z\r\n",
+         TextStream::Opened::Ok},
+        {"UTF-8 sequences across buffers",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n" + std::string(40, 'a') + "\xE2\x82\xAC",
+         TextStream::Opened::Ok},
+        {"UTF-8 mark stripped", "\xEF\xBB\xBF<OFX>\n<A>1", TextStream::Opened::Ok},
+        {"a long line", "<OFX>" + longLine + "\n" + longLine + "\r\n", TextStream::Opened::Ok},
+        {"empty tail is no line", "a\n\n", TextStream::Opened::Ok},
+        {"empty file", "", TextStream::Opened::Ok},
+        {"UTF-16 mark",
+         "\xFF\xFE"
+         "a\0\n\0"s,
+         TextStream::Opened::NeedsDecoding},
+        {"UTF-16 without mark", "a\0\r\0\n\0b\0"s, TextStream::Opened::NeedsDecoding},
+        {"Latin-1", "caf\xE9\n", TextStream::Opened::NeedsDecoding},
+        {"UTF-8 mark, damaged byte",
+         "\xEF\xBB\xBF"
+         "caf\xE9",
+         TextStream::Opened::NeedsDecoding},
+        {"sequence cut off by the end", "ab\xE2\x82", TextStream::Opened::NeedsDecoding},
+        {"damaged byte past the first buffers", std::string(3000, 'a') + "\xFF",
+         TextStream::Opened::NeedsDecoding},
+    };
+    TextFile file;
+    for (const Case& c : cases) {
+        const std::string path = Write("in.ofx", c.bytes);
+        const Lines expected = file.Load(path, kStrictUtf8) == TextLoad::Ok ? Collect(file.Lines()) : Lines{};
+        for (size_t buffer : {16, 17, 64, 1000, 1 << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+            TextStream stream;
+            ASSERT_EQ(stream.Open(path, buffer), c.opened);
+            if (c.opened == TextStream::Opened::Ok) {
+                EXPECT_EQ(Collect(stream.Lines()), expected);
+            }
+        }
+    }
+    TextStream missing, folder;
+    EXPECT_EQ(missing.Open(Path("absent.ofx")), TextStream::Opened::NotFound);
+    EXPECT_EQ(folder.Open(dir_), TextStream::Opened::NotFound);  // as TextFile: no regular file
+}
+
+// A streamed line stays valid while three more lines are handed out (a reader keeps the
+// line before the last), Peek shows the next line without taking it, and a long line comes in
+// pieces where pieces are asked for: each ends after a printable character, and together they
+// are the line.
+TEST_F(FilesTest, StreamedLinesStayValidAndLongOnesComeInPieces) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += "line " + std::to_string(i) + "\n";
+    const std::string path = Write("lines.qif", bytes);
+    TextStream stream;
+    ASSERT_EQ(stream.Open(path, 32), TextStream::Opened::Ok);
+    LineCursor lines = stream.Lines();
+    std::vector<std::string_view> last;
+    std::string_view line, peeked;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(lines.Peek(peeked));
+        ASSERT_TRUE(lines.Next(line));
+        EXPECT_EQ(peeked.data(), line.data());
+        last.push_back(line);
+        for (size_t back = 0; back < std::min<size_t>(last.size(), 4); ++back)
+            EXPECT_EQ(last[last.size() - 1 - back], "line " + std::to_string(i - static_cast<int>(back)));
+    }
+    EXPECT_FALSE(lines.Peek(peeked));
+    EXPECT_TRUE(lines.AtEnd());
+
+    std::string longLine;
+    for (int i = 0; i < 2000; ++i) longLine += (i % 7 == 0) ? "  \xC3\xA9 " : "<A>b";
+    const std::string piecesPath = Write("one-line.ofx", " " + longLine + "  \nnext");
+    TextStream pieces;
+    ASSERT_EQ(pieces.Open(piecesPath, 64), TextStream::Opened::Ok);
+    LineCursor cursor = pieces.Lines();
+    std::string joined;
+    std::string_view piece;
+    bool ends = false;
+    int count = 0;
+    while (!ends && cursor.NextPiece(piece, ends)) {
+        if (!ends) {
+            ASSERT_FALSE(piece.empty());
+            EXPECT_GT(piece.back(), ' ');
+            EXPECT_LT(static_cast<unsigned char>(piece.back()), 0x7F);
+        }
+        joined += piece;
+        ++count;
+    }
+    EXPECT_EQ(joined, " " + longLine + "  ");
+    EXPECT_GT(count, 10);
+    ASSERT_TRUE(cursor.NextPiece(piece, ends));
+    EXPECT_EQ(piece, "next");
+    EXPECT_TRUE(ends);
+}
+
+// Bytes that no longer read as UTF-8 when the lines are read (the file changed after the
+// first reading) end the reading with an error, never with a damaged text.
+TEST_F(FilesTest, StreamedFileThatChangesEndsWithAnError) {
+    const std::string path = Write("changing.qif", std::string(4000, 'a') + "\n");
+    TextStream stream;
+    ASSERT_EQ(stream.Open(path, 64), TextStream::Opened::Ok);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 2000, SEEK_SET);
+        std::fputc(0xFF, f);
+        std::fclose(f);
+    }
+    EXPECT_THROW(Collect(stream.Lines()), std::runtime_error);
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesContentAndKeepsPermissions) {

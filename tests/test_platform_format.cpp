@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "TestLocales.h"
@@ -102,6 +104,70 @@ TEST(FormatFloat, PreparedPatternAppendsValueAfterValue) {
     std::string shortest;
     NumberPattern("").AppendTo(shortest, 0.5, kComma);
     EXPECT_EQ(shortest, "0,5");
+}
+
+// Values that are exactly a decimal of the pattern's places are formatted from that
+// decimal's digits; every value must come out as the general rounding of its 15-digit text
+// gives it. Named families of values, each drawn many times, in every section and grouping.
+TEST(FormatFloat, ExactDecimalsWriteWhatTheGeneralRoundingWrites) {
+    const char* const patterns[] = {"0.00;-0.00",     ",0.00;-,0.00", "0.000000;-0.000000",  "0.;-0.",
+                                    "0.0000;-0.0000", "0.00",         "0.00;(0.00);\"nil\"", "0.##"};
+    std::mt19937_64 random(20240529);
+    const auto uniform = [&](double from, double to) {
+        return std::uniform_real_distribution<>(from, to)(random);
+    };
+    const auto integer = [&](long long below) {
+        return static_cast<double>(std::uniform_int_distribution<long long>(0, below - 1)(random));
+    };
+    struct Family {
+        const char* name;
+        std::function<double()> draw;
+    };
+    const Family families[] = {
+        {"cents", [&] { return integer(100000000) / 100; }},
+        {"cents, large", [&] { return integer(1000000000000000) / 100; }},
+        {"cents near 10^13", [&] { return 1e13 - integer(1000) / 100; }},
+        {"halves of a cent", [&] { return (integer(10000000) + 0.5) / 100; }},
+        {"millionths", [&] { return integer(1000000000000) / 1e6; }},
+        {"halves of a millionth", [&] { return (integer(100000000) + 0.5) / 1e6; }},
+        {"whole numbers", [&] { return integer(1000000); }},
+        {"any small value", [&] { return uniform(0, 1); }},
+        {"any amount", [&] { return uniform(0, 1e6); }},
+        {"any magnitude", [&] { return std::ldexp(uniform(1, 2), static_cast<int>(integer(140)) - 70); }},
+        {"near 10^15", [&] { return 1e15 + uniform(-2, 2); }},
+        {"next to a cent",
+         [&] { return std::nextafter(integer(1000000) / 100, uniform(-1, 1) < 0 ? 0.0 : 1e9); }},
+    };
+    const NumberFormatSettings settings[] = {kDot, kComma};
+    std::string exact, byText;
+    for (const char* text : patterns) {
+        const NumberPattern pattern(text);
+        for (const Family& family : families) {
+            SCOPED_TRACE(std::string(text) + ", " + family.name);
+            int mismatches = 0;
+            for (int i = 0; i < 20000 && mismatches < 5; ++i) {
+                double value = family.draw();
+                if (i % 2 == 1) value = -value;
+                const NumberFormatSettings& fs = settings[i % 4 / 2];
+                exact.clear();
+                byText.clear();
+                pattern.AppendTo(exact, value, fs);
+                pattern.AppendToByText(byText, value, fs);
+                if (exact != byText) {
+                    ++mismatches;
+                    ADD_FAILURE() << std::hexfloat << value << ": " << exact << " instead of " << byText;
+                }
+            }
+        }
+        for (double value : {0.0, -0.0, 0.005, -0.005, 1.005, 2.675, 9.995, 999999999999.99, 1e13, 1e14, 1e15,
+                             1e20, 5e-324}) {
+            exact.clear();
+            byText.clear();
+            pattern.AppendTo(exact, value, kDot);
+            pattern.AppendToByText(byText, value, kDot);
+            EXPECT_EQ(exact, byText) << text << " " << value;
+        }
+    }
 }
 
 TEST(FormatFloat, HugeValueDoesNotCrash) {

@@ -1,7 +1,11 @@
 // Text helpers: clamped positions, characters, trims, case, replace, lines, numbers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/ByteScan.h"
+#include "platform/Encoding.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
@@ -60,6 +64,51 @@ TEST(Text, CharactersNeverSplitASequence) {
     EXPECT_EQ(LeftChars(bad, 2), "a\xFF");
     EXPECT_EQ(ToU32(bad), U"a\uFFFD\uFFFD\uFFFDz");
     EXPECT_EQ(FromU32(U"a\u00E9\U0001F600"), "a" + kE + kSmile);
+}
+
+// Two blanks in a row are found wherever they stand: inside a word of eight, across two,
+// at either end; single blanks, other bytes with the blank's low bits and text past the end
+// of a view never count.
+TEST(Text, BlankPairsAreFoundWhereverTheyStand) {
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const std::string pieces[] = {" ", "a", "\xA0", "\x20\xA0", "\xC2\xA0", "\t", "0"};
+    for (int text = 0; text < 3000; ++text) {
+        std::string s;
+        for (uint32_t n = next(30); n-- > 0;) s += pieces[next(7)];
+        bool expected = false;
+        for (size_t i = 1; i < s.size(); ++i) expected = expected || (s[i] == ' ' && s[i - 1] == ' ');
+        EXPECT_EQ(HasBlankPair(s), expected) << '"' << s << '"';
+        const std::string padded = s + "  ";  // a pair just past the view
+        EXPECT_EQ(HasBlankPair(std::string_view(padded).substr(0, s.size())), expected);
+    }
+}
+
+// The other short scans agree with a byte-by-byte reading at every length: any of three
+// bytes, and texts of ASCII only.
+TEST(Text, ShortScansAgreeWithAByteByByteReading) {
+    uint32_t seed = 5;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char bytes[] = {'a', '*', '!', '\'', ' ', '\x80', '\xC3', '\x7F', 'Z'};
+    for (int text = 0; text < 5000; ++text) {
+        std::string s;
+        for (uint32_t n = next(50); n-- > 0;) s += bytes[next(text % 2 ? 9 : 5) == 0 ? next(9) : 0];
+        bool any = false, ascii = true;
+        for (char c : s) {
+            any = any || c == '*' || c == '!' || c == '\'';
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+        const std::string padded = s + "*\x80";  // past the view: never read as part of it
+        const std::string_view view = std::string_view(padded).substr(0, s.size());
+        EXPECT_EQ(ContainsAnyOf(view, '*', '!', '\''), any) << s;
+        EXPECT_EQ(IsAscii(view), ascii) << s;
+    }
 }
 
 // Every length up to past the word-at-a-time spans, the byte at every position, and

@@ -39,6 +39,13 @@ TConversion::~TConversion() {
 }
 
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
+    if (!source) {
+        // Nobody shows the text: a file that needs no decoding is read a few megabytes at a
+        // time (the reader copies what it keeps), not held whole. Every other case, a missing
+        // file included, takes the one way below.
+        platform::TextStream stream;
+        if (stream.Open(path) == platform::TextStream::Opened::Ok) return LoadLines(stream.Lines(), path);
+    }
     TLoadResult result;
     platform::TextFile file;
     switch (ReadStatement(path, file, FFallbackCodePage)) {

@@ -52,7 +52,8 @@ class TConversion {
     // Reads one file and adds its transactions: reader chosen by extension, security details
     // completed for every transaction, accounts merged and mapped when the reader delivered
     // any (also when it then failed). `source` receives the lines read, unless nothing could
-    // be loaded.
+    // be loaded; without it, a file that needs no decoding is read through a few reused
+    // buffers instead of whole (platform::TextStream).
     TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
     // The same for lines already read; `path` chooses the reader. The lines are only read.
     TLoadResult LoadLines(const std::vector<std::string>& lines, const std::string& path);
