@@ -78,12 +78,6 @@ DateState& State() {
 // ---------------------------------------------------------------------------------------
 // Fixed tables.
 
-constexpr std::array<std::string_view, 12> kEnglishMonths = {"January",   "February", "March",    "April",
-                                                             "May",       "June",     "July",     "August",
-                                                             "September", "October",  "November", "December"};
-constexpr std::array<std::string_view, 12> kEnglishShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 struct MonthWord {
     std::string_view word;
     std::string_view english;
@@ -210,14 +204,6 @@ int NumberOf(std::string_view s, int def) {
     return pt::TryStrToInt(s, v) ? v : def;
 }
 
-size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 bool HasLetters(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return true;
@@ -226,34 +212,6 @@ bool HasLetters(std::string_view s) {
 
 bool ContainsIgnoreAsciiCase(std::string_view text, std::string_view upperWord) {
     return Contains(pt::UpperAscii(text), upperWord);
-}
-
-// Length of the valid UTF-8 sequence at s[i], 0 for an invalid byte.
-size_t SequenceAt(std::string_view s, size_t i, char32_t& cp) {
-    const unsigned char lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, min = 0x80, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, min = 0x800, cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, min = 0x10000, cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
 }
 
 char32_t FoldChar(char32_t c) {
@@ -283,7 +241,7 @@ FoldedText FoldText(std::string_view s) {
     out.offsets.reserve(s.size() + 1);
     for (size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        size_t length = SequenceAt(s, i, cp);
+        size_t length = pt::DecodeUtf8At(s, i, cp);
         out.offsets.push_back(i);
         if (length == 0) {
             out.keys.push_back(0x110000u + static_cast<unsigned char>(s[i]));
@@ -336,9 +294,9 @@ const MonthNames& FoldedMonthNames() {
     if (!cache.made || cache.generation != generation) {
         const pt::LocaleInfo& locale = pt::CurrentLocale();
         for (size_t i = 0; i < 12; ++i)
-            cache.names[i] = {pt::FoldCase(kEnglishShortMonths[i]), pt::FoldCase(kEnglishMonths[i]),
-                              pt::FoldCase(locale.ShortMonthNames[i]),
-                              pt::FoldCase(locale.LongMonthNames[i])};
+            cache.names[i] = {
+                pt::FoldCase(pt::kEnglishShortMonthNames[i]), pt::FoldCase(pt::kEnglishLongMonthNames[i]),
+                pt::FoldCase(locale.ShortMonthNames[i]), pt::FoldCase(locale.LongMonthNames[i])};
         cache.made = true;
         cache.generation = generation;
     }
@@ -442,7 +400,7 @@ void SettleBlanksAndDots(std::string& w) {
     const size_t dot = w.find('.');
     if (dot != std::string::npos && dot > 0 && !Contains(w, "/") && !Contains(w, ",")) {
         size_t rest = dot + 1;
-        if (rest < w.size()) rest += Utf8Length(static_cast<unsigned char>(w[rest]));
+        if (rest < w.size()) rest += pt::Utf8LengthOfLead(static_cast<unsigned char>(w[rest]));
         const std::string after = rest < w.size() ? pt::Trim(w.substr(rest)) : std::string();
         if (IsMonthLike(w.substr(0, dot)) && NumberOf(after, 0) < 32) ReplaceAllIn(w, ".", "/");
     }

@@ -63,10 +63,6 @@ constexpr std::string_view kCurrencies =
 
 constexpr const char* kDefaultDatePattern = "yyyyMMDDHHNNSS\".000\"";
 
-// Day counts of 1 January 0001 and 31 December 9999: what the formatter can write.
-constexpr double kFirstFormattableDay = -693593.0;
-constexpr double kAfterLastFormattableDay = 2958466.0;
-
 int32_t g_rowCounter = 0;
 
 void FillVersions(std::vector<std::string>& list, const VersionEntry* entries, size_t count) {
@@ -399,7 +395,7 @@ std::string TOFXParserWriter::OFXDateToStr(TDateTime d, const std::string& ADate
         if (hours > 12) hours = 12;
         suffix = "[" + platform::IntToStr(hours) + "]";
     }
-    if (!std::isfinite(d) || d < kFirstFormattableDay || d >= kAfterLastFormattableDay)
+    if (!std::isfinite(d) || d < platform::kFirstDateValue || d >= platform::kLastDateValue + 1)
         return platform::FormatDateTime(kDefaultDatePattern, platform::Now()) + suffix;
     return platform::FormatDateTime(pattern, d) + suffix;
 }

@@ -28,9 +28,7 @@ using platform::TrimView;
 // Byte length of the UTF-8 sequence that starts with `lead` (1 for a stray byte), clamped
 // to what is left, so a code point is never split.
 size_t SequenceLength(std::string_view s, size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return std::min(n, s.size() - at);
+    return std::min(platform::Utf8LengthOfLead(static_cast<unsigned char>(s[at])), s.size() - at);
 }
 
 // One line taken apart: views into the line, which outlives the token.

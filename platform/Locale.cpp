@@ -14,12 +14,6 @@ namespace tessaline::platform {
 
 namespace {
 
-const std::array<const char*, 12> kEnglishShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const std::array<const char*, 12> kEnglishLong = {"January",   "February", "March",    "April",
-                                                  "May",       "June",     "July",     "August",
-                                                  "September", "October",  "November", "December"};
-
 // strftime conversions of a date format and their pattern equivalents.
 struct StrftimeField {
     char conversion;
@@ -145,8 +139,8 @@ LocaleState& State() {
 LocaleInfo EnglishLocale() {
     LocaleInfo info;
     for (size_t i = 0; i < 12; ++i) {
-        info.ShortMonthNames[i] = kEnglishShort[i];
-        info.LongMonthNames[i] = kEnglishLong[i];
+        info.ShortMonthNames[i] = kEnglishShortMonthNames[i];
+        info.LongMonthNames[i] = kEnglishLongMonthNames[i];
     }
     return info;
 }

@@ -87,7 +87,7 @@ size_t IncompleteUtf8Tail(std::string_view s) {
         const auto c = static_cast<unsigned char>(s[s.size() - k]);
         if (c < 0x80) return 0;
         if (c >= 0xC0) {
-            const size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            const size_t length = Utf8LengthOfLead(c);
             return length > k ? k : 0;
         }
     }

@@ -69,6 +69,69 @@ TEST(Text, CharactersNeverSplitASequence) {
 // Two blanks in a row are found wherever they stand: inside a word of eight, across two,
 // at either end; single blanks, other bytes with the blank's low bits and text past the end
 // of a view never count.
+// The one UTF-8 decoder: well-formed sequences only, every other lead byte, overlong form,
+// surrogate, code point above U+10FFFF or cut sequence starts none.
+TEST(Text, DecodeUtf8AtTakesWellFormedSequencesOnly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t length;  // 0: no sequence starts at byte 0
+        char32_t cp;
+    };
+    const Case cases[] = {
+        {"Ascii", "A", 1, U'A'},
+        {"Nul", std::string(1, '\0'), 1, 0},
+        {"TwoBytes", kE, 2, U'\u00E9'},
+        {"ThreeBytes", kEuro, 3, U'\u20AC'},
+        {"FourBytes", kSmile, 4, U'\U0001F600'},
+        {"LastCodePoint", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+        {"StrayContinuation", "\x80", 0, 0},
+        {"OverlongTwo", "\xC1\xBF", 0, 0},
+        {"OverlongThree", "\xE0\x9F\xBF", 0, 0},
+        {"OverlongFour", "\xF0\x8F\xBF\xBF", 0, 0},
+        {"Surrogate", "\xED\xA0\x80", 0, 0},
+        {"PastLastCodePoint", "\xF4\x90\x80\x80", 0, 0},
+        {"LeadF5", "\xF5\x80\x80\x80", 0, 0},
+        {"CutShort", "\xE2\x82", 0, 0},
+        {"AsciiWhereAContinuationBelongs",
+         "\xC3"
+         "A",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char32_t cp = 0;
+        EXPECT_EQ(DecodeUtf8At(c.text, 0, cp), c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(cp, c.cp);
+        }
+        EXPECT_EQ(CharLengthAt(c.text, 0), c.length == 0 ? 1 : c.length);
+    }
+    char32_t cp = 0;
+    EXPECT_EQ(DecodeUtf8At("ab", 2, cp), 0u);  // at the end
+}
+
+// What a lead byte announces, and the start of the character before a position.
+TEST(Text, LeadLengthsAndCharacterStarts) {
+    struct Case {
+        const char* name;
+        unsigned char lead;
+        size_t length;
+    };
+    const Case leads[] = {{"Ascii", 'a', 1},          {"Continuation", 0x80, 1}, {"TwoByteLead", 0xC3, 2},
+                          {"ThreeByteLead", 0xE2, 3}, {"FourByteLead", 0xF0, 4}, {"InvalidLead", 0xFF, 4}};
+    for (const Case& c : leads) EXPECT_EQ(Utf8LengthOfLead(c.lead), c.length) << c.name;
+
+    const std::string s = "a" + kE + kEuro + kSmile;  // characters at 0, 1, 3, 6; ends at 10
+    EXPECT_EQ(CharStartBefore(s, 1), 0u);
+    EXPECT_EQ(CharStartBefore(s, 3), 1u);
+    EXPECT_EQ(CharStartBefore(s, 6), 3u);
+    EXPECT_EQ(CharStartBefore(s, 10), 6u);
+    // Never more than three continuation bytes back, never before the start.
+    EXPECT_EQ(CharStartBefore("\x80\x80", 2), 0u);
+    EXPECT_EQ(CharStartBefore("a\x80\x80\x80\x80", 5), 1u);
+}
+
 TEST(Text, BlankPairsAreFoundWhereverTheyStand) {
     uint32_t seed = 99;
     auto next = [&](uint32_t n) {

@@ -19,13 +19,8 @@ using format::Tok;
 using format::Token;
 
 constexpr long long kMsPerDay = 86400000;
-constexpr double kLastSerial = 2958465;  // 9999-12-31
+constexpr double kLastSerial = platform::kLastDateValue;  // 9999-12-31, in both numberings
 
-constexpr const char* kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kEnglishLongMonths[12] = {"January",   "February", "March",    "April",
-                                                "May",       "June",     "July",     "August",
-                                                "September", "October",  "November", "December"};
 constexpr const char* kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
@@ -349,7 +344,8 @@ std::string MonthName(int month, bool longName) {
     const auto& loc = platform::CurrentLocale();
     const std::string& name = longName ? loc.LongMonthNames[month - 1] : loc.ShortMonthNames[month - 1];
     if (!name.empty()) return name;
-    return longName ? kEnglishLongMonths[month - 1] : kEnglishShortMonths[month - 1];
+    return std::string(longName ? platform::kEnglishLongMonthNames[month - 1]
+                                : platform::kEnglishShortMonthNames[month - 1]);
 }
 
 // Days of the serial's date system to a calendar date; false outside years 1900..9999
