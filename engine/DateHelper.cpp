@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
+#include "platform/ShortTextTable.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -843,22 +844,19 @@ bool TDateHelper::IsDate(const std::string& s, bool /*ignorealphas*/) {
 // Remembered readings.
 
 struct TDateTextCache::Impl {
-    // A remembered text and its reading, kept inline so that a look-up touches one slot.
-    static constexpr size_t kLongestText = 22;  // longer texts are read every time
-    struct Slot {
-        uint8_t length = 0;  // 0: an empty slot
-        char text[kLongestText];
+    // A remembered reading; the text is kept in the table's slot, so a look-up touches one
+    // slot. Longer texts are read every time.
+    struct Reading {
         int8_t order = -1;  // the reading's proof (OrderProof)
         bool separated = false;
         int32_t yearAsWritten = 0;
         TDateTime date = 0;
     };
-    // Open addressing, at most half full; enough for every day of several decades, and a
-    // file with more distinct dates starts over.
-    static constexpr size_t kFirstSlots = 256, kMostSlots = size_t{1} << 17;
+    // At most half full; enough for every day of several decades, and a file with more
+    // distinct dates starts over.
+    using Table = pt::ShortTextTable<Reading, 22>;
+    Table readings{256, size_t{1} << 17};
 
-    std::vector<Slot> slots;
-    size_t used = 0;
     // What the remembered readings were made under.
     bool made = false;
     uint64_t generation = 0, localeGeneration = 0;
@@ -870,8 +868,7 @@ struct TDateTextCache::Impl {
         if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
             format == aDateFormat)
             return;
-        slots.clear();
-        used = 0;
+        readings.Clear();
         made = true;
         generation = st.generation;
         localeGeneration = locale;
@@ -879,41 +876,10 @@ struct TDateTextCache::Impl {
         format = aDateFormat;
     }
 
-    // The slot holding s, or the empty slot where it would go (nullptr while there is no table).
-    Slot* Find(std::string_view s) {
-        if (slots.empty()) return nullptr;
-        const size_t mask = slots.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(s)&mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.length == 0 ||
-                (slot.length == s.size() && std::memcmp(slot.text, s.data(), s.size()) == 0))
-                return &slot;
-        }
-    }
-
     void Remember(std::string_view s, TDateTime date, const OrderProof& proof) {
-        if (s.empty() || s.size() > kLongestText) return;
-        if (2 * (used + 1) > slots.size()) {
-            const size_t size = slots.empty() ? kFirstSlots : 2 * slots.size();
-            std::vector<Slot> old;
-            old.swap(slots);
-            used = 0;
-            slots.resize(std::min(size, kMostSlots));
-            if (size <= kMostSlots)  // else: full, start over
-                for (const Slot& slot : old)
-                    if (slot.length != 0) {
-                        *Find({slot.text, slot.length}) = slot;
-                        ++used;
-                    }
-        }
-        Slot& slot = *Find(s);
-        slot.length = static_cast<uint8_t>(s.size());
-        std::memcpy(slot.text, s.data(), s.size());
-        slot.order = static_cast<int8_t>(proof.order);
-        slot.separated = proof.separated;
-        slot.yearAsWritten = proof.yearAsWritten;
-        slot.date = date;
-        ++used;
+        if (!Table::Fits(s)) return;
+        readings.Add(s, pt::HashBytes(s),
+                     Reading{static_cast<int8_t>(proof.order), proof.separated, proof.yearAsWritten, date});
     }
 };
 
@@ -925,7 +891,8 @@ bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const s
     Impl& im = *FImpl;
     const DateState& st = State();
     im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
-    if (const Impl::Slot* hit = im.Find(s); hit && hit->length != 0) {
+    if (const Impl::Table::Slot* slot = im.readings.Find(s)) {
+        const Impl::Reading* hit = &slot->value;
         // Confirming the order it already has changes nothing: the clock is only asked
         // when the proof could change the confirmed order.
         if (hit->order >= 0) {

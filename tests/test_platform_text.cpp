@@ -1,12 +1,15 @@
-// Text helpers: clamped positions, characters, trims, case, replace, lines, numbers.
+// Text helpers: clamped positions, characters, trims, case, replace, lines, numbers; the
+// table keyed by short texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ByteScan.h"
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
+#include "platform/ShortTextTable.h"
 #include "platform/Text.h"
 
 using namespace tessaline::platform;
@@ -66,9 +69,6 @@ TEST(Text, CharactersNeverSplitASequence) {
     EXPECT_EQ(FromU32(U"a\u00E9\U0001F600"), "a" + kE + kSmile);
 }
 
-// Two blanks in a row are found wherever they stand: inside a word of eight, across two,
-// at either end; single blanks, other bytes with the blank's low bits and text past the end
-// of a view never count.
 // The one UTF-8 decoder: well-formed sequences only, every other lead byte, overlong form,
 // surrogate, code point above U+10FFFF or cut sequence starts none.
 TEST(Text, DecodeUtf8AtTakesWellFormedSequencesOnly) {
@@ -132,6 +132,9 @@ TEST(Text, LeadLengthsAndCharacterStarts) {
     EXPECT_EQ(CharStartBefore("a\x80\x80\x80\x80", 5), 1u);
 }
 
+// Two blanks in a row are found wherever they stand: inside a word of eight, across two,
+// at either end; single blanks, other bytes with the blank's low bits and text past the end
+// of a view never count.
 TEST(Text, BlankPairsAreFoundWhereverTheyStand) {
     uint32_t seed = 99;
     auto next = [&](uint32_t n) {
@@ -376,4 +379,63 @@ TEST(Text, TryStrToFloatUsesTheCurrentLocale) {
     EXPECT_FALSE(TryStrToFloat("3.25", v));
     SetLocale(EnglishLocale());
     EXPECT_TRUE(TryStrToFloat("3.25", v));
+}
+
+// Keys that share a prefix, differ in their last byte only or in length are told apart, and
+// every key stays through the table's growth.
+TEST(ShortTextTable, FindsEveryKeyAddedAndNoOther) {
+    ShortTextTable<int, 22> table(4);
+    std::vector<std::string> keys;
+    for (size_t length = 1; length <= 22; ++length)
+        for (char last : {'a', 'b', '\xFF'}) keys.push_back(std::string(length - 1, 'x') + last);
+    for (int i = 0; i < 500; ++i) keys.push_back("tag" + std::to_string(i));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(table.Find(keys[i]), nullptr) << keys[i];
+        table.Add(keys[i], HashBytes(keys[i]), static_cast<int>(i));
+    }
+    EXPECT_EQ(table.Count(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto* slot = table.Find(keys[i]);
+        ASSERT_NE(slot, nullptr) << keys[i];
+        EXPECT_EQ(slot->value, static_cast<int>(i));
+        EXPECT_EQ(slot->Key(), keys[i]);
+    }
+    for (const char* absent : {"x", "xc", "tag500", "tag", "ta", "xxxxxxxxxxxxxxxxxxxxxc"})
+        EXPECT_EQ(table.Find(absent), nullptr) << absent;
+}
+
+TEST(ShortTextTable, TakesKeysOfOneToKeyMaxBytes) {
+    struct Case {
+        const char* name;
+        std::string key;
+        bool fits;
+    };
+    const Case cases[] = {{"Empty", "", false},
+                          {"OneByte", "a", true},
+                          {"KeyMax", std::string(22, 'k'), true},
+                          {"PastKeyMax", std::string(23, 'k'), false}};
+    for (const Case& c : cases) EXPECT_EQ((ShortTextTable<int, 22>::Fits(c.key)), c.fits) << c.name;
+    ShortTextTable<int, 22> table;
+    EXPECT_EQ(table.Find(""), nullptr);  // no room taken yet
+    table.Add("a", HashBytes("a"), 1);
+    EXPECT_EQ(table.Find(""), nullptr);
+    EXPECT_EQ(table.Find(std::string(23, 'k')), nullptr);
+}
+
+// Past its bound a table starts over with the key that did not fit in: it never grows
+// without end.
+TEST(ShortTextTable, StartsOverPastItsMostSlots) {
+    ShortTextTable<int, 8> table(4, 8);  // at most half full: four keys in eight slots
+    for (int i = 0; i < 4; ++i) table.Add(std::to_string(i), HashBytes(std::to_string(i)), i);
+    EXPECT_EQ(table.Count(), 4u);
+    EXPECT_EQ(table.SlotCount(), 8u);
+    table.Add("4", HashBytes("4"), 4);
+    EXPECT_EQ(table.Count(), 1u);
+    EXPECT_LE(table.SlotCount(), 8u);
+    EXPECT_EQ(table.Find("0"), nullptr);
+    ASSERT_NE(table.Find("4"), nullptr);
+    EXPECT_EQ(table.Find("4")->value, 4);
+    table.Clear();
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(table.Find("4"), nullptr);
 }
