@@ -41,6 +41,20 @@ struct TReadReport {
     bool StatementCutShort = false;
 };
 
+// The callbacks of one reading, the QIF reader's date order and currency, and the report:
+// the arguments of every entry point that reads lines one by one, and what a reader keeps
+// while it reads. The entry points that take a list or a file name take them one by one.
+struct TImportCallbacks {
+    TLoadCallback LoadCallback{};                          // must be given
+    TImportItemCallback ViewCallback{};                    // must be given
+    TImportCategoryItemCallback ViewCategoryCallback{};    // QIF only; may be empty
+    TImportMemorizedItemCallback ViewMemorizedCallback{};  // QIF only; may be empty
+    TImportResetCallback ResetCallback{};                  // accepted, never called
+    std::string DateFormat{};                              // QIF only: "m/d/y", "d/m/y" or "y/m/d"
+    std::string Currency{};                                // QIF only
+    TReadReport* Report = nullptr;                         // OFX family only; may be null
+};
+
 // ---------------------------------------------------------------- text fields
 // A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is referred to
 // where it lies when that is in the statement text the model keeps (KeepSourceText) or in the

@@ -197,17 +197,14 @@ constexpr std::string_view kMemorizedAccountFile = "Memorized(Internal)";
 
 class QifReader {
   public:
-    QifReader(const std::string& filename, const TLoadCallback& load, const TImportItemCallback& view,
-              const TImportCategoryItemCallback& viewCategory,
-              const TImportMemorizedItemCallback& viewMemorized, const std::string& dateFormat,
-              const std::string& currency)
+    QifReader(const std::string& filename, const TImportCallbacks& callbacks)
         : fileName_(platform::ExtractFileName(filename)),
-          load_(load),
-          view_(view),
-          viewCategory_(viewCategory),
-          viewMemorized_(viewMemorized),
-          dateFormat_(dateFormat),
-          currency_(currency) {}
+          load_(callbacks.LoadCallback),
+          view_(callbacks.ViewCallback),
+          viewCategory_(callbacks.ViewCategoryCallback),
+          viewMemorized_(callbacks.ViewMemorizedCallback),
+          dateFormat_(callbacks.DateFormat),
+          currency_(callbacks.Currency) {}
 
     int Run(platform::LineCursor lines, std::vector<CaretSplit>* splits);
 
@@ -664,8 +661,8 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& /*ResetCallback: never needed*/,
-                             const std::string& aDateFormat, const std::string& aCurrency) {
+                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                             const std::string& aCurrency) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
     std::vector<CaretSplit> splits;
     // The split of "^text" lines reaches the caller's list, whatever the outcome; the list
@@ -687,8 +684,10 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
         }
         list.swap(rebuilt);
     };
-    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                     aDateFormat, aCurrency);
+    const TImportCallbacks callbacks{
+        LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
+        aDateFormat,  aCurrency};
+    QifReader reader(filename, callbacks);
     int count;
     try {
         count = reader.Run(platform::LineCursor(lines), &splits);
@@ -701,13 +700,8 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
 }
 
 int TQIFParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                           const TImportCategoryItemCallback& ViewCategoryCallback,
-                           const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                           const TImportResetCallback& /*ResetCallback: never needed*/,
-                           const std::string& aDateFormat, const std::string& aCurrency) {
-    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                     aDateFormat, aCurrency);
+                           const TImportCallbacks& callbacks) {
+    QifReader reader(filename, callbacks);
     return reader.Run(lines, nullptr);
 }
 
@@ -721,8 +715,9 @@ int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& Load
                           const std::string& aCurrency) {
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok) return 0;
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    return ParseLines(file.Lines(), filename,
+                      {LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
+                       aDateFormat, aCurrency});
 }
 
 }  // namespace tessaline
