@@ -232,15 +232,15 @@ class TOFXReading {
         TParsedAccount* a = NewAccount();
         switch (kind) {
             case StmtTag::CardStart:
-                a->SetAccountType(2);
+                a->SetAccountType(atCreditCard);
                 a->SetAccountRawType(kCardKind);
                 break;
             case StmtTag::InvestStart:
-                a->SetAccountType(4);
+                a->SetAccountType(atInvestment);
                 a->SetAccountRawType(kInvestmentKind);
                 break;
             default:
-                a->SetAccountType(1);
+                a->SetAccountType(atBank);
                 a->SetAccountRawType(kBankKind);
                 break;
         }

@@ -485,7 +485,7 @@ std::string TParsedTransaction::GetAccountRawType() const {
     return FAccount ? FAccount->FAccountRawType : std::string();
 }
 uint8_t TParsedTransaction::GetAccountType() const {
-    return FAccount ? FAccount->FAccountType : 0;
+    return FAccount ? FAccount->FAccountType : uint8_t{atNone};
 }
 std::string TParsedTransaction::GetCurrency() const {
     return FAccount ? FAccount->FCurrency : std::string();

@@ -426,6 +426,20 @@ class TParsedTransaction {
 };
 
 // ---------------------------------------------------------------- account
+// Account type codes (AccountType), shared by the readers, the writers and the window.
+// GetAccountType gives every one but the two "other" codes, which only the QIF reader sets.
+enum TAccountType : uint8_t {
+    atNone = 0,
+    atBank = 1,  // checking
+    atCreditCard = 2,
+    atCash = 3,
+    atInvestment = 4,
+    atOtherAsset = 5,
+    atOtherLiability = 6,
+    atCreditLine = 7,
+    atSavings = 8
+};
+
 class TParsedAccount {
   public:
     explicit TParsedAccount(const std::string& AFileName);

@@ -167,7 +167,8 @@ struct AccountTypeRule {
     uint8_t code;
 };
 constexpr AccountTypeRule kAccountTypes[] = {
-    {"BANK", 1}, {"CCARD", 2}, {"CASH", 3}, {"INVST", 4}, {"OTH A", 5}, {"OTH L", 6},
+    {"BANK", atBank},        {"CCARD", atCreditCard}, {"CASH", atCash},
+    {"INVST", atInvestment}, {"OTH A", atOtherAsset}, {"OTH L", atOtherLiability},
 };
 
 // Sets the type code for a QIF type name; an unknown name leaves the code alone.
@@ -434,7 +435,7 @@ bool QifReader::HandleHeader(const QifToken& tv) {
     if (isType) {  // any other type: a transactions section
         section_ = Section::Transactions;
         if (account_ == nullptr) NewAccount(fileName_);
-        if (account_->AccountType() == 0) {
+        if (account_->AccountType() == atNone) {
             const std::string type(tv.Value);
             account_->SetAccountRawType(type);
             SetQIFAccountType(*account_, type);
@@ -516,7 +517,7 @@ void QifReader::FieldDate(const QifToken& tv) {
 }
 
 void QifReader::FieldNumber(const QifToken& tv) {
-    if (account_->AccountType() == 4) {
+    if (account_->AccountType() == atInvestment) {
         cur_->SetInvestmentAction(tv.Value);
         cur_->SetRawInvestmentAction(tv.Value);
     } else {
