@@ -71,7 +71,7 @@ class TText {
 
     bool empty() const { return Word() == 0; }
     std::string_view View() const {
-        if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
+        if (FRaw[kTag] & 1) return {reinterpret_cast<const char*>(FRaw + kInline), size_t{FRaw[kTag]} >> 1};
         const uint64_t w = Word();
         if (w == 0) return {};
         if (w >> kReferenceShift)
@@ -100,10 +100,10 @@ class TText {
     static constexpr size_t kInline = kTag == 0 ? 1 : 0;
     uint64_t Word() const {
         uint64_t w;
-        std::memcpy(&w, raw_, sizeof w);
+        std::memcpy(&w, FRaw, sizeof w);
         return w;
     }
-    alignas(8) unsigned char raw_[8] = {};
+    alignas(8) unsigned char FRaw[8] = {};
 };
 
 // ---------------------------------------------------------------- split lists

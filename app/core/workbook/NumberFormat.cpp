@@ -513,14 +513,14 @@ struct TNumberFormat::Impl {
 };
 
 TNumberFormat::TNumberFormat(std::string_view code)
-    : impl_(std::make_unique<Impl>(Impl{format::Parse(code)})) {}
+    : FImpl(std::make_unique<Impl>(Impl{format::Parse(code)})) {}
 
 TNumberFormat::~TNumberFormat() = default;
 TNumberFormat::TNumberFormat(TNumberFormat&&) noexcept = default;
 TNumberFormat& TNumberFormat::operator=(TNumberFormat&&) noexcept = default;
 
 bool TNumberFormat::IsDateTime() const {
-    for (const Section& s : impl_->code.sections)
+    for (const Section& s : FImpl->code.sections)
         if (s.layout == Layout::Date) return true;
     return false;
 }
@@ -543,7 +543,7 @@ bool SaysNegative(const std::vector<Section>& secs, size_t at) {
 }  // namespace
 
 std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
-    const format::Code& code = impl_->code;
+    const format::Code& code = FImpl->code;
     if (code.general || !std::isfinite(value)) return FormatGeneral(value);
     const auto& secs = code.sections;
     // The text section (the fourth, or a last one holding "@") takes no numbers; a code
@@ -584,7 +584,7 @@ std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
 }
 
 std::string TNumberFormat::FormatText(std::string_view text) const {
-    const auto& secs = impl_->code.sections;
+    const auto& secs = FImpl->code.sections;
     const Section* sec = nullptr;
     if (secs.size() == 4)
         sec = &secs[3];
