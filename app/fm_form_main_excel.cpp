@@ -20,16 +20,16 @@ class BusyCursor {
   public:
     ~BusyCursor() { Off(); }
     void On() {
-        if (!on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-        on_ = true;
+        if (!FOn) QApplication::setOverrideCursor(Qt::WaitCursor);
+        FOn = true;
     }
     void Off() {
-        if (on_) QApplication::restoreOverrideCursor();
-        on_ = false;
+        if (FOn) QApplication::restoreOverrideCursor();
+        FOn = false;
     }
 
   private:
-    bool on_ = false;
+    bool FOn = false;
 };
 
 }  // namespace

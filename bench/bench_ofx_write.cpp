@@ -47,8 +47,8 @@ Model BuildModel(size_t count) {
         m[a].Account = T->Account();
         m[a].Transactions.push_back(T);
     }
-    m[1].Account->SetAccountType(2);
-    m[2].Account->SetAccountType(4);
+    m[1].Account->SetAccountType(atCreditCard);
+    m[2].Account->SetAccountType(atInvestment);
     for (int s = 0; s < 50; ++s) {
         TSecurity* sec = Securities().Add("SEC" + std::to_string(s));
         sec->ID = "US" + std::to_string(100000000 + s);

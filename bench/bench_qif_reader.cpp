@@ -80,9 +80,10 @@ void BM_QifCaretRun(benchmark::State& state) {
         ParsedTransactionStart();
         DateHelperReset();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(TQIFParser::ParseLines(
-            platform::LineCursor(text), "carets.qif", [](int, int) { return true; },
-            [](TParsedTransaction*) {}, nullptr, nullptr, nullptr, "m/d/y", ""));
+        benchmark::DoNotOptimize(TQIFParser::ParseLines(platform::LineCursor(text), "carets.qif",
+                                                        {.LoadCallback = [](int, int) { return true; },
+                                                         .ViewCallback = [](TParsedTransaction*) {},
+                                                         .DateFormat = "m/d/y"}));
     }
     ParsedTransactionStop();
     state.SetComplexityN(state.range(0));

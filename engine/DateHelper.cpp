@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
+#include "platform/ShortTextTable.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -77,12 +78,6 @@ DateState& State() {
 
 // ---------------------------------------------------------------------------------------
 // Fixed tables.
-
-constexpr std::array<std::string_view, 12> kEnglishMonths = {"January",   "February", "March",    "April",
-                                                             "May",       "June",     "July",     "August",
-                                                             "September", "October",  "November", "December"};
-constexpr std::array<std::string_view, 12> kEnglishShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct MonthWord {
     std::string_view word;
@@ -210,14 +205,6 @@ int NumberOf(std::string_view s, int def) {
     return pt::TryStrToInt(s, v) ? v : def;
 }
 
-size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 bool HasLetters(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return true;
@@ -226,34 +213,6 @@ bool HasLetters(std::string_view s) {
 
 bool ContainsIgnoreAsciiCase(std::string_view text, std::string_view upperWord) {
     return Contains(pt::UpperAscii(text), upperWord);
-}
-
-// Length of the valid UTF-8 sequence at s[i], 0 for an invalid byte.
-size_t SequenceAt(std::string_view s, size_t i, char32_t& cp) {
-    const unsigned char lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, min = 0x80, cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, min = 0x800, cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, min = 0x10000, cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
 }
 
 char32_t FoldChar(char32_t c) {
@@ -283,7 +242,7 @@ FoldedText FoldText(std::string_view s) {
     out.offsets.reserve(s.size() + 1);
     for (size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        size_t length = SequenceAt(s, i, cp);
+        size_t length = pt::DecodeUtf8At(s, i, cp);
         out.offsets.push_back(i);
         if (length == 0) {
             out.keys.push_back(0x110000u + static_cast<unsigned char>(s[i]));
@@ -336,9 +295,9 @@ const MonthNames& FoldedMonthNames() {
     if (!cache.made || cache.generation != generation) {
         const pt::LocaleInfo& locale = pt::CurrentLocale();
         for (size_t i = 0; i < 12; ++i)
-            cache.names[i] = {pt::FoldCase(kEnglishShortMonths[i]), pt::FoldCase(kEnglishMonths[i]),
-                              pt::FoldCase(locale.ShortMonthNames[i]),
-                              pt::FoldCase(locale.LongMonthNames[i])};
+            cache.names[i] = {
+                pt::FoldCase(pt::kEnglishShortMonthNames[i]), pt::FoldCase(pt::kEnglishLongMonthNames[i]),
+                pt::FoldCase(locale.ShortMonthNames[i]), pt::FoldCase(locale.LongMonthNames[i])};
         cache.made = true;
         cache.generation = generation;
     }
@@ -442,7 +401,7 @@ void SettleBlanksAndDots(std::string& w) {
     const size_t dot = w.find('.');
     if (dot != std::string::npos && dot > 0 && !Contains(w, "/") && !Contains(w, ",")) {
         size_t rest = dot + 1;
-        if (rest < w.size()) rest += Utf8Length(static_cast<unsigned char>(w[rest]));
+        if (rest < w.size()) rest += pt::Utf8LengthOfLead(static_cast<unsigned char>(w[rest]));
         const std::string after = rest < w.size() ? pt::Trim(w.substr(rest)) : std::string();
         if (IsMonthLike(w.substr(0, dot)) && NumberOf(after, 0) < 32) ReplaceAllIn(w, ".", "/");
     }
@@ -885,22 +844,19 @@ bool TDateHelper::IsDate(const std::string& s, bool /*ignorealphas*/) {
 // Remembered readings.
 
 struct TDateTextCache::Impl {
-    // A remembered text and its reading, kept inline so that a look-up touches one slot.
-    static constexpr size_t kLongestText = 22;  // longer texts are read every time
-    struct Slot {
-        uint8_t length = 0;  // 0: an empty slot
-        char text[kLongestText];
+    // A remembered reading; the text is kept in the table's slot, so a look-up touches one
+    // slot. Longer texts are read every time.
+    struct Reading {
         int8_t order = -1;  // the reading's proof (OrderProof)
         bool separated = false;
         int32_t yearAsWritten = 0;
         TDateTime date = 0;
     };
-    // Open addressing, at most half full; enough for every day of several decades, and a
-    // file with more distinct dates starts over.
-    static constexpr size_t kFirstSlots = 256, kMostSlots = size_t{1} << 17;
+    // At most half full; enough for every day of several decades, and a file with more
+    // distinct dates starts over.
+    using Table = pt::ShortTextTable<Reading, 22>;
+    Table readings{256, size_t{1} << 17};
 
-    std::vector<Slot> slots;
-    size_t used = 0;
     // What the remembered readings were made under.
     bool made = false;
     uint64_t generation = 0, localeGeneration = 0;
@@ -912,8 +868,7 @@ struct TDateTextCache::Impl {
         if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
             format == aDateFormat)
             return;
-        slots.clear();
-        used = 0;
+        readings.Clear();
         made = true;
         generation = st.generation;
         localeGeneration = locale;
@@ -921,41 +876,10 @@ struct TDateTextCache::Impl {
         format = aDateFormat;
     }
 
-    // The slot holding s, or the empty slot where it would go (nullptr while there is no table).
-    Slot* Find(std::string_view s) {
-        if (slots.empty()) return nullptr;
-        const size_t mask = slots.size() - 1;
-        for (size_t i = std::hash<std::string_view>{}(s)&mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.length == 0 ||
-                (slot.length == s.size() && std::memcmp(slot.text, s.data(), s.size()) == 0))
-                return &slot;
-        }
-    }
-
     void Remember(std::string_view s, TDateTime date, const OrderProof& proof) {
-        if (s.empty() || s.size() > kLongestText) return;
-        if (2 * (used + 1) > slots.size()) {
-            const size_t size = slots.empty() ? kFirstSlots : 2 * slots.size();
-            std::vector<Slot> old;
-            old.swap(slots);
-            used = 0;
-            slots.resize(std::min(size, kMostSlots));
-            if (size <= kMostSlots)  // else: full, start over
-                for (const Slot& slot : old)
-                    if (slot.length != 0) {
-                        *Find({slot.text, slot.length}) = slot;
-                        ++used;
-                    }
-        }
-        Slot& slot = *Find(s);
-        slot.length = static_cast<uint8_t>(s.size());
-        std::memcpy(slot.text, s.data(), s.size());
-        slot.order = static_cast<int8_t>(proof.order);
-        slot.separated = proof.separated;
-        slot.yearAsWritten = proof.yearAsWritten;
-        slot.date = date;
-        ++used;
+        if (!Table::Fits(s)) return;
+        readings.Add(s, pt::HashBytes(s),
+                     Reading{static_cast<int8_t>(proof.order), proof.separated, proof.yearAsWritten, date});
     }
 };
 
@@ -967,7 +891,8 @@ bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const s
     Impl& im = *FImpl;
     const DateState& st = State();
     im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
-    if (const Impl::Slot* hit = im.Find(s); hit && hit->length != 0) {
+    if (const Impl::Table::Slot* slot = im.readings.Find(s)) {
+        const Impl::Reading* hit = &slot->value;
         // Confirming the order it already has changes nothing: the clock is only asked
         // when the proof could change the confirmed order.
         if (hit->order >= 0) {

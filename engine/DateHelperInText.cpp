@@ -48,9 +48,7 @@ bool IsLetterChar(std::string_view s, size_t at, size_t& length) {
 
 bool LetterBefore(std::string_view s, size_t at) {
     if (at == 0) return false;
-    size_t start = at - 1;
-    // Back to the lead byte of the character that ends at `at` (at most three steps).
-    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k) --start;
+    const size_t start = pt::CharStartBefore(s, at);
     size_t length = 0;
     return IsLetterChar(s, start, length) && start + length == at;
 }

@@ -52,66 +52,66 @@ size_t gLiveTransactions = 0;
 
 }  // namespace
 
-FixedPool::FixedPool(size_t slotSize) : slot_((slotSize + kAlign - 1) / kAlign * kAlign) {}
+FixedPool::FixedPool(size_t slotSize) : FSlot((slotSize + kAlign - 1) / kAlign * kAlign) {}
 
 FixedPool::~FixedPool() {
     DropChunks(0);
 }
 
 void FixedPool::AddChunk() {
-    const size_t bytes = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().bytes * 2, kLargestChunk);
+    const size_t bytes = FChunks.empty() ? kFirstChunk : std::min(FChunks.back().bytes * 2, kLargestChunk);
     char* base = TakeBlock(bytes);
     if (!base) throw std::bad_alloc();
     POOL_POISON(base, bytes);
-    chunks_.push_back({base, bytes});
-    next_ = base;
-    end_ = base + bytes / slot_ * slot_;
+    FChunks.push_back({base, bytes});
+    FNext = base;
+    FEnd = base + bytes / FSlot * FSlot;
 }
 
 void* FixedPool::Allocate() {
     void* p;
-    if (free_) {
-        p = free_;
+    if (FFree) {
+        p = FFree;
         POOL_UNPOISON(p, sizeof(void*));
-        std::memcpy(&free_, p, sizeof(void*));
+        std::memcpy(&FFree, p, sizeof(void*));
     } else {
-        if (next_ == end_) AddChunk();
-        p = next_;
-        next_ += slot_;
+        if (FNext == FEnd) AddChunk();
+        p = FNext;
+        FNext += FSlot;
     }
-    POOL_UNPOISON(p, slot_);
-    ++live_;
+    POOL_UNPOISON(p, FSlot);
+    ++FLive;
     return p;
 }
 
 void FixedPool::Release(void* p) {
     if (!p) return;
-    std::memcpy(p, &free_, sizeof(void*));
-    free_ = p;
-    POOL_POISON(p, slot_);
+    std::memcpy(p, &FFree, sizeof(void*));
+    FFree = p;
+    POOL_POISON(p, FSlot);
     // The last one out clears the pool; the first chunk stays for the next statement.
-    if (--live_ == 0) DropChunks(1);
+    if (--FLive == 0) DropChunks(1);
 }
 
 void FixedPool::Trim() {
-    if (live_ == 0) DropChunks(0);
+    if (FLive == 0) DropChunks(0);
 }
 
 void FixedPool::DropChunks(size_t keep) {
-    if (live_ != 0) return;
-    while (chunks_.size() > keep) {
-        POOL_UNPOISON(chunks_.back().base, chunks_.back().bytes);
-        std::free(chunks_.back().base);
-        chunks_.pop_back();
+    if (FLive != 0) return;
+    while (FChunks.size() > keep) {
+        POOL_UNPOISON(FChunks.back().base, FChunks.back().bytes);
+        std::free(FChunks.back().base);
+        FChunks.pop_back();
     }
-    free_ = nullptr;
-    if (chunks_.empty()) {
-        next_ = end_ = nullptr;
+    FFree = nullptr;
+    if (FChunks.empty()) {
+        FNext = FEnd = nullptr;
     } else {
-        const Chunk& c = chunks_.front();
+        const Chunk& c = FChunks.front();
         POOL_POISON(c.base, c.bytes);
-        next_ = c.base;
-        end_ = c.base + c.bytes / slot_ * slot_;
+        FNext = c.base;
+        FEnd = c.base + c.bytes / FSlot * FSlot;
     }
 }
 
@@ -125,11 +125,11 @@ char* TextArena::TakeChunk(size_t bytes) {
     char* base = TakeBlock(bytes);
     if (!base) throw std::bad_alloc();
     POOL_POISON(base, bytes);
-    chunks_.push_back({base, bytes});
-    const auto at = std::upper_bound(byAddress_.begin(), byAddress_.end(), base,
+    FChunks.push_back({base, bytes});
+    const auto at = std::upper_bound(FByAddress.begin(), FByAddress.end(), base,
                                      [](const char* p, const Chunk& c) { return p < c.base; });
-    byAddress_.insert(at, Chunk{base, bytes});
-    gapFrom_ = gapTo_ = 0;  // the chunk may lie in it
+    FByAddress.insert(at, Chunk{base, bytes});
+    FGapFrom = FGapTo = 0;  // the chunk may lie in it
     return base;
 }
 
@@ -137,33 +137,33 @@ bool TextArena::InStore(const char* text, size_t length) {
     // A reader hands its texts from a few buffers of its own: the stretch between chunks
     // that held the last text from outside answers the next one at once.
     const auto address = reinterpret_cast<uintptr_t>(text);
-    if (address >= gapFrom_ && address < gapTo_) return false;
+    if (address >= FGapFrom && address < FGapTo) return false;
     // The last chunk before `text` is the only one that may hold it.
-    auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), text,
+    auto after = std::upper_bound(FByAddress.begin(), FByAddress.end(), text,
                                   [](const char* p, const Chunk& c) { return p < c.base; });
-    if (after != byAddress_.begin()) {
+    if (after != FByAddress.begin()) {
         const Chunk& c = *(after - 1);
         if (static_cast<size_t>(text - c.base) < c.bytes)
             return length <= c.bytes - static_cast<size_t>(text - c.base);
     }
-    gapFrom_ =
-        after == byAddress_.begin() ? 0 : reinterpret_cast<uintptr_t>((after - 1)->base + (after - 1)->bytes);
-    gapTo_ = after == byAddress_.end() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(after->base);
+    FGapFrom =
+        after == FByAddress.begin() ? 0 : reinterpret_cast<uintptr_t>((after - 1)->base + (after - 1)->bytes);
+    FGapTo = after == FByAddress.end() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(after->base);
     return false;
 }
 
 char* TextArena::Room(size_t need) {
-    if (static_cast<size_t>(end_ - next_) >= need) {
-        char* at = next_;
-        next_ += need;
+    if (static_cast<size_t>(FEnd - FNext) >= need) {
+        char* at = FNext;
+        FNext += need;
         return at;
     }
-    const size_t size = grow_ == 0 ? kFirstChunk : std::min(grow_ * 2, kLargestChunk);
+    const size_t size = FGrow == 0 ? kFirstChunk : std::min(FGrow * 2, kLargestChunk);
     if (need > size / 4) return TakeChunk(need);  // a block of its own: the current chunk stays in use
     char* at = TakeChunk(size);
-    grow_ = size;
-    next_ = at + need;
-    end_ = at + size;
+    FGrow = size;
+    FNext = at + need;
+    FEnd = at + size;
     return at;
 }
 
@@ -172,9 +172,9 @@ const char* TextArena::StoreShort(const char* text, size_t length) {
     uint32_t hash = 0;
     if (length <= kRecentMax) {
         constexpr size_t kSlots = 16384;
-        if (recent_.empty()) recent_.resize(kSlots);
+        if (FRecent.empty()) FRecent.resize(kSlots);
         hash = platform::HashBytes({text, length});
-        slot = &recent_[hash & (kSlots - 1)];
+        slot = &FRecent[hash & (kSlots - 1)];
         if (slot->length == length && slot->hash == hash &&
             platform::SameBytes({slot->at, length}, {text, length}))
             return slot->at;
@@ -189,7 +189,7 @@ const char* TextArena::StoreShort(const char* text, size_t length) {
 }
 
 char* TextArena::Store(const char* text, uint32_t length) {
-    if (next_ != end_ && (reinterpret_cast<uintptr_t>(next_) & 1)) ++next_;  // keeps addresses even
+    if (FNext != FEnd && (reinterpret_cast<uintptr_t>(FNext) & 1)) ++FNext;  // keeps addresses even
     const size_t need = (sizeof(uint32_t) + length + 1) & ~size_t{1};
     char* at = Room(need);
     POOL_UNPOISON(at, need);
@@ -200,27 +200,27 @@ char* TextArena::Store(const char* text, uint32_t length) {
 
 void TextArena::Reset(bool all) {
     // The first chunk is kept for the next statement unless it is a big text's own block.
-    const size_t keep = !all && !chunks_.empty() && chunks_.front().bytes == kFirstChunk ? 1 : 0;
-    while (chunks_.size() > keep) {
-        POOL_UNPOISON(chunks_.back().base, chunks_.back().bytes);
-        std::free(chunks_.back().base);
-        chunks_.pop_back();
+    const size_t keep = !all && !FChunks.empty() && FChunks.front().bytes == kFirstChunk ? 1 : 0;
+    while (FChunks.size() > keep) {
+        POOL_UNPOISON(FChunks.back().base, FChunks.back().bytes);
+        std::free(FChunks.back().base);
+        FChunks.pop_back();
     }
-    byAddress_.assign(chunks_.begin(), chunks_.end());
-    gapFrom_ = gapTo_ = 0;
-    recent_.clear();  // the texts it points to are gone
-    recent_.shrink_to_fit();
-    next_ = end_ = nullptr;
-    grow_ = 0;
-    keepers_.clear();
-    source_ = {};
-    referred_ = 0;
-    if (!chunks_.empty()) {
-        const Chunk& c = chunks_.front();
+    FByAddress.assign(FChunks.begin(), FChunks.end());
+    FGapFrom = FGapTo = 0;
+    FRecent.clear();  // the texts it points to are gone
+    FRecent.shrink_to_fit();
+    FNext = FEnd = nullptr;
+    FGrow = 0;
+    FKeepers.clear();
+    FSource = {};
+    FReferred = 0;
+    if (!FChunks.empty()) {
+        const Chunk& c = FChunks.front();
         POOL_POISON(c.base, c.bytes);
-        next_ = c.base;
-        end_ = c.base + c.bytes;
-        grow_ = c.bytes;
+        FNext = c.base;
+        FEnd = c.base + c.bytes;
+        FGrow = c.bytes;
     }
 }
 
@@ -228,15 +228,15 @@ void TextArena::KeepSource(std::shared_ptr<const void> keeper, std::string_view 
     if (!keeper || text.empty()) return;
     // Statements loaded one after the other each stay while texts may refer to them.
     EndSource();
-    keepers_.push_back(std::move(keeper));
-    source_ = text;
+    FKeepers.push_back(std::move(keeper));
+    FSource = text;
 }
 
 void TextArena::EndSource() {
-    if (source_.empty()) return;
-    if (referred_ == 0) keepers_.pop_back();
-    source_ = {};
-    referred_ = 0;
+    if (FSource.empty()) return;
+    if (FReferred == 0) FKeepers.pop_back();
+    FSource = {};
+    FReferred = 0;
 }
 
 // ---------------------------------------------------------------- the model's stores

@@ -30,7 +30,7 @@ class FixedPool {
 
     void* Allocate();
     void Release(void* p);
-    size_t Live() const { return live_; }
+    size_t Live() const { return FLive; }
     // Frees every chunk; only while no slot is live.
     void Trim();
 
@@ -42,12 +42,12 @@ class FixedPool {
     void AddChunk();
     void DropChunks(size_t keep);
 
-    size_t slot_;
-    std::vector<Chunk> chunks_;
-    char* next_ = nullptr;
-    char* end_ = nullptr;
-    void* free_ = nullptr;
-    size_t live_ = 0;
+    size_t FSlot;
+    std::vector<Chunk> FChunks;
+    char* FNext = nullptr;
+    char* FEnd = nullptr;
+    void* FFree = nullptr;
+    size_t FLive = 0;
 };
 
 // Texts appended one after the other; nothing is freed singly and nothing stored is ever
@@ -77,9 +77,9 @@ class TextArena {
     // True when `text` lies in that statement (counted: the statement stays) or in a text
     // stored here: it may be referred to where it lies.
     bool Refer(const char* text, size_t length) {
-        if (text >= source_.data() && length <= source_.size() &&
-            static_cast<size_t>(text - source_.data()) <= source_.size() - length) {
-            ++referred_;
+        if (text >= FSource.data() && length <= FSource.size() &&
+            static_cast<size_t>(text - FSource.data()) <= FSource.size() - length) {
+            ++FReferred;
             return true;
         }
         return InStore(text, length);
@@ -103,16 +103,16 @@ class TextArena {
         uint32_t length = 0, hash = 0;
     };
     static constexpr size_t kRecentMax = 64;  // longer texts are seldom met again
-    std::vector<Recent> recent_;
-    std::vector<Chunk> chunks_;
-    std::vector<Chunk> byAddress_;       // the chunks in address order, for InStore
-    uintptr_t gapFrom_ = 0, gapTo_ = 0;  // addresses between two chunks (none when equal)
-    size_t grow_ = 0;                    // size of the last chunk cut for small texts
-    char* next_ = nullptr;
-    char* end_ = nullptr;
-    std::vector<std::shared_ptr<const void>> keepers_;  // own every text referred to
-    std::string_view source_;                           // the latest kept statement
-    size_t referred_ = 0;                               // references made into it
+    std::vector<Recent> FRecent;
+    std::vector<Chunk> FChunks;
+    std::vector<Chunk> FByAddress;       // the chunks in address order, for InStore
+    uintptr_t FGapFrom = 0, FGapTo = 0;  // addresses between two chunks (none when equal)
+    size_t FGrow = 0;                    // size of the last chunk cut for small texts
+    char* FNext = nullptr;
+    char* FEnd = nullptr;
+    std::vector<std::shared_ptr<const void>> FKeepers;  // own every text referred to
+    std::string_view FSource;                           // the latest kept statement
+    size_t FReferred = 0;                               // references made into it
 };
 
 // The account list's storage: transaction objects, their blocks and side blocks, their texts.

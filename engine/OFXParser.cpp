@@ -232,15 +232,15 @@ class TOFXReading {
         TParsedAccount* a = NewAccount();
         switch (kind) {
             case StmtTag::CardStart:
-                a->SetAccountType(2);
+                a->SetAccountType(atCreditCard);
                 a->SetAccountRawType(kCardKind);
                 break;
             case StmtTag::InvestStart:
-                a->SetAccountType(4);
+                a->SetAccountType(atInvestment);
                 a->SetAccountRawType(kInvestmentKind);
                 break;
             default:
-                a->SetAccountType(1);
+                a->SetAccountType(atBank);
                 a->SetAccountRawType(kBankKind);
                 break;
         }
@@ -540,15 +540,15 @@ int TOFXParser::ParseStrings(const std::vector<std::string>& list, const std::st
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                              TReadReport* report) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return ParseLines(platform::LineCursor(lines), filename, LoadCallback, ViewCallback, report);
+    return ParseLines(platform::LineCursor(lines), filename,
+                      {.LoadCallback = LoadCallback, .ViewCallback = ViewCallback, .Report = report});
 }
 
 int TOFXParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                           TReadReport* report) {
-    RequireCallbacks(LoadCallback, ViewCallback);
-    TOFXReading reading(lines, filename, LoadCallback, ViewCallback);
-    return reading.Run(report);
+                           const TImportCallbacks& callbacks) {
+    RequireCallbacks(callbacks.LoadCallback, callbacks.ViewCallback);
+    TOFXReading reading(lines, filename, callbacks.LoadCallback, callbacks.ViewCallback);
+    return reading.Run(callbacks.Report);
 }
 
 int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
@@ -557,7 +557,8 @@ int TOFXParser::ParseFile(const std::string& filename, const TLoadCallback& Load
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok)
         throw std::runtime_error("Could not load file " + filename);
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, report);
+    return ParseLines(file.Lines(), filename,
+                      {.LoadCallback = LoadCallback, .ViewCallback = ViewCallback, .Report = report});
 }
 
 TDateTime TOFXParser::OFXStrToDate(const std::string& s) {

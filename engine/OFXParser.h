@@ -34,9 +34,9 @@ class TOFXParser : public TOFXParserWriter {
                             TReadReport* report = nullptr);
     // The same over lines taken one by one (those of a loaded platform::TextFile): the one
     // reading path, which the other entry points feed.
+    // Of `callbacks` it takes the load and item callbacks and the report.
     static int ParseLines(platform::LineCursor lines, const std::string& filename,
-                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                          TReadReport* report = nullptr);
+                          const TImportCallbacks& callbacks);
 
     // Loads the file as UTF-8, else (nothing loaded) in the ANSI code page, then reads it.
     // Throws std::runtime_error when the file cannot be read at all.

@@ -63,10 +63,6 @@ constexpr std::string_view kCurrencies =
 
 constexpr const char* kDefaultDatePattern = "yyyyMMDDHHNNSS\".000\"";
 
-// Day counts of 1 January 0001 and 31 December 9999: what the formatter can write.
-constexpr double kFirstFormattableDay = -693593.0;
-constexpr double kAfterLastFormattableDay = 2958466.0;
-
 int32_t g_rowCounter = 0;
 
 void FillVersions(std::vector<std::string>& list, const VersionEntry* entries, size_t count) {
@@ -93,12 +89,10 @@ constexpr KindNames kInvestmentNames = {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVS
                                         "INVTRANLIST"};
 
 using ofxwriter_detail::AccountKind;
-using ofxwriter_detail::kCardKind;
-using ofxwriter_detail::kInvestmentKind;
 
 const KindNames& NamesOf(uint8_t kind) {
-    if (kind == kCardKind) return kCardNames;
-    if (kind == kInvestmentKind) return kInvestmentNames;
+    if (kind == atCreditCard) return kCardNames;
+    if (kind == atInvestment) return kInvestmentNames;
     return kBankNames;
 }
 
@@ -141,7 +135,7 @@ TDocumentReferences& DocumentReferences() {
 }
 
 uint8_t AccountKind(const TParsedAccount* A) {
-    if (A != nullptr && A->AccountType() != 0) return A->AccountType();
+    if (A != nullptr && A->AccountType() != atNone) return A->AccountType();
     return TParsedAccount::GetAccountType(Settings().DefaultAccountType);
 }
 
@@ -399,7 +393,7 @@ std::string TOFXParserWriter::OFXDateToStr(TDateTime d, const std::string& ADate
         if (hours > 12) hours = 12;
         suffix = "[" + platform::IntToStr(hours) + "]";
     }
-    if (!std::isfinite(d) || d < kFirstFormattableDay || d >= kAfterLastFormattableDay)
+    if (!std::isfinite(d) || d < platform::kFirstDateValue || d >= platform::kLastDateValue + 1)
         return platform::FormatDateTime(kDefaultDatePattern, platform::Now()) + suffix;
     return platform::FormatDateTime(pattern, d) + suffix;
 }
@@ -463,15 +457,15 @@ void TOFXParserWriter::AddAccountHeader(TOFXLines& OFXLines, const TParsedAccoun
     AddOFXTag(L, "<TRNUID>", "0", false);
     AddStatus(L);
     Open(L, names.statement);
-    if (kind == kInvestmentKind) AddOFXTag(L, "<DTASOF>", OFXDateToStr(A->MaxDate(), ""), false);
+    if (kind == atInvestment) AddOFXTag(L, "<DTASOF>", OFXDateToStr(A->MaxDate(), ""), false);
     AddOFXTag(
         L, "<CURDEF>",
         platform::UpperAscii(!A->Currency().empty() && !S.ForceCurrency ? A->Currency() : S.DefaultCurrency),
         false);
     Open(L, names.account);
-    if (kind == kInvestmentKind) {
+    if (kind == atInvestment) {
         AddOFXTag(L, "<BROKERID>", "1", false);
-    } else if (kind != kCardKind) {
+    } else if (kind != atCreditCard) {
         AddOFXTag(L, "<BANKID>",
                   platform::Trim(S.KeepAsInSource && !A->BankID().empty() ? A->BankID() : S.DefaultBankID),
                   false);
@@ -481,11 +475,11 @@ void TOFXParserWriter::AddAccountHeader(TOFXLines& OFXLines, const TParsedAccoun
     if (number.empty()) number = platform::Trim(A->AccountID());
     if (number.empty()) number = S.DefaultAccountID;
     AddOFXTag(L, "<ACCTID>", WithoutHyphens(number), false);
-    if (kind != kCardKind && kind != kInvestmentKind) {
+    if (kind != atCreditCard && kind != atInvestment) {
         const char* type = "CHECKING";
-        if (kind == 7) type = "CREDITLINE";
-        if (kind == 8) type = "SAVINGS";
-        AddOFXTag(L, "<ACCTTYPE>", kind == 0 ? S.DefaultAccountType : std::string(type), false);
+        if (kind == atCreditLine) type = "CREDITLINE";
+        if (kind == atSavings) type = "SAVINGS";
+        AddOFXTag(L, "<ACCTTYPE>", kind == atNone ? S.DefaultAccountType : std::string(type), false);
     }
     Close(L, names.account);
     Open(L, names.transactionList);
@@ -498,7 +492,7 @@ void TOFXParserWriter::AddAccountFooter(TOFXLines& OFXLines, const TParsedAccoun
     const uint8_t kind = AccountKind(A);
     const KindNames& names = NamesOf(kind);
     Close(L, names.transactionList);
-    if (kind != kInvestmentKind) {
+    if (kind != atInvestment) {
         L.Add("<LEDGERBAL>");
         AddOFXTag(L, "<BALAMT>", platform::FormatFloat("0.00;-0.00", A->Balance()), false);
         AddOFXTag(L, "<DTASOF>", OFXDateToStr(A->MaxDate(), ""), false);

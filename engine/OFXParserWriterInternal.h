@@ -13,10 +13,8 @@ namespace tessaline::ofxwriter_detail {
 
 TOFXWriterSettings& Settings();
 
-constexpr uint8_t kCardKind = 2;
-constexpr uint8_t kInvestmentKind = 4;
-// The kind of account a block is written as: its type code, else (0, or no account) the
-// code the setting DefaultAccountType names.
+// The kind of account a block is written as: its type code, else (atNone, or no account)
+// the code the setting DefaultAccountType names.
 uint8_t AccountKind(const TParsedAccount* A);
 
 // Deterministic references written in the current document: digest -> times written.

@@ -14,7 +14,6 @@ namespace tessaline {
 
 namespace {
 
-using ofxwriter_detail::kCardKind;
 using ofxwriter_detail::Settings;
 
 constexpr size_t kNameLength = 32;
@@ -76,7 +75,7 @@ void AddRecord(TOFXLines& L, TParsedTransaction* T, bool investment) {
     if (investment) L.Add("<INVBANKTRAN>");
     L.Add("<STMTTRN>");
 
-    bool isCheck = !T->CheckNum().empty() && T->GetAccountType() != kCardKind;
+    bool isCheck = !T->CheckNum().empty() && T->GetAccountType() != atCreditCard;
     if (isCheck && !S.NonNumericChecks) {
         int32_t number = 0;
         isCheck = platform::TryStrToInt(T->CheckNum(), number) && number != 0;
@@ -160,8 +159,7 @@ void AddRecords(TOFXLines& OFXLines, TParsedTransaction* T, bool investment) {
 }  // namespace
 
 void TOFXParserWriter::AddTransaction(TOFXLines& OFXLines, TParsedTransaction* T) {
-    AddRecords(OFXLines, T,
-               ofxwriter_detail::AccountKind(T->GetAccount()) == ofxwriter_detail::kInvestmentKind);
+    AddRecords(OFXLines, T, ofxwriter_detail::AccountKind(T->GetAccount()) == atInvestment);
 }
 
 void TOFXParserWriter::TransactionItemToOFX(TOFXLines& OFXLines, const std::string& OFXType,

@@ -158,75 +158,50 @@ TagInfo ClassifyTag(std::string_view tag) {
     return info;
 }
 
-void TagClassifier::Slot::Set(std::string_view tag, uint32_t h, const TagInfo& meaning) {
-    hash = h;
-    size = static_cast<uint8_t>(tag.size());
-    if (tag.size() <= kInline)
-        tag.copy(text, tag.size());
-    else
-        longTag.assign(tag);
-    info = meaning;
-}
-
-TagClassifier::TagClassifier() : FSlots(256) {
+TagClassifier::TagClassifier() {
     for (const Known& k : KnownTags()) {
-        const uint32_t hash = platform::HashBytes(k.tag);
         TagInfo info = k.info;
         ClassifyTransactionTag(k.tag, info);
-        Probe(k.tag, hash).Set(k.tag, hash, info);
-        ++FCount;
+        Add(k.tag, platform::HashBytes(k.tag), info);
     }
 }
 
-TagClassifier::Slot& TagClassifier::Probe(std::string_view tag, uint32_t hash) {
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = FSlots[i];
-        if (slot.size == 0 || (slot.hash == hash && platform::SameBytes(slot.Tag(), tag))) return slot;
+TagClassifier::Table::Slot& TagClassifier::Add(std::string_view tag, uint32_t hash, const TagInfo& info) {
+    const size_t slots = FTable.SlotCount();
+    Table::Slot& slot = FTable.Add(tag, hash, Meaning{info});
+    if (FTable.SlotCount() != slots) {  // the slots moved
+        for (size_t i = 0; i < FTable.SlotCount(); ++i) FTable.At(i).value.next = kNoSlot;
+        FLast = kNoSlot;
     }
-}
-
-void TagClassifier::Grow() {
-    std::vector<Slot> old(FSlots.size() * 2);
-    old.swap(FSlots);
-    for (Slot& slot : old)
-        if (slot.size != 0) {
-            slot.next = kNoSlot;  // the slots move
-            Probe(slot.Tag(), slot.hash) = std::move(slot);
-        }
-    FLast = kNoSlot;
+    return slot;
 }
 
 const TagInfo& TagClassifier::Classify(std::string_view tag) {
     // The tag that came after the last one the time before, tried first.
-    if (FLast != kNoSlot && FSlots[FLast].next != kNoSlot) {
-        Slot& guess = FSlots[FSlots[FLast].next];
-        if (platform::SameBytes(guess.Tag(), tag)) {
-            FLast = FSlots[FLast].next;
-            return guess.info;
+    if (FLast != kNoSlot && FTable.At(FLast).value.next != kNoSlot) {
+        const uint32_t next = FTable.At(FLast).value.next;
+        Table::Slot& guess = FTable.At(next);
+        if (platform::SameBytes(guess.Key(), tag)) {
+            FLast = next;
+            return guess.value.info;
         }
     }
     const uint32_t hash = platform::HashBytes(tag);
-    Slot* slot = &Probe(tag, hash);
-    if (slot->size == 0) {
+    Table::Slot* slot = FTable.Find(tag, hash);
+    if (slot == nullptr) {
         FScratch = ClassifyTag(tag);
         // An empty or long tag, or one too many, is worked out each time.
-        if (tag.empty() || tag.size() > kMaxCachedTag || FOthers >= kMaxCached) {
+        if (!Table::Fits(tag) || FOthers >= kMaxCached) {
             FLast = kNoSlot;
             return FScratch;
         }
-        if ((FCount + 1) * 4 > FSlots.size()) {
-            Grow();
-            slot = &Probe(tag, hash);
-        }
-        slot->Set(tag, hash, FScratch);
-        ++FCount;
+        slot = &Add(tag, hash, FScratch);
         ++FOthers;
     }
-    const auto at = static_cast<uint32_t>(slot - FSlots.data());
-    if (FLast != kNoSlot) FSlots[FLast].next = at;
+    const auto at = static_cast<uint32_t>(FTable.IndexOf(*slot));
+    if (FLast != kNoSlot) FTable.At(FLast).value.next = at;
     FLast = at;
-    return slot->info;
+    return slot->value.info;
 }
 
 }  // namespace tessaline::ofx_tags

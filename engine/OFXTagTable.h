@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ShortTextTable.h"
+
 namespace tessaline::ofx_tags {
 
 // What a tag means to each part of the dispatch. One tag may matter to several parts
@@ -102,28 +104,19 @@ class TagClassifier {
     const TagInfo& Classify(std::string_view tag);
 
   private:
-    static constexpr size_t kMaxCachedTag = 64, kMaxCached = 4096;
-    // A tag of up to kInline bytes is kept in the slot itself: the comparison reads no
-    // other memory.
-    static constexpr size_t kInline = 22;
+    static constexpr size_t kMaxCachedTag = 40, kMaxCached = 4096;
     static constexpr uint32_t kNoSlot = UINT32_MAX;
-    struct Slot {
-        uint32_t hash = 0;
-        uint8_t size = 0;  // the tag's length; 0: a free slot (no tag is empty here)
-        char text[kInline] = {};
+    struct Meaning {
         TagInfo info;
         uint32_t next = kNoSlot;  // the slot of the tag that followed this one last time
-        std::string longTag;      // a longer tag
-        std::string_view Tag() const {
-            return size <= kInline ? std::string_view(text, size) : std::string_view(longTag);
-        }
-        void Set(std::string_view tag, uint32_t h, const TagInfo& meaning);
     };
-    Slot& Probe(std::string_view tag, uint32_t hash);  // its slot, or the free one it would take
-    void Grow();
+    // The tag is kept in the slot itself: the comparison reads no other memory. A slot of
+    // 64 bytes; the table at most a quarter full.
+    using Table = platform::ShortTextTable<Meaning, kMaxCachedTag, 2>;
+    Table::Slot& Add(std::string_view tag, uint32_t hash, const TagInfo& info);
 
-    std::vector<Slot> FSlots;  // a power of two, at most a quarter full
-    size_t FCount = 0, FOthers = 0;
+    Table FTable;
+    size_t FOthers = 0;
     uint32_t FLast = kNoSlot;  // the slot of the tag looked up last
     TagInfo FScratch;          // the meaning of a tag the table does not take
 };

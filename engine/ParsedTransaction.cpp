@@ -24,7 +24,7 @@ TText& TText::operator=(std::string_view v) {
             std::memcpy(next + kInline, v.data(), n);
             next[kTag] = static_cast<unsigned char>(n << 1 | 1);
         }
-        std::memcpy(raw_, next, sizeof raw_);
+        std::memcpy(FRaw, next, sizeof FRaw);
         return *this;
     }
     if (n < kReferenceMax) {
@@ -34,14 +34,14 @@ TText& TText::operator=(std::string_view v) {
         const auto address = reinterpret_cast<uintptr_t>(at);
         if ((address << 1) >> kReferenceShift == 0) {
             const uint64_t w = uint64_t{n} << kReferenceShift | uint64_t{address} << 1;
-            std::memcpy(raw_, &w, sizeof raw_);
+            std::memcpy(FRaw, &w, sizeof FRaw);
             return *this;
         }
     }
     if (n > UINT32_MAX) throw std::length_error("text field longer than 4 GB");
     const uint64_t w =
         reinterpret_cast<uintptr_t>(model_detail::Texts().Store(v.data(), static_cast<uint32_t>(n)));
-    std::memcpy(raw_, &w, sizeof raw_);
+    std::memcpy(FRaw, &w, sizeof FRaw);
     return *this;
 }
 
@@ -485,7 +485,7 @@ std::string TParsedTransaction::GetAccountRawType() const {
     return FAccount ? FAccount->FAccountRawType : std::string();
 }
 uint8_t TParsedTransaction::GetAccountType() const {
-    return FAccount ? FAccount->FAccountType : 0;
+    return FAccount ? FAccount->FAccountType : uint8_t{atNone};
 }
 std::string TParsedTransaction::GetCurrency() const {
     return FAccount ? FAccount->FCurrency : std::string();

@@ -41,6 +41,20 @@ struct TReadReport {
     bool StatementCutShort = false;
 };
 
+// The callbacks of one reading, the QIF reader's date order and currency, and the report:
+// the arguments of every entry point that reads lines one by one, and what a reader keeps
+// while it reads. The entry points that take a list or a file name take them one by one.
+struct TImportCallbacks {
+    TLoadCallback LoadCallback{};                          // must be given
+    TImportItemCallback ViewCallback{};                    // must be given
+    TImportCategoryItemCallback ViewCategoryCallback{};    // QIF only; may be empty
+    TImportMemorizedItemCallback ViewMemorizedCallback{};  // QIF only; may be empty
+    TImportResetCallback ResetCallback{};                  // accepted, never called
+    std::string DateFormat{};                              // QIF only: "m/d/y", "d/m/y" or "y/m/d"
+    std::string Currency{};                                // QIF only
+    TReadReport* Report = nullptr;                         // OFX family only; may be null
+};
+
 // ---------------------------------------------------------------- text fields
 // A transaction's text: 8 bytes. Up to 7 bytes are kept inline; a longer text is referred to
 // where it lies when that is in the statement text the model keeps (KeepSourceText) or in the
@@ -57,7 +71,7 @@ class TText {
 
     bool empty() const { return Word() == 0; }
     std::string_view View() const {
-        if (raw_[kTag] & 1) return {reinterpret_cast<const char*>(raw_ + kInline), size_t{raw_[kTag]} >> 1};
+        if (FRaw[kTag] & 1) return {reinterpret_cast<const char*>(FRaw + kInline), size_t{FRaw[kTag]} >> 1};
         const uint64_t w = Word();
         if (w == 0) return {};
         if (w >> kReferenceShift)
@@ -86,10 +100,10 @@ class TText {
     static constexpr size_t kInline = kTag == 0 ? 1 : 0;
     uint64_t Word() const {
         uint64_t w;
-        std::memcpy(&w, raw_, sizeof w);
+        std::memcpy(&w, FRaw, sizeof w);
         return w;
     }
-    alignas(8) unsigned char raw_[8] = {};
+    alignas(8) unsigned char FRaw[8] = {};
 };
 
 // ---------------------------------------------------------------- split lists
@@ -412,6 +426,20 @@ class TParsedTransaction {
 };
 
 // ---------------------------------------------------------------- account
+// Account type codes (AccountType), shared by the readers, the writers and the window.
+// GetAccountType gives every one but the two "other" codes, which only the QIF reader sets.
+enum TAccountType : uint8_t {
+    atNone = 0,
+    atBank = 1,  // checking
+    atCreditCard = 2,
+    atCash = 3,
+    atInvestment = 4,
+    atOtherAsset = 5,
+    atOtherLiability = 6,
+    atCreditLine = 7,
+    atSavings = 8
+};
+
 class TParsedAccount {
   public:
     explicit TParsedAccount(const std::string& AFileName);

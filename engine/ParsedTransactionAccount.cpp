@@ -35,10 +35,22 @@ struct TypeKeyword {
 
 // Searched in this order in the upper-cased raw type; the first one found decides.
 constexpr TypeKeyword kTypeKeywords[] = {
-    {"DEBIT", 1}, {"BANK", 1},       {"CREDITUNION", 1},      {"CHECKING", 1},   {"CHEQUING", 1},
-    {"CASH", 3},  {"CREDITLINE", 7}, {"SAVING", 8},           {"INVESTMENT", 4}, {"INVST", 4},
-    {"VISA", 2},  {"MASTER", 2},     {"AMERICAN EXPRESS", 2}, {"CREDITCARD", 2}, {"CREDIT CARD", 2},
-    {"CCARD", 2},
+    {"DEBIT", atBank},
+    {"BANK", atBank},
+    {"CREDITUNION", atBank},
+    {"CHECKING", atBank},
+    {"CHEQUING", atBank},
+    {"CASH", atCash},
+    {"CREDITLINE", atCreditLine},
+    {"SAVING", atSavings},
+    {"INVESTMENT", atInvestment},
+    {"INVST", atInvestment},
+    {"VISA", atCreditCard},
+    {"MASTER", atCreditCard},
+    {"AMERICAN EXPRESS", atCreditCard},
+    {"CREDITCARD", atCreditCard},
+    {"CREDIT CARD", atCreditCard},
+    {"CCARD", atCreditCard},
 };
 
 }  // namespace
@@ -375,7 +387,7 @@ uint8_t TParsedAccount::GetAccountType(const std::string& s) {
     const std::string up = platform::UpperAscii(s);
     for (const TypeKeyword& k : kTypeKeywords)
         if (up.find(k.keyword) != std::string::npos) return k.code;
-    return 0;
+    return atNone;
 }
 
 TParsedAccount* TParsedAccount::AssignParentAccount(const std::string& anAccountLabel,

@@ -34,24 +34,18 @@ int TParserHelper::GetImportTransactions(std::vector<std::string>& list, const s
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                                         ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
     const std::vector<std::string_view> lines(list.begin(), list.end());
-    return GetImportTransactions(platform::LineCursor(lines), filename, aDateFormat, LoadCallback,
-                                 ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
-                                 aCurrency, report);
+    return GetImportTransactions(platform::LineCursor(lines), filename,
+                                 {LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
+                                  ResetCallback, aDateFormat, aCurrency, report});
 }
 
 int TParserHelper::GetImportTransactions(platform::LineCursor lines, const std::string& filename,
-                                         const std::string& aDateFormat, const TLoadCallback& LoadCallback,
-                                         const TImportItemCallback& ViewCallback,
-                                         const TImportCategoryItemCallback& ViewCategoryCallback,
-                                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                         const TImportResetCallback& ResetCallback,
-                                         const std::string& aCurrency, TReadReport* report) {
+                                         const TImportCallbacks& callbacks) {
     switch (ReaderForFile(filename)) {
         case TImportReader::OFX:
-            return TOFXParser::ParseLines(lines, filename, LoadCallback, ViewCallback, report);
+            return TOFXParser::ParseLines(lines, filename, callbacks);
         case TImportReader::QIF:
-            return TQIFParser::ParseLines(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                                          ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+            return TQIFParser::ParseLines(lines, filename, callbacks);
         case TImportReader::None:
             break;
     }

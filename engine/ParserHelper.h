@@ -34,12 +34,7 @@ class TParserHelper {
                                      TReadReport* report = nullptr);
     // The same over lines taken one by one (those of a loaded platform::TextFile).
     static int GetImportTransactions(platform::LineCursor lines, const std::string& filename,
-                                     const std::string& aDateFormat, const TLoadCallback& LoadCallback,
-                                     const TImportItemCallback& ViewCallback,
-                                     const TImportCategoryItemCallback& ViewCategoryCallback,
-                                     const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                     const TImportResetCallback& ResetCallback, const std::string& aCurrency,
-                                     TReadReport* report = nullptr);
+                                     const TImportCallbacks& callbacks);
 };
 
 }  // namespace tessaline

@@ -65,11 +65,25 @@ const std::array<TQIFTargetInfo, 14> kTargets{{
 bool gTableMade = false;
 std::vector<std::string> gTargetList;
 
-// QIF account type by account type code (0..8); any other code is "Bank".
-constexpr std::array<const char*, 9> kQIFAccountTypes{"Bank",  "Bank",  "CCard", "Cash", "Invst",
-                                                      "Oth A", "Oth L", "Bank",  "Bank"};
-
 constexpr const char* kInvestmentType = "Invst";
+
+// The QIF account type of an account type code; "Bank" for every other code.
+const char* QIFTypeOfCode(uint8_t code) {
+    switch (code) {
+        case atCreditCard:
+            return "CCard";
+        case atCash:
+            return "Cash";
+        case atInvestment:
+            return kInvestmentType;
+        case atOtherAsset:
+            return "Oth A";
+        case atOtherLiability:
+            return "Oth L";
+        default:
+            return "Bank";
+    }
+}
 
 // Output name of an account: the name chosen for the target, else the statement's, else the default.
 std::string OutputAccountName(const TParsedAccount* A, const std::string& DefaultAccountLabel) {
@@ -187,8 +201,7 @@ void TQIFParser::SetRemap(uint8_t aPayeeAs, uint8_t aMemoAs, uint8_t aCheckAs, u
 std::string TQIFParser::QIFAccountType(const std::string& RawAccountType,
                                        const std::string& DefaultAccountType) {
     const std::string& raw = RawAccountType.empty() ? DefaultAccountType : RawAccountType;
-    const uint8_t code = TParsedAccount::GetAccountType(raw);
-    return code < kQIFAccountTypes.size() ? kQIFAccountTypes[code] : "Bank";
+    return QIFTypeOfCode(TParsedAccount::GetAccountType(raw));
 }
 
 // A null account is written like an account without name or type.

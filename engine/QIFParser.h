@@ -102,11 +102,7 @@ class TQIFParser {
     // The same over lines taken one by one (those of a loaded platform::TextFile): the one
     // reading path, which the other entry points feed. Lines of a text are not changed.
     static int ParseLines(platform::LineCursor lines, const std::string& filename,
-                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                          const TImportCategoryItemCallback& ViewCategoryCallback,
-                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                          const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
-                          const std::string& aCurrency);
+                          const TImportCallbacks& callbacks);
     static int ParseFile(const std::string& filename, const TLoadCallback& LoadCallback,
                          const TImportItemCallback& ViewCallback,
                          const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -28,9 +28,7 @@ using platform::TrimView;
 // Byte length of the UTF-8 sequence that starts with `lead` (1 for a stray byte), clamped
 // to what is left, so a code point is never split.
 size_t SequenceLength(std::string_view s, size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return std::min(n, s.size() - at);
+    return std::min(platform::Utf8LengthOfLead(static_cast<unsigned char>(s[at])), s.size() - at);
 }
 
 // One line taken apart: views into the line, which outlives the token.
@@ -82,52 +80,52 @@ struct CaretSplit {
 // the walk did not reach).
 class LineFeed {
   public:
-    LineFeed(platform::LineCursor lines, std::vector<CaretSplit>* splits) : lines_(lines), splits_(splits) {}
+    LineFeed(platform::LineCursor lines, std::vector<CaretSplit>* splits) : FLines(lines), FSplits(splits) {}
 
-    bool HasNext() const { return hasPending_ || !lines_.AtEnd(); }
+    bool HasNext() const { return FHasPending || !FLines.AtEnd(); }
 
     std::string_view Next() {
-        const bool fromPending = hasPending_;
-        std::string_view line = pending_;
-        if (!fromPending) lines_.Next(line);
+        const bool fromPending = FHasPending;
+        std::string_view line = FPending;
+        if (!fromPending) FLines.Next(line);
         line = TrimView(line);
-        hasPending_ = false;
+        FHasPending = false;
         if (line.size() > 1 && line[0] == '^') {
-            if (splits_ && fromPending)
-                splits_->back().lines.push_back(kCaret);
-            else if (splits_)
-                splits_->push_back({index_, {kCaret}});
-            pending_ = line.substr(1);
-            hasPending_ = true;
+            if (FSplits && fromPending)
+                FSplits->back().lines.push_back(kCaret);
+            else if (FSplits)
+                FSplits->push_back({FIndex, {kCaret}});
+            FPending = line.substr(1);
+            FHasPending = true;
             line = kCaret;
-        } else if (splits_ && fromPending) {
-            splits_->back().lines.push_back(pending_);
+        } else if (FSplits && fromPending) {
+            FSplits->back().lines.push_back(FPending);
         }
-        if (!fromPending) ++index_;
+        if (!fromPending) ++FIndex;
         return line;
     }
 
     // The line after the one handed out last, as it stands; false at the end.
     bool Peek(std::string_view& following) {
-        if (hasPending_) {
-            following = pending_;
+        if (FHasPending) {
+            following = FPending;
             return true;
         }
-        return lines_.Peek(following);
+        return FLines.Peek(following);
     }
 
     void Finish() {
-        if (hasPending_ && splits_) splits_->back().lines.push_back(pending_);
-        hasPending_ = false;
+        if (FHasPending && FSplits) FSplits->back().lines.push_back(FPending);
+        FHasPending = false;
     }
 
   private:
     static constexpr std::string_view kCaret = "^";
-    platform::LineCursor lines_;
-    std::vector<CaretSplit>* splits_;
-    size_t index_ = 0;  // lines taken from `lines_`
-    std::string_view pending_;
-    bool hasPending_ = false;
+    platform::LineCursor FLines;
+    std::vector<CaretSplit>* FSplits;
+    size_t FIndex = 0;  // lines taken from `FLines`
+    std::string_view FPending;
+    bool FHasPending = false;
 };
 
 // ---------------------------------------------------------------- tables
@@ -169,7 +167,8 @@ struct AccountTypeRule {
     uint8_t code;
 };
 constexpr AccountTypeRule kAccountTypes[] = {
-    {"BANK", 1}, {"CCARD", 2}, {"CASH", 3}, {"INVST", 4}, {"OTH A", 5}, {"OTH L", 6},
+    {"BANK", atBank},        {"CCARD", atCreditCard}, {"CASH", atCash},
+    {"INVST", atInvestment}, {"OTH A", atOtherAsset}, {"OTH L", atOtherLiability},
 };
 
 // Sets the type code for a QIF type name; an unknown name leaves the code alone.
@@ -199,17 +198,14 @@ constexpr std::string_view kMemorizedAccountFile = "Memorized(Internal)";
 
 class QifReader {
   public:
-    QifReader(const std::string& filename, const TLoadCallback& load, const TImportItemCallback& view,
-              const TImportCategoryItemCallback& viewCategory,
-              const TImportMemorizedItemCallback& viewMemorized, const std::string& dateFormat,
-              const std::string& currency)
-        : fileName_(platform::ExtractFileName(filename)),
-          load_(load),
-          view_(view),
-          viewCategory_(viewCategory),
-          viewMemorized_(viewMemorized),
-          dateFormat_(dateFormat),
-          currency_(currency) {}
+    QifReader(const std::string& filename, const TImportCallbacks& callbacks)
+        : FFileName(platform::ExtractFileName(filename)),
+          FLoad(callbacks.LoadCallback),
+          FView(callbacks.ViewCallback),
+          FViewCategory(callbacks.ViewCategoryCallback),
+          FViewMemorized(callbacks.ViewMemorizedCallback),
+          FDateFormat(callbacks.DateFormat),
+          FCurrency(callbacks.Currency) {}
 
     int Run(platform::LineCursor lines, std::vector<CaretSplit>* splits);
 
@@ -231,7 +227,7 @@ class QifReader {
     };
 
   private:
-    bool Load(int mode, int progress) { return load_ ? load_(mode, progress) : true; }
+    bool Load(int mode, int progress) { return FLoad ? FLoad(mode, progress) : true; }
 
     void Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits);
     void HandleLine(const QifToken& tv);
@@ -255,77 +251,77 @@ class QifReader {
     void BeginSplitPart();
     void SetAmountFromText(std::string_view text);
     double Amount(std::string_view text) {  // ConvertAmount through one reused buffer
-        amountText_.assign(text);
-        return ConvertAmount(amountText_);
+        FAmountText.assign(text);
+        return ConvertAmount(FAmountText);
     }
 
     // transaction fields
     void FieldDate(const QifToken& tv);
-    void FieldMemo(const QifToken& tv) { cur_->SetMemo(tv.FullValue); }
-    void FieldPayee(const QifToken& tv) { cur_->SetPayee(tv.Value); }
+    void FieldMemo(const QifToken& tv) { FCur->SetMemo(tv.FullValue); }
+    void FieldPayee(const QifToken& tv) { FCur->SetPayee(tv.Value); }
     void FieldNumber(const QifToken& tv);
     void FieldTotal(const QifToken& tv) { SetAmountFromText(tv.Value); }
     void FieldTotalU(const QifToken& tv) {
-        if (cur_->Amount() == 0) SetAmountFromText(tv.Value);
+        if (FCur->Amount() == 0) SetAmountFromText(tv.Value);
     }
-    void FieldAddress(const QifToken& tv) { cur_->SetAddress(std::string(cur_->Address()).append(tv.Value)); }
-    void FieldCategory(const QifToken& tv) { cur_->SetRawCategory(tv.Value); }
-    void FieldCleared(const QifToken& tv) { cur_->SetCleared(tv.Value); }
-    void FieldReimbursed(const QifToken& tv) { cur_->SetReimbursed(tv.Value); }
-    void FieldSecurity(const QifToken& tv) { cur_->SetSecurityName(tv.Value); }
-    void FieldPrice(const QifToken& tv) { cur_->SetPrice(Amount(tv.Value)); }
-    void FieldQuantity(const QifToken& tv) { cur_->SetQuantity(Amount(tv.Value)); }
-    void FieldCommission(const QifToken& tv) { cur_->SetCommission(Amount(tv.Value)); }
+    void FieldAddress(const QifToken& tv) { FCur->SetAddress(std::string(FCur->Address()).append(tv.Value)); }
+    void FieldCategory(const QifToken& tv) { FCur->SetRawCategory(tv.Value); }
+    void FieldCleared(const QifToken& tv) { FCur->SetCleared(tv.Value); }
+    void FieldReimbursed(const QifToken& tv) { FCur->SetReimbursed(tv.Value); }
+    void FieldSecurity(const QifToken& tv) { FCur->SetSecurityName(tv.Value); }
+    void FieldPrice(const QifToken& tv) { FCur->SetPrice(Amount(tv.Value)); }
+    void FieldQuantity(const QifToken& tv) { FCur->SetQuantity(Amount(tv.Value)); }
+    void FieldCommission(const QifToken& tv) { FCur->SetCommission(Amount(tv.Value)); }
     void FieldSplitCategory(const QifToken& tv);
     void FieldSplitMemo(const QifToken& tv);
     void FieldSplitAmount(const QifToken& tv);
 
     // category fields
-    void CatName(const QifToken& tv) { category_->SetName(std::string(tv.Value)); }
-    void CatDescription(const QifToken& tv) { category_->SetDescription(std::string(tv.Value)); }
-    void CatIncome(const QifToken&) { category_->SetCategoryType("I"); }
-    void CatExpense(const QifToken&) { category_->SetCategoryType("E"); }
-    void CatBudget(const QifToken& tv) { category_->SetBudget(Amount(tv.Value)); }
-    void CatTax(const QifToken&) { category_->SetTax(true); }
-    void CatTaxSchedule(const QifToken& tv) { category_->SetTaxSchedule(std::string(tv.Value)); }
+    void CatName(const QifToken& tv) { FCategory->SetName(std::string(tv.Value)); }
+    void CatDescription(const QifToken& tv) { FCategory->SetDescription(std::string(tv.Value)); }
+    void CatIncome(const QifToken&) { FCategory->SetCategoryType("I"); }
+    void CatExpense(const QifToken&) { FCategory->SetCategoryType("E"); }
+    void CatBudget(const QifToken& tv) { FCategory->SetBudget(Amount(tv.Value)); }
+    void CatTax(const QifToken&) { FCategory->SetTax(true); }
+    void CatTaxSchedule(const QifToken& tv) { FCategory->SetTaxSchedule(std::string(tv.Value)); }
 
     // security fields
-    void SecName(const QifToken& tv) { securityName_ = tv.Value; }
-    void SecTicker(const QifToken& tv) { securityTicker_ = tv.Value; }
-    void SecType(const QifToken& tv) { securityType_ = tv.Value; }
+    void SecName(const QifToken& tv) { FSecurityName = tv.Value; }
+    void SecTicker(const QifToken& tv) { FSecurityTicker = tv.Value; }
+    void SecType(const QifToken& tv) { FSecurityType = tv.Value; }
     void SecEnd(const QifToken&);
 
     // account block fields
-    void AccName(const QifToken& tv) { account_->SetAccountName(std::string(tv.Value)); }
+    void AccName(const QifToken& tv) { FAccount->SetAccountName(std::string(tv.Value)); }
     void AccType(const QifToken& tv);
-    void AccEnd(const QifToken&) { section_ = Section::None; }
+    void AccEnd(const QifToken&) { FSection = Section::None; }
 
     static const FieldRule kTransactionFields[], kCategoryFields[], kSecurityFields[], kAccountFields[];
     static const FieldTable kTransactionTable, kCategoryTable, kSecurityTable, kAccountTable;
 
     // arguments
-    const std::string fileName_;
-    const TLoadCallback& load_;
-    const TImportItemCallback& view_;
-    const TImportCategoryItemCallback& viewCategory_;
-    const TImportMemorizedItemCallback& viewMemorized_;
-    const std::string& dateFormat_;
-    const std::string& currency_;
+    const std::string FFileName;
+    const TLoadCallback& FLoad;
+    const TImportItemCallback& FView;
+    const TImportCategoryItemCallback& FViewCategory;
+    const TImportMemorizedItemCallback& FViewMemorized;
+    const std::string& FDateFormat;
+    const std::string& FCurrency;
 
     // working state
-    Section section_ = Section::Transactions;
-    TParsedAccount* account_ = nullptr;
-    TParsedTransaction* cur_ = nullptr;   // the open record
-    bool curMemorized_ = false;           // it was begun in the memorized section
-    TParsedTransaction* part_ = nullptr;  // its open split part
-    std::unique_ptr<TParsedCategory> category_;
-    std::string securityName_, securityTicker_, securityType_;
-    int records_ = 0;
-    int categories_ = 0;
-    TDateTextCache dates_;     // the few distinct date texts of a file, each read once
-    std::string dateText_;     // the date field without blanks
-    std::string amountText_;   // an amount field, for ConvertAmount
-    std::string blankedLine_;  // a line that held a NUL byte, with blanks in its place
+    Section FSection = Section::Transactions;
+    TParsedAccount* FAccount = nullptr;
+    TParsedTransaction* FCur = nullptr;   // the open record
+    bool FCurMemorized = false;           // it was begun in the memorized section
+    TParsedTransaction* FPart = nullptr;  // its open split part
+    std::unique_ptr<TParsedCategory> FCategory;
+    std::string FSecurityName, FSecurityTicker, FSecurityType;
+    int FRecords = 0;
+    int FCategories = 0;
+    TDateTextCache FDates;     // the few distinct date texts of a file, each read once
+    std::string FDateText;     // the date field without blanks
+    std::string FAmountText;   // an amount field, for ConvertAmount
+    std::string FBlankedLine;  // a line that held a NUL byte, with blanks in its place
 };
 
 const QifReader::FieldRule QifReader::kTransactionFields[] = {
@@ -365,7 +361,7 @@ int QifReader::Run(platform::LineCursor lines, std::vector<CaretSplit>* splits) 
     try {
         Walk(lines, splits);
         // End of the list.
-        if (category_) DeliverCategory();
+        if (FCategory) DeliverCategory();
         FinishOpenRecord();
     } catch (...) {
         Abandon();
@@ -373,16 +369,16 @@ int QifReader::Run(platform::LineCursor lines, std::vector<CaretSplit>* splits) 
     }
     LeaveAccount();
     Load(2, 0);
-    return records_;
+    return FRecords;
 }
 
 // The closing steps that still make sense after a failure: nothing half-read is kept
 // or delivered, an account left empty is dropped, and the host still hears the end.
 void QifReader::Abandon() noexcept {
-    category_.reset();
-    delete cur_;  // never delivered: FinishRecord lets go of it before the callback
-    cur_ = nullptr;
-    part_ = nullptr;
+    FCategory.reset();
+    delete FCur;  // never delivered: FinishRecord lets go of it before the callback
+    FCur = nullptr;
+    FPart = nullptr;
     LeaveAccount();
     try {
         Load(2, 0);
@@ -396,16 +392,16 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
     std::string_view line, following;
     try {
         while (feed.HasNext()) {
-            if (!Load(1, records_)) break;
+            if (!Load(1, FRecords)) break;
             line = feed.Next();
             // A NUL byte is read as a blank: it must not reach a value, and the files written from it.
             if (platform::ContainsByte(line.data(), line.data() + line.size(), '\0')) {
-                blankedLine_.assign(line);
-                std::replace(blankedLine_.begin(), blankedLine_.end(), '\0', ' ');
-                line = blankedLine_;
+                FBlankedLine.assign(line);
+                std::replace(FBlankedLine.begin(), FBlankedLine.end(), '\0', ' ');
+                line = FBlankedLine;
             }
             // A blank line just before a cleared-mark line ends a touched record.
-            if (line.empty() && cur_ != nullptr && cur_->isTouched() && feed.Peek(following) &&
+            if (line.empty() && FCur != nullptr && FCur->isTouched() && feed.Peek(following) &&
                 ParseQIFLine(following).Tag == "C")
                 line = "^";
             HandleLine(ParseQIFLine(line));
@@ -432,45 +428,45 @@ bool QifReader::HandleHeader(const QifToken& tv) {
 
     for (const HeaderRule& h : kHeaders)
         if (h.subTag == subTag && h.value == value) {
-            section_ = h.section;
+            FSection = h.section;
             return true;
         }
 
     if (isType) {  // any other type: a transactions section
-        section_ = Section::Transactions;
-        if (account_ == nullptr) NewAccount(fileName_);
-        if (account_->AccountType() == 0) {
+        FSection = Section::Transactions;
+        if (FAccount == nullptr) NewAccount(FFileName);
+        if (FAccount->AccountType() == atNone) {
             const std::string type(tv.Value);
-            account_->SetAccountRawType(type);
-            SetQIFAccountType(*account_, type);
-            account_->SetAccountName(type);
+            FAccount->SetAccountRawType(type);
+            SetQIFAccountType(*FAccount, type);
+            FAccount->SetAccountName(type);
         }
         return true;
     }
     if (subTag.empty() && value == "ACCOUNT") {
         LeaveAccount();
-        NewAccount(fileName_);
-        section_ = Section::AccountBlock;
+        NewAccount(FFileName);
+        FSection = Section::AccountBlock;
     }
     return false;  // goes on as a line of the section
 }
 
 void QifReader::NewAccount(std::string_view file) {
-    account_ = new TParsedAccount(std::string(file));
-    account_->SetCurrency(currency_);
+    FAccount = new TParsedAccount(std::string(file));
+    FAccount->SetCurrency(FCurrency);
 }
 
 // An account that received no transaction is dropped. The others are left as they are:
 // their transactions already carry the running balance after each record, which a
 // second walk from the account's final total would overwrite.
 void QifReader::LeaveAccount() {
-    if (account_ != nullptr && !account_->HasTransactions()) delete account_;
-    account_ = nullptr;
+    if (FAccount != nullptr && !FAccount->HasTransactions()) delete FAccount;
+    FAccount = nullptr;
 }
 
 void QifReader::HandleField(const QifToken& tv) {
-    if (section_ != Section::Categories && category_) DeliverCategory();
-    switch (section_) {
+    if (FSection != Section::Categories && FCategory) DeliverCategory();
+    switch (FSection) {
         case Section::Transactions:
         case Section::Memorized:
             TransactionField(tv);
@@ -482,7 +478,7 @@ void QifReader::HandleField(const QifToken& tv) {
             Dispatch(kSecurityTable, tv);
             break;
         case Section::AccountBlock:
-            if (account_ != nullptr) Dispatch(kAccountTable, tv);
+            if (FAccount != nullptr) Dispatch(kAccountTable, tv);
             break;
         default:
             break;  // lists this reader does not keep
@@ -490,109 +486,109 @@ void QifReader::HandleField(const QifToken& tv) {
 }
 
 void QifReader::TransactionField(const QifToken& tv) {
-    const bool memorized = section_ == Section::Memorized;
-    if (account_ == nullptr) NewAccount(memorized ? kMemorizedAccountFile : std::string_view(fileName_));
+    const bool memorized = FSection == Section::Memorized;
+    if (FAccount == nullptr) NewAccount(memorized ? kMemorizedAccountFile : std::string_view(FFileName));
     if (tv.Tag == "^") {
         EndRecord();
         return;
     }
-    if (cur_ == nullptr) {
-        cur_ = new TParsedTransaction(account_);
-        curMemorized_ = memorized;
-        part_ = nullptr;
+    if (FCur == nullptr) {
+        FCur = new TParsedTransaction(FAccount);
+        FCurMemorized = memorized;
+        FPart = nullptr;
     }
     if (tv.Tag.size() == 2 && tv.Tag[0] == 'K') {
         for (const MemorizedTypeRule& m : kMemorizedTypes)
-            if (m.tag == tv.Tag) cur_->SetTransType(*m.text);
+            if (m.tag == tv.Tag) FCur->SetTransType(*m.text);
         return;
     }
     Dispatch(kTransactionTable, tv);
 }
 
 void QifReader::FieldDate(const QifToken& tv) {
-    cur_->SetRawDate(tv.Value);
-    std::string& compact = dateText_;
+    FCur->SetRawDate(tv.Value);
+    std::string& compact = FDateText;
     compact.clear();
     for (char c : tv.Value)
         if (c != ' ') compact.push_back(c);
     TDateTime d = 0;
-    if (!dates_.ConvertDate(compact, d, dateFormat_, 0)) d = std::floor(platform::Now());
-    cur_->SetDate(d);
+    if (!FDates.ConvertDate(compact, d, FDateFormat, 0)) d = std::floor(platform::Now());
+    FCur->SetDate(d);
 }
 
 void QifReader::FieldNumber(const QifToken& tv) {
-    if (account_->AccountType() == 4) {
-        cur_->SetInvestmentAction(tv.Value);
-        cur_->SetRawInvestmentAction(tv.Value);
+    if (FAccount->AccountType() == atInvestment) {
+        FCur->SetInvestmentAction(tv.Value);
+        FCur->SetRawInvestmentAction(tv.Value);
     } else {
-        cur_->SetCheckNum(tv.Value);
+        FCur->SetCheckNum(tv.Value);
     }
 }
 
 void QifReader::SetAmountFromText(std::string_view text) {
     const double a = Amount(text);
     if (a > 0) {
-        cur_->SetAmountIn(a);
-        cur_->SetAmountOut(0);
+        FCur->SetAmountIn(a);
+        FCur->SetAmountOut(0);
     } else {
-        cur_->SetAmountOut(0.0 - a);  // never -0
-        cur_->SetAmountIn(0);
+        FCur->SetAmountOut(0.0 - a);  // never -0
+        FCur->SetAmountIn(0);
     }
 }
 
 void QifReader::BeginSplitPart() {
-    cur_->SetSplitParent(true);
-    auto* p = new TParsedTransaction(cur_->Account());
-    p->SetDate(cur_->Date());
-    p->SetRawDate(cur_->RawDate());
-    p->SetPayee(cur_->Payee());
+    FCur->SetSplitParent(true);
+    auto* p = new TParsedTransaction(FCur->Account());
+    p->SetDate(FCur->Date());
+    p->SetRawDate(FCur->RawDate());
+    p->SetPayee(FCur->Payee());
     p->SetSplitPart(true);
-    cur_->GetSplit().push_back(p);
-    part_ = p;
+    FCur->GetSplit().push_back(p);
+    FPart = p;
 }
 
 void QifReader::FieldSplitCategory(const QifToken& tv) {
-    if (part_ == nullptr || part_->HasCategory()) BeginSplitPart();
-    part_->SetRawCategory(tv.Value);
-    cur_->SetTouched();
+    if (FPart == nullptr || FPart->HasCategory()) BeginSplitPart();
+    FPart->SetRawCategory(tv.Value);
+    FCur->SetTouched();
 }
 
 void QifReader::FieldSplitMemo(const QifToken& tv) {
-    if (part_ == nullptr || part_->HasMemo()) BeginSplitPart();
-    part_->SetMemo(tv.Value);
+    if (FPart == nullptr || FPart->HasMemo()) BeginSplitPart();
+    FPart->SetMemo(tv.Value);
 }
 
 void QifReader::FieldSplitAmount(const QifToken& tv) {
     const double a = Amount(tv.Value);
-    if (part_ != nullptr)
-        part_->SetSplitAmount(a);
-    else if (cur_->Amount() == 0)
-        cur_->SetAmount(a);
+    if (FPart != nullptr)
+        FPart->SetSplitAmount(a);
+    else if (FCur->Amount() == 0)
+        FCur->SetAmount(a);
     else
-        cur_->SetAmountTransferred(a);
+        FCur->SetAmountTransferred(a);
 }
 
 void QifReader::EndRecord() {
-    if (cur_ != nullptr && cur_->isTouched()) {
+    if (FCur != nullptr && FCur->isTouched()) {
         FinishRecord();
         return;
     }
-    delete cur_;
-    cur_ = nullptr;
-    part_ = nullptr;
+    delete FCur;
+    FCur = nullptr;
+    FPart = nullptr;
 }
 
 void QifReader::FinishOpenRecord() {
-    if (cur_ != nullptr && cur_->isTouched()) cur_->PopulateSecurityByName();
+    if (FCur != nullptr && FCur->isTouched()) FCur->PopulateSecurityByName();
     EndRecord();
 }
 
 void QifReader::FinishRecord() {
-    TParsedTransaction* T = cur_;
-    cur_ = nullptr;  // from here on the record is no longer ours to drop
-    part_ = nullptr;
+    TParsedTransaction* T = FCur;
+    FCur = nullptr;  // from here on the record is no longer ours to drop
+    FPart = nullptr;
 
-    T->SetRow(++records_);
+    T->SetRow(++FRecords);
 
     // Parts without any amount are no split: they stay in the account as parts.
     if (T->SplitParent()) {
@@ -613,45 +609,45 @@ void QifReader::FinishRecord() {
 
     RemapTransaction(T, TQIFParser::PayeeAs, TQIFParser::MemoAs, TQIFParser::CheckAs, TQIFParser::CategoryAs);
 
-    if (curMemorized_) {
-        if (viewMemorized_) viewMemorized_(T);
-    } else if (view_) {
-        view_(T);
+    if (FCurMemorized) {
+        if (FViewMemorized) FViewMemorized(T);
+    } else if (FView) {
+        FView(T);
     }
 }
 
 void QifReader::CategoryField(const QifToken& tv) {
     if (tv.Tag == "^") {
-        if (category_) DeliverCategory();
+        if (FCategory) DeliverCategory();
         return;
     }
-    if (!category_) {
-        category_ = std::make_unique<TParsedCategory>();
-        category_->SetRow(++categories_);
+    if (!FCategory) {
+        FCategory = std::make_unique<TParsedCategory>();
+        FCategory->SetRow(++FCategories);
     }
     Dispatch(kCategoryTable, tv);
 }
 
 void QifReader::DeliverCategory() {
-    TParsedCategory* c = category_.release();
-    if (viewCategory_)
-        viewCategory_(c);  // the host owns it now
+    TParsedCategory* c = FCategory.release();
+    if (FViewCategory)
+        FViewCategory(c);  // the host owns it now
     else
         delete c;
 }
 
 void QifReader::SecEnd(const QifToken&) {
-    if (!securityName_.empty() && !securityTicker_.empty())
-        RegisterSecurityLookupByName(securityName_, securityTicker_, securityType_);
-    securityName_.clear();
-    securityTicker_.clear();
-    securityType_.clear();
+    if (!FSecurityName.empty() && !FSecurityTicker.empty())
+        RegisterSecurityLookupByName(FSecurityName, FSecurityTicker, FSecurityType);
+    FSecurityName.clear();
+    FSecurityTicker.clear();
+    FSecurityType.clear();
 }
 
 void QifReader::AccType(const QifToken& tv) {
     const std::string type(tv.Value);
-    account_->SetAccountRawType(type);
-    SetQIFAccountType(*account_, type);
+    FAccount->SetAccountRawType(type);
+    SetQIFAccountType(*FAccount, type);
 }
 
 }  // namespace
@@ -666,8 +662,8 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
                              const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& /*ResetCallback: never needed*/,
-                             const std::string& aDateFormat, const std::string& aCurrency) {
+                             const TImportResetCallback& ResetCallback, const std::string& aDateFormat,
+                             const std::string& aCurrency) {
     const std::vector<std::string_view> lines(list.begin(), list.end());
     std::vector<CaretSplit> splits;
     // The split of "^text" lines reaches the caller's list, whatever the outcome; the list
@@ -689,8 +685,10 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
         }
         list.swap(rebuilt);
     };
-    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                     aDateFormat, aCurrency);
+    const TImportCallbacks callbacks{
+        LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
+        aDateFormat,  aCurrency};
+    QifReader reader(filename, callbacks);
     int count;
     try {
         count = reader.Run(platform::LineCursor(lines), &splits);
@@ -703,13 +701,8 @@ int TQIFParser::ParseStrings(std::vector<std::string>& list, const std::string& 
 }
 
 int TQIFParser::ParseLines(platform::LineCursor lines, const std::string& filename,
-                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                           const TImportCategoryItemCallback& ViewCategoryCallback,
-                           const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                           const TImportResetCallback& /*ResetCallback: never needed*/,
-                           const std::string& aDateFormat, const std::string& aCurrency) {
-    QifReader reader(filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                     aDateFormat, aCurrency);
+                           const TImportCallbacks& callbacks) {
+    QifReader reader(filename, callbacks);
     return reader.Run(lines, nullptr);
 }
 
@@ -723,8 +716,9 @@ int TQIFParser::ParseFile(const std::string& filename, const TLoadCallback& Load
                           const std::string& aCurrency) {
     platform::TextFile file;
     if (file.Load(filename, platform::AnsiCodePage()) != platform::TextLoad::Ok) return 0;
-    return ParseLines(file.Lines(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    return ParseLines(file.Lines(), filename,
+                      {LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
+                       aDateFormat, aCurrency});
 }
 
 }  // namespace tessaline

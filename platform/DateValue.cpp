@@ -11,9 +11,10 @@ using namespace std::chrono;
 
 constexpr long long kMsPerDay = 86400000;
 constexpr sys_days kEpoch = sys_days{year{1899} / December / 30};
-// Day counts of 1 Jan 0001 and 31 Dec 9999, the range of valid dates.
-constexpr long long kMinDay = (sys_days{year{1} / January / 1} - kEpoch).count();
-constexpr long long kMaxDay = (sys_days{year{9999} / December / 31} - kEpoch).count();
+constexpr auto kMinDay = static_cast<long long>(kFirstDateValue);
+constexpr auto kMaxDay = static_cast<long long>(kLastDateValue);
+static_assert(kMinDay == (sys_days{year{1} / January / 1} - kEpoch).count());
+static_assert(kMaxDay == (sys_days{year{9999} / December / 31} - kEpoch).count());
 
 // Splits a value into its day and its time in milliseconds, rounding to the millisecond
 // first (so 0.99999999999 is the next day, not 23:59:59.999...). A negative value keeps

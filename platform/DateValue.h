@@ -6,6 +6,9 @@
 namespace tessaline::platform {
 
 constexpr double kMinutesPerDay = 1440.0;
+// The day values of 1 January 0001 and 31 December 9999: the range of valid dates.
+constexpr double kFirstDateValue = -693593.0;
+constexpr double kLastDateValue = 2958465.0;
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);            // 0 for a month outside 1..12

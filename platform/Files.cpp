@@ -15,25 +15,6 @@ namespace tessaline::platform {
 
 namespace {
 
-// Closes a descriptor on every path out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        if (fd_ < 0) return true;
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -87,7 +68,7 @@ bool RefusesNewFiles(int error) {
 // one beside it. Room for the new bytes is reserved first, so a full disk leaves the file
 // as it was; a failure in the writing itself leaves it damaged, so this is only the second way.
 bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    ScopedFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return false;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return false;
@@ -107,6 +88,13 @@ bool WriteFileInPlace(const std::string& target, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool ScopedFd::Close() {
+    if (FFd < 0) return true;
+    const int rc = ::close(FFd);
+    FFd = -1;
+    return rc == 0;
+}
 
 bool IsOpenableInputFile(const std::string& path) {
     struct stat st;
@@ -139,7 +127,7 @@ int OpenInputFile(const std::string& path) {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
-    Fd fd(OpenInputFile(path));
+    ScopedFd fd(OpenInputFile(path));
     if (fd.get() < 0) return false;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return false;
@@ -266,7 +254,7 @@ bool AtomicFileWriter::Commit() {
     FOk = false;
     FPending.clear();
     // Make the rename itself durable; the data is already safe if this fails.
-    Fd dirFd(::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ScopedFd dirFd(::open(FDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0) ::fsync(dirFd.get());
     return true;
 }

@@ -24,6 +24,21 @@ bool IsOpenableInputFile(const std::string& path);
 // its place in between cannot block either.
 int OpenInputFile(const std::string& path);
 
+// Owns a file descriptor and closes it on every path out (-1: none).
+class ScopedFd {
+  public:
+    explicit ScopedFd(int fd) : FFd(fd) {}
+    ~ScopedFd() { Close(); }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return FFd; }
+    // Closes it now; false when close reports an error.
+    bool Close();
+
+  private:
+    int FFd;
+};
+
 // The bytes of a regular file as they are (opened by OpenInputFile); text is loaded and
 // decoded by TextFile.
 bool ReadFileBytes(const std::string& path, std::string& bytes);

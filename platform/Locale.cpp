@@ -14,12 +14,6 @@ namespace tessaline::platform {
 
 namespace {
 
-const std::array<const char*, 12> kEnglishShort = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const std::array<const char*, 12> kEnglishLong = {"January",   "February", "March",    "April",
-                                                  "May",       "June",     "July",     "August",
-                                                  "September", "October",  "November", "December"};
-
 // strftime conversions of a date format and their pattern equivalents.
 struct StrftimeField {
     char conversion;
@@ -71,30 +65,30 @@ bool IsCLocale(const std::string& name) {
 class LocaleReader {
   public:
     LocaleReader(int categoryMask, const std::string& name)
-        : loc_(newlocale(categoryMask | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0))) {
-        if (loc_ != static_cast<locale_t>(0)) codeset_ = nl_langinfo_l(CODESET, loc_);
+        : FLoc(newlocale(categoryMask | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(0))) {
+        if (FLoc != static_cast<locale_t>(0)) FCodeset = nl_langinfo_l(CODESET, FLoc);
     }
     ~LocaleReader() {
-        if (loc_ != static_cast<locale_t>(0)) freelocale(loc_);
+        if (FLoc != static_cast<locale_t>(0)) freelocale(FLoc);
     }
     LocaleReader(const LocaleReader&) = delete;
     LocaleReader& operator=(const LocaleReader&) = delete;
 
     // nullopt when the locale is missing, the item is empty or does not convert.
     std::optional<std::string> Get(nl_item item) const {
-        if (loc_ == static_cast<locale_t>(0)) return std::nullopt;
-        const char* raw = nl_langinfo_l(item, loc_);
+        if (FLoc == static_cast<locale_t>(0)) return std::nullopt;
+        const char* raw = nl_langinfo_l(item, FLoc);
         if (raw == nullptr || *raw == '\0') return std::nullopt;
         std::string_view bytes(raw);
         bool ascii = std::all_of(bytes.begin(), bytes.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii || (codeset_ == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
-        return DecodeCharset(bytes, codeset_);
+        if (ascii || (FCodeset == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
+        return DecodeCharset(bytes, FCodeset);
     }
 
   private:
-    locale_t loc_;
-    std::string codeset_;
+    locale_t FLoc;
+    std::string FCodeset;
 };
 
 // One character, the only form the separators may take.
@@ -145,8 +139,8 @@ LocaleState& State() {
 LocaleInfo EnglishLocale() {
     LocaleInfo info;
     for (size_t i = 0; i < 12; ++i) {
-        info.ShortMonthNames[i] = kEnglishShort[i];
-        info.LongMonthNames[i] = kEnglishLong[i];
+        info.ShortMonthNames[i] = kEnglishShortMonthNames[i];
+        info.LongMonthNames[i] = kEnglishLongMonthNames[i];
     }
     return info;
 }

@@ -20,6 +20,14 @@ struct LocaleInfo {
     int AnsiCodePage = 1252;
 };
 
+// The English month names, January first: what a locale without names of its own shows, and
+// what the date recognisers accept in every locale.
+inline constexpr std::array<std::string_view, 12> kEnglishLongMonthNames = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+inline constexpr std::array<std::string_view, 12> kEnglishShortMonthNames = {
+    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 // English names, "." decimal, "," thousands, "/" dates, "M/d/yyyy".
 LocaleInfo EnglishLocale();
 

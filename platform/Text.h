@@ -33,7 +33,57 @@ std::string FromU32(std::u32string_view s);
 void AppendUtf8(std::string& out, char32_t cp);
 // Decodes one strict UTF-8 sequence at byte `i`: its length and code point, or 0 when the
 // byte at `i` starts no valid sequence (invalid bytes then count as one character each).
-size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp);
+// The one decoder of the code base; inline, as the readers and recognisers decode as they
+// scan.
+inline size_t DecodeUtf8At(std::string_view s, size_t i, char32_t& cp) {
+    if (i >= s.size()) return 0;
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t len;
+    char32_t value;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        value = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        value = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // overlong
+        if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        value = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // overlong
+        if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char b = byte(i + k);
+        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
+        value = (value << 6) | (b & 0x3F);
+    }
+    cp = value;
+    return len;
+}
+// The byte length a lead byte announces, without looking further: 1 below 0xC0 (ASCII or a
+// stray continuation byte), then 2, 3 or 4. For cutting text where a sequence may be
+// incomplete; DecodeUtf8At says whether it is valid.
+inline size_t Utf8LengthOfLead(unsigned char lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+// Where the character that ends at byte `at` begins: back over at most three continuation
+// bytes (never before 0). `at` is 1..s.size().
+inline size_t CharStartBefore(std::string_view s, size_t at) {
+    size_t start = at - 1;
+    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k) --start;
+    return start;
+}
 // Byte length of the character at `i` (1 for an invalid byte, 0 at the end).
 size_t CharLengthAt(std::string_view s, size_t i);
 // The text with every invalid byte replaced by `replacement` (valid sequences kept as they are).

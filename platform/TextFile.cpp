@@ -32,20 +32,6 @@ void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) 
 #endif
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
 size_t LineCursor::Find(char c) const {
@@ -87,7 +73,7 @@ size_t IncompleteUtf8Tail(std::string_view s) {
         const auto c = static_cast<unsigned char>(s[s.size() - k]);
         if (c < 0x80) return 0;
         if (c >= 0xC0) {
-            const size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            const size_t length = Utf8LengthOfLead(c);
             return length > k ? k : 0;
         }
     }
@@ -306,7 +292,7 @@ std::shared_ptr<const void> TextFile::Keeper() const {
 TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
     Clear();
     // Anything but a regular file counts as missing and is never opened.
-    Fd fd(OpenInputFile(path));
+    ScopedFd fd(OpenInputFile(path));
     struct stat st;
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;

@@ -151,9 +151,9 @@ TEST_F(OFXStatements, TextsOfAKeptStatementAreReferredToWhereTheyStand) {
         "two\n<FITID>REF-2024-0001-\nLONG</STMTTRN></STMTRS></OFX>");
     KeepSourceText(text, *text);
     std::vector<TParsedTransaction*> items;
-    TOFXParser::ParseLines(
-        platform::LineCursor(std::string_view(*text)), "kept.ofx", [](int, int) { return true; },
-        [&](TParsedTransaction* t) { items.push_back(t); });
+    TOFXParser::ParseLines(platform::LineCursor(std::string_view(*text)), "kept.ofx",
+                           {.LoadCallback = [](int, int) { return true; },
+                            .ViewCallback = [&](TParsedTransaction* t) { items.push_back(t); }});
     EndSourceText();
     ASSERT_EQ(items.size(), 1u);
     const auto within = [&](std::string_view v) {

@@ -288,6 +288,45 @@ TEST(DateValue, InvalidDatesAreRejected) {
     EXPECT_FALSE(IsLeapYear(1900));
 }
 
+// The first and last valid days are the named range's ends; a day past either is no date.
+TEST(DateValue, TheRangeOfValidDates) {
+    struct Case {
+        const char* name;
+        int y, m, d;
+        bool valid;
+        double value;
+    };
+    const Case cases[] = {{"FirstDay", 1, 1, 1, true, kFirstDateValue},
+                          {"LastDay", 9999, 12, 31, true, kLastDateValue},
+                          {"Epoch", 1899, 12, 30, true, 0},
+                          {"BeforeFirst", 0, 12, 31, false, 0},
+                          {"AfterLast", 10000, 1, 1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double v = 0;
+        ASSERT_EQ(TryEncodeDate(c.y, c.m, c.d, v), c.valid);
+        if (!c.valid) continue;
+        EXPECT_EQ(v, c.value);
+        int y, m, d;
+        DecodeDate(v, y, m, d);
+        EXPECT_EQ(y * 10000 + m * 100 + d, c.y * 10000 + c.m * 100 + c.d);
+    }
+}
+
+// The English month names every locale falls back to: the short name is the long one's
+// first three letters.
+TEST(Locale, EnglishMonthNames) {
+    const LocaleInfo en = EnglishLocale();
+    const char* kLong[12] = {"January", "February", "March",     "April",   "May",      "June",
+                             "July",    "August",   "September", "October", "November", "December"};
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(kEnglishLongMonthNames[i], kLong[i]);
+        EXPECT_EQ(kEnglishShortMonthNames[i], kEnglishLongMonthNames[i].substr(0, 3));
+        EXPECT_EQ(en.LongMonthNames[i], kLong[i]);
+        EXPECT_EQ(en.ShortMonthNames[i], kEnglishShortMonthNames[i]);
+    }
+}
+
 TEST(DateValue, NegativeValuesKeepTheTimeAsMagnitude) {
     double v = 0;
     ASSERT_TRUE(TryEncodeDateTime(1899, 12, 29, 12, 0, 0, 0, v));

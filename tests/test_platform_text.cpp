@@ -1,12 +1,15 @@
-// Text helpers: clamped positions, characters, trims, case, replace, lines, numbers.
+// Text helpers: clamped positions, characters, trims, case, replace, lines, numbers; the
+// table keyed by short texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ByteScan.h"
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
+#include "platform/ShortTextTable.h"
 #include "platform/Text.h"
 
 using namespace tessaline::platform;
@@ -64,6 +67,69 @@ TEST(Text, CharactersNeverSplitASequence) {
     EXPECT_EQ(LeftChars(bad, 2), "a\xFF");
     EXPECT_EQ(ToU32(bad), U"a\uFFFD\uFFFD\uFFFDz");
     EXPECT_EQ(FromU32(U"a\u00E9\U0001F600"), "a" + kE + kSmile);
+}
+
+// The one UTF-8 decoder: well-formed sequences only, every other lead byte, overlong form,
+// surrogate, code point above U+10FFFF or cut sequence starts none.
+TEST(Text, DecodeUtf8AtTakesWellFormedSequencesOnly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t length;  // 0: no sequence starts at byte 0
+        char32_t cp;
+    };
+    const Case cases[] = {
+        {"Ascii", "A", 1, U'A'},
+        {"Nul", std::string(1, '\0'), 1, 0},
+        {"TwoBytes", kE, 2, U'\u00E9'},
+        {"ThreeBytes", kEuro, 3, U'\u20AC'},
+        {"FourBytes", kSmile, 4, U'\U0001F600'},
+        {"LastCodePoint", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+        {"StrayContinuation", "\x80", 0, 0},
+        {"OverlongTwo", "\xC1\xBF", 0, 0},
+        {"OverlongThree", "\xE0\x9F\xBF", 0, 0},
+        {"OverlongFour", "\xF0\x8F\xBF\xBF", 0, 0},
+        {"Surrogate", "\xED\xA0\x80", 0, 0},
+        {"PastLastCodePoint", "\xF4\x90\x80\x80", 0, 0},
+        {"LeadF5", "\xF5\x80\x80\x80", 0, 0},
+        {"CutShort", "\xE2\x82", 0, 0},
+        {"AsciiWhereAContinuationBelongs",
+         "\xC3"
+         "A",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char32_t cp = 0;
+        EXPECT_EQ(DecodeUtf8At(c.text, 0, cp), c.length);
+        if (c.length != 0) {
+            EXPECT_EQ(cp, c.cp);
+        }
+        EXPECT_EQ(CharLengthAt(c.text, 0), c.length == 0 ? 1 : c.length);
+    }
+    char32_t cp = 0;
+    EXPECT_EQ(DecodeUtf8At("ab", 2, cp), 0u);  // at the end
+}
+
+// What a lead byte announces, and the start of the character before a position.
+TEST(Text, LeadLengthsAndCharacterStarts) {
+    struct Case {
+        const char* name;
+        unsigned char lead;
+        size_t length;
+    };
+    const Case leads[] = {{"Ascii", 'a', 1},          {"Continuation", 0x80, 1}, {"TwoByteLead", 0xC3, 2},
+                          {"ThreeByteLead", 0xE2, 3}, {"FourByteLead", 0xF0, 4}, {"InvalidLead", 0xFF, 4}};
+    for (const Case& c : leads) EXPECT_EQ(Utf8LengthOfLead(c.lead), c.length) << c.name;
+
+    const std::string s = "a" + kE + kEuro + kSmile;  // characters at 0, 1, 3, 6; ends at 10
+    EXPECT_EQ(CharStartBefore(s, 1), 0u);
+    EXPECT_EQ(CharStartBefore(s, 3), 1u);
+    EXPECT_EQ(CharStartBefore(s, 6), 3u);
+    EXPECT_EQ(CharStartBefore(s, 10), 6u);
+    // Never more than three continuation bytes back, never before the start.
+    EXPECT_EQ(CharStartBefore("\x80\x80", 2), 0u);
+    EXPECT_EQ(CharStartBefore("a\x80\x80\x80\x80", 5), 1u);
 }
 
 // Two blanks in a row are found wherever they stand: inside a word of eight, across two,
@@ -313,4 +379,63 @@ TEST(Text, TryStrToFloatUsesTheCurrentLocale) {
     EXPECT_FALSE(TryStrToFloat("3.25", v));
     SetLocale(EnglishLocale());
     EXPECT_TRUE(TryStrToFloat("3.25", v));
+}
+
+// Keys that share a prefix, differ in their last byte only or in length are told apart, and
+// every key stays through the table's growth.
+TEST(ShortTextTable, FindsEveryKeyAddedAndNoOther) {
+    ShortTextTable<int, 22> table(4);
+    std::vector<std::string> keys;
+    for (size_t length = 1; length <= 22; ++length)
+        for (char last : {'a', 'b', '\xFF'}) keys.push_back(std::string(length - 1, 'x') + last);
+    for (int i = 0; i < 500; ++i) keys.push_back("tag" + std::to_string(i));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(table.Find(keys[i]), nullptr) << keys[i];
+        table.Add(keys[i], HashBytes(keys[i]), static_cast<int>(i));
+    }
+    EXPECT_EQ(table.Count(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto* slot = table.Find(keys[i]);
+        ASSERT_NE(slot, nullptr) << keys[i];
+        EXPECT_EQ(slot->value, static_cast<int>(i));
+        EXPECT_EQ(slot->Key(), keys[i]);
+    }
+    for (const char* absent : {"x", "xc", "tag500", "tag", "ta", "xxxxxxxxxxxxxxxxxxxxxc"})
+        EXPECT_EQ(table.Find(absent), nullptr) << absent;
+}
+
+TEST(ShortTextTable, TakesKeysOfOneToKeyMaxBytes) {
+    struct Case {
+        const char* name;
+        std::string key;
+        bool fits;
+    };
+    const Case cases[] = {{"Empty", "", false},
+                          {"OneByte", "a", true},
+                          {"KeyMax", std::string(22, 'k'), true},
+                          {"PastKeyMax", std::string(23, 'k'), false}};
+    for (const Case& c : cases) EXPECT_EQ((ShortTextTable<int, 22>::Fits(c.key)), c.fits) << c.name;
+    ShortTextTable<int, 22> table;
+    EXPECT_EQ(table.Find(""), nullptr);  // no room taken yet
+    table.Add("a", HashBytes("a"), 1);
+    EXPECT_EQ(table.Find(""), nullptr);
+    EXPECT_EQ(table.Find(std::string(23, 'k')), nullptr);
+}
+
+// Past its bound a table starts over with the key that did not fit in: it never grows
+// without end.
+TEST(ShortTextTable, StartsOverPastItsMostSlots) {
+    ShortTextTable<int, 8> table(4, 8);  // at most half full: four keys in eight slots
+    for (int i = 0; i < 4; ++i) table.Add(std::to_string(i), HashBytes(std::to_string(i)), i);
+    EXPECT_EQ(table.Count(), 4u);
+    EXPECT_EQ(table.SlotCount(), 8u);
+    table.Add("4", HashBytes("4"), 4);
+    EXPECT_EQ(table.Count(), 1u);
+    EXPECT_LE(table.SlotCount(), 8u);
+    EXPECT_EQ(table.Find("0"), nullptr);
+    ASSERT_NE(table.Find("4"), nullptr);
+    EXPECT_EQ(table.Find("4")->value, 4);
+    table.Clear();
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_EQ(table.Find("4"), nullptr);
 }

@@ -87,13 +87,16 @@ TLoadResult TConversion::LoadLines(platform::LineCursor lines, const std::string
     TReadReport report;
     try {
         result.Count = TParserHelper::GetImportTransactions(
-            lines, path, TDateHelper::GetDateFormatByIndex(FDateOrderIndex),
-            [this](int loadmode, int progress) {
-                if (FProgressHook) FProgressHook(loadmode, progress);
-                return true;
-            },
-            [this](TParsedTransaction* T) { FTransactions.Add(T); }, nullptr, nullptr,
-            [this]() { ChangeDateFormat(); }, "", &report);
+            lines, path,
+            {.LoadCallback =
+                 [this](int loadmode, int progress) {
+                     if (FProgressHook) FProgressHook(loadmode, progress);
+                     return true;
+                 },
+             .ViewCallback = [this](TParsedTransaction* T) { FTransactions.Add(T); },
+             .ResetCallback = [this]() { ChangeDateFormat(); },
+             .DateFormat = TDateHelper::GetDateFormatByIndex(FDateOrderIndex),
+             .Report = &report});
         if (report.StatementCutShort) result.Notice = StatementCutShortNotice(path, result.Count);
     } catch (const std::exception& e) {
         result.Status = TLoadStatus::ReaderError;

@@ -9,15 +9,15 @@ namespace {
 // A small linear congruential generator: the same numbers on every platform.
 class Rng {
   public:
-    explicit Rng(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    explicit Rng(uint32_t seed) : FState(seed * 2654435761u + 1) {}
     uint32_t Next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
+        FState = FState * 1664525u + 1013904223u;
+        return FState >> 8;
     }
     uint32_t Below(uint32_t n) { return Next() % n; }
 
   private:
-    uint32_t state_;
+    uint32_t FState;
 };
 
 constexpr const char* kPayees[] = {"ACME Water",         "Corner Grocery",        "Fuel Stop 42",

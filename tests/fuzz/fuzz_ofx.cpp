@@ -19,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParsedTransactionStart();
     int delivered = 0;
     TReadReport report;  // also reads the end of the text for a statement cut short
-    const int kept = TOFXParser::ParseLines(
-        file.Lines(), "fuzz.ofx", [](int, int) { return true; },
-        [&](TParsedTransaction* t) {
-            ++delivered;
-            if (!t->Account()) __builtin_trap();
-        },
-        &report);
+    const int kept = TOFXParser::ParseLines(file.Lines(), "fuzz.ofx",
+                                            {.LoadCallback = [](int, int) { return true; },
+                                             .ViewCallback =
+                                                 [&](TParsedTransaction* t) {
+                                                     ++delivered;
+                                                     if (!t->Account()) __builtin_trap();
+                                                 },
+                                             .Report = &report});
     if (kept != delivered) __builtin_trap();
     ParsedTransactionStop();
     return 0;

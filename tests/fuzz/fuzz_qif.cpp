@@ -32,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (T == nullptr || !T->isTouched() || T->Account() == nullptr || T->Row() != ++delivered)
             __builtin_trap();
     };
-    const int result = TQIFParser::ParseLines(
-        file.Lines(), "fuzz.qif", [](int, int) { return true; }, check, [](TParsedCategory* C) { delete C; },
-        check, nullptr, "m/d/y", "");
+    const int result = TQIFParser::ParseLines(file.Lines(), "fuzz.qif",
+                                              {.LoadCallback = [](int, int) { return true; },
+                                               .ViewCallback = check,
+                                               .ViewCategoryCallback = [](TParsedCategory* C) { delete C; },
+                                               .ViewMemorizedCallback = check,
+                                               .DateFormat = "m/d/y"});
     if (result != delivered) __builtin_trap();
 
     ParsedTransactionStop();

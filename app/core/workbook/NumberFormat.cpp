@@ -19,13 +19,8 @@ using format::Tok;
 using format::Token;
 
 constexpr long long kMsPerDay = 86400000;
-constexpr double kLastSerial = 2958465;  // 9999-12-31
+constexpr double kLastSerial = platform::kLastDateValue;  // 9999-12-31, in both numberings
 
-constexpr const char* kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kEnglishLongMonths[12] = {"January",   "February", "March",    "April",
-                                                "May",       "June",     "July",     "August",
-                                                "September", "October",  "November", "December"};
 constexpr const char* kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
@@ -349,7 +344,8 @@ std::string MonthName(int month, bool longName) {
     const auto& loc = platform::CurrentLocale();
     const std::string& name = longName ? loc.LongMonthNames[month - 1] : loc.ShortMonthNames[month - 1];
     if (!name.empty()) return name;
-    return longName ? kEnglishLongMonths[month - 1] : kEnglishShortMonths[month - 1];
+    return std::string(longName ? platform::kEnglishLongMonthNames[month - 1]
+                                : platform::kEnglishShortMonthNames[month - 1]);
 }
 
 // Days of the serial's date system to a calendar date; false outside years 1900..9999
@@ -517,14 +513,14 @@ struct TNumberFormat::Impl {
 };
 
 TNumberFormat::TNumberFormat(std::string_view code)
-    : impl_(std::make_unique<Impl>(Impl{format::Parse(code)})) {}
+    : FImpl(std::make_unique<Impl>(Impl{format::Parse(code)})) {}
 
 TNumberFormat::~TNumberFormat() = default;
 TNumberFormat::TNumberFormat(TNumberFormat&&) noexcept = default;
 TNumberFormat& TNumberFormat::operator=(TNumberFormat&&) noexcept = default;
 
 bool TNumberFormat::IsDateTime() const {
-    for (const Section& s : impl_->code.sections)
+    for (const Section& s : FImpl->code.sections)
         if (s.layout == Layout::Date) return true;
     return false;
 }
@@ -547,7 +543,7 @@ bool SaysNegative(const std::vector<Section>& secs, size_t at) {
 }  // namespace
 
 std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
-    const format::Code& code = impl_->code;
+    const format::Code& code = FImpl->code;
     if (code.general || !std::isfinite(value)) return FormatGeneral(value);
     const auto& secs = code.sections;
     // The text section (the fourth, or a last one holding "@") takes no numbers; a code
@@ -588,7 +584,7 @@ std::string TNumberFormat::FormatNumber(double value, bool date1904) const {
 }
 
 std::string TNumberFormat::FormatText(std::string_view text) const {
-    const auto& secs = impl_->code.sections;
+    const auto& secs = FImpl->code.sections;
     const Section* sec = nullptr;
     if (secs.size() == 4)
         sec = &secs[3];

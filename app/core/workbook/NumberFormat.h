@@ -47,7 +47,7 @@ class TNumberFormat {
 
   private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> FImpl;
 };
 
 }  // namespace tessaline::workbook

@@ -15,7 +15,7 @@
 
 namespace tessaline::workbook {
 
-TWorkbook::TWorkbook(const TWorkbookLimits& limits) : limits_(limits) {}
+TWorkbook::TWorkbook(const TWorkbookLimits& limits) : FLimits(limits) {}
 
 bool TWorkbook::Fail(std::string* error, const char* reason) {
     if (error) *error = reason;
@@ -23,11 +23,11 @@ bool TWorkbook::Fail(std::string* error, const char* reason) {
 }
 
 uint32_t TWorkbook::AddFormat(const std::string& code) {
-    for (size_t i = 0; i < formatCodes_.size(); ++i)
-        if (formatCodes_[i] == code) return static_cast<uint32_t>(i);
-    formatCodes_.push_back(code);
-    formats_.emplace_back(code);
-    return static_cast<uint32_t>(formats_.size() - 1);
+    for (size_t i = 0; i < FFormatCodes.size(); ++i)
+        if (FFormatCodes[i] == code) return static_cast<uint32_t>(i);
+    FFormatCodes.push_back(code);
+    FFormats.emplace_back(code);
+    return static_cast<uint32_t>(FFormats.size() - 1);
 }
 
 bool TWorkbook::Open(const std::string& path, std::string* error) {
@@ -51,10 +51,10 @@ bool TWorkbook::Open(const std::string& path, std::string* error) {
         head.assign(buf, static_cast<size_t>(n));
     }
     if (head.size() >= 4 && head.compare(0, 4, "PK\x03\x04") == 0) {
-        if (size > limits_.MaxFileBytes) return Fail(error, "file too large");
+        if (size > FLimits.MaxFileBytes) return Fail(error, "file too large");
         std::string bytes;
         if (!platform::ReadFileBytes(path, bytes)) return Fail(error, "cannot read the file");
-        if (bytes.size() > limits_.MaxFileBytes) return Fail(error, "file too large");
+        if (bytes.size() > FLimits.MaxFileBytes) return Fail(error, "file too large");
         return OpenXlsx(bytes, error);
     }
     if (head.size() == 8 && head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
@@ -66,12 +66,12 @@ bool TWorkbook::Finish(std::string* error) {
     const auto before = [](const TCell& a, const TCell& b) {
         return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
     };
-    if (!std::is_sorted(cells_.begin(), cells_.end(), before))
-        std::stable_sort(cells_.begin(), cells_.end(), before);
-    lastRow_ = cells_.empty() ? 0 : cells_.back().Row;
-    lastCol_ = 0;
-    for (const TCell& c : cells_) lastCol_ = std::max<uint32_t>(lastCol_, c.Col);
-    if (static_cast<uint64_t>(lastRow_) * lastCol_ > limits_.MaxFields)
+    if (!std::is_sorted(FCells.begin(), FCells.end(), before))
+        std::stable_sort(FCells.begin(), FCells.end(), before);
+    FLastRow = FCells.empty() ? 0 : FCells.back().Row;
+    FLastCol = 0;
+    for (const TCell& c : FCells) FLastCol = std::max<uint32_t>(FLastCol, c.Col);
+    if (static_cast<uint64_t>(FLastRow) * FLastCol > FLimits.MaxFields)
         return Fail(error, "used range too large");
     return true;
 }
@@ -87,24 +87,24 @@ std::string TWorkbook::DisplayText(const TCell& cell) const {
 }
 
 std::string_view TWorkbook::Field(const TCell& cell, std::string& scratch) const {
-    const uint32_t f = cell.Style < styleFormat_.size() ? styleFormat_[cell.Style] : 0;
+    const uint32_t f = cell.Style < FStyleFormat.size() ? FStyleFormat[cell.Style] : 0;
     switch (cell.Kind) {
         case TCellKind::Boolean:
             return cell.Number != 0 ? "TRUE" : "FALSE";
         case TCellKind::Error:
-            return cell.Text < texts_.size() ? std::string_view(texts_[cell.Text]) : std::string_view();
+            return cell.Text < FTexts.size() ? std::string_view(FTexts[cell.Text]) : std::string_view();
         case TCellKind::Text: {
             const std::string_view text =
-                cell.Text < texts_.size() ? std::string_view(texts_[cell.Text]) : std::string_view();
-            if (f == 0 || f >= formats_.size()) return text;
-            scratch = formats_[f].FormatText(text);
+                cell.Text < FTexts.size() ? std::string_view(FTexts[cell.Text]) : std::string_view();
+            if (f == 0 || f >= FFormats.size()) return text;
+            scratch = FFormats[f].FormatText(text);
             return scratch;
         }
         case TCellKind::Number:
             break;
     }
     scratch =
-        f < formats_.size() ? formats_[f].FormatNumber(cell.Number, date1904_) : FormatGeneral(cell.Number);
+        f < FFormats.size() ? FFormats[f].FormatNumber(cell.Number, FDate1904) : FormatGeneral(cell.Number);
     return scratch;
 }
 
@@ -112,24 +112,24 @@ uint64_t TWorkbook::LeastTextBytes(int codePage, uint64_t limit) const {
     // One delimiter or line end per field, and each plain text as it stands: in UTF-8 its
     // bytes, in a code page at least a byte per character (counted only when the bytes
     // alone pass the limit, each text once).
-    const uint64_t separators = static_cast<uint64_t>(lastRow_) * lastCol_;
+    const uint64_t separators = static_cast<uint64_t>(FLastRow) * FLastCol;
     const auto plainText = [this](size_t i) -> const std::string* {
-        const TCell& c = cells_[i];
-        const bool hidden = i + 1 < cells_.size() && cells_[i + 1].Row == c.Row && cells_[i + 1].Col == c.Col;
-        const uint32_t f = c.Style < styleFormat_.size() ? styleFormat_[c.Style] : 0;
-        if (hidden || c.Kind != TCellKind::Text || f != 0 || c.Text >= texts_.size()) return nullptr;
-        return &texts_[c.Text];
+        const TCell& c = FCells[i];
+        const bool hidden = i + 1 < FCells.size() && FCells[i + 1].Row == c.Row && FCells[i + 1].Col == c.Col;
+        const uint32_t f = c.Style < FStyleFormat.size() ? FStyleFormat[c.Style] : 0;
+        if (hidden || c.Kind != TCellKind::Text || f != 0 || c.Text >= FTexts.size()) return nullptr;
+        return &FTexts[c.Text];
     };
     uint64_t bytes = separators;
-    for (size_t i = 0; i < cells_.size(); ++i)
+    for (size_t i = 0; i < FCells.size(); ++i)
         if (const std::string* text = plainText(i)) bytes += text->size();
     if (bytes <= limit || codePage == 0) return bytes;
-    std::vector<uint64_t> chars(texts_.size(), UINT64_MAX);
+    std::vector<uint64_t> chars(FTexts.size(), UINT64_MAX);
     uint64_t least = separators;
-    for (size_t i = 0; i < cells_.size(); ++i) {
+    for (size_t i = 0; i < FCells.size(); ++i) {
         if (plainText(i) == nullptr) continue;
-        uint64_t& n = chars[cells_[i].Text];
-        if (n == UINT64_MAX) n = platform::CharCount(texts_[cells_[i].Text]);
+        uint64_t& n = chars[FCells[i].Text];
+        if (n == UINT64_MAX) n = platform::CharCount(FTexts[FCells[i].Text]);
         least += n;
     }
     return least;
@@ -137,7 +137,7 @@ uint64_t TWorkbook::LeastTextBytes(int codePage, uint64_t limit) const {
 
 bool TWorkbook::WriteText(const TTextSink& sink, char delimiter, int codePage, uint64_t maxBytes,
                           std::string* error) const {
-    if (lastRow_ == 0) return true;
+    if (FLastRow == 0) return true;
     if (maxBytes != UINT64_MAX && LeastTextBytes(codePage, maxBytes) > maxBytes)
         return Fail(error, "text beyond the limits");
     constexpr size_t kPiece = size_t{1} << 20;
@@ -160,13 +160,13 @@ bool TWorkbook::WriteText(const TTextSink& sink, char delimiter, int codePage, u
     };
     const std::string special{delimiter, '"', '\r', '\n'};
     size_t ci = 0;
-    for (uint32_t r = 1; r <= lastRow_; ++r) {
+    for (uint32_t r = 1; r <= FLastRow; ++r) {
         uint32_t tabs = 0;  // delimiters written on this line
-        while (ci < cells_.size() && cells_[ci].Row == r) {
+        while (ci < FCells.size() && FCells[ci].Row == r) {
             // a position listed twice keeps the later cell
-            while (ci + 1 < cells_.size() && cells_[ci + 1].Row == r && cells_[ci + 1].Col == cells_[ci].Col)
+            while (ci + 1 < FCells.size() && FCells[ci + 1].Row == r && FCells[ci + 1].Col == FCells[ci].Col)
                 ++ci;
-            const TCell& cell = cells_[ci++];
+            const TCell& cell = FCells[ci++];
             text.append(cell.Col - 1 - tabs, delimiter);
             tabs = cell.Col - 1u;
             const std::string_view field = Field(cell, scratch);
@@ -182,7 +182,7 @@ bool TWorkbook::WriteText(const TTextSink& sink, char delimiter, int codePage, u
             }
             if (text.size() >= kPiece && !handOn()) return false;
         }
-        text.append(lastCol_ - 1 - tabs, delimiter);
+        text.append(FLastCol - 1 - tabs, delimiter);
         text += '\n';
         if (text.size() >= kPiece && !handOn()) return false;
     }

@@ -62,9 +62,9 @@ class TWorkbook {
     // One sheet part on its own, with General format for every cell (tests, fuzzing).
     bool ReadSheetXml(std::string_view xml, std::string* error = nullptr);
 
-    uint32_t LastRow() const { return lastRow_; }
-    uint32_t LastColumn() const { return lastCol_; }
-    bool Date1904() const { return date1904_; }
+    uint32_t LastRow() const { return FLastRow; }
+    uint32_t LastColumn() const { return FLastCol; }
+    bool Date1904() const { return FDate1904; }
 
     // The cell's value as displayed under its number format (plain characters).
     std::string DisplayText(const TCell& cell) const;
@@ -94,16 +94,16 @@ class TWorkbook {
     bool Finish(std::string* error);
     uint32_t AddFormat(const std::string& code);
 
-    TWorkbookLimits limits_;
-    std::vector<TCell> cells_;
-    std::vector<std::string> texts_;  // shared strings first, then inline and other texts
-    uint32_t sharedCount_ = 0;
-    std::vector<TNumberFormat> formats_;  // distinct format codes
-    std::vector<std::string> formatCodes_;
-    std::vector<uint32_t> styleFormat_;  // cell style -> index into formats_
-    uint32_t lastRow_ = 0;
-    uint32_t lastCol_ = 0;
-    bool date1904_ = false;
+    TWorkbookLimits FLimits;
+    std::vector<TCell> FCells;
+    std::vector<std::string> FTexts;  // shared strings first, then inline and other texts
+    uint32_t FSharedCount = 0;
+    std::vector<TNumberFormat> FFormats;  // distinct format codes
+    std::vector<std::string> FFormatCodes;
+    std::vector<uint32_t> FStyleFormat;  // cell style -> index into FFormats
+    uint32_t FLastRow = 0;
+    uint32_t FLastCol = 0;
+    bool FDate1904 = false;
 };
 
 }  // namespace tessaline::workbook

@@ -119,38 +119,38 @@ class TRecords {
     enum Status { Ok, End, Damaged };
 
     explicit TRecords(GsfInput* in)
-        : in_(in), size_(static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(in), 0))) {
+        : FIn(in), FSize(static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(in), 0))) {
         // no record is longer than the stream
-        buf_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, size_)));
+        FBuf.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, FSize)));
     }
-    uint64_t Left() const { return size_ - pos_; }
+    uint64_t Left() const { return FSize - FPos; }
 
     // False when `offset` is beyond the stream.
     bool Seek(uint64_t offset) {
-        if (offset > size_ || gsf_input_seek(in_, static_cast<gsf_off_t>(offset), G_SEEK_SET)) return false;
-        pos_ = offset;
-        at_ = end_ = 0;
+        if (offset > FSize || gsf_input_seek(FIn, static_cast<gsf_off_t>(offset), G_SEEK_SET)) return false;
+        FPos = offset;
+        FAt = FEnd = 0;
         return true;
     }
 
     // The next record; its body stays valid until the next call. Damaged when the stream
     // ends inside a record.
     Status Next(uint16_t& type, std::string_view& body) {
-        if (pos_ == size_) return End;
+        if (FPos == FSize) return End;
         if (!Ensure(4)) return Damaged;
-        type = Le16(&buf_[at_]);
-        const size_t length = Le16(&buf_[at_ + 2]);
+        type = Le16(&FBuf[FAt]);
+        const size_t length = Le16(&FBuf[FAt + 2]);
         if (!Ensure(4 + length)) return Damaged;
-        body = std::string_view(&buf_[at_ + 4], length);
-        at_ += 4 + length;
-        pos_ += 4 + length;
+        body = std::string_view(&FBuf[FAt + 4], length);
+        FAt += 4 + length;
+        FPos += 4 + length;
         return Ok;
     }
 
     // The type of the next record, without reading it; false at the end of the stream.
     bool PeekType(uint16_t& type) {
         if (!Ensure(4)) return false;
-        type = Le16(&buf_[at_]);
+        type = Le16(&FBuf[FAt]);
         return true;
     }
 
@@ -172,23 +172,23 @@ class TRecords {
   private:
     // Makes `n` bytes from the position available in the window; false past the stream.
     bool Ensure(size_t n) {
-        const size_t have = end_ - at_;
+        const size_t have = FEnd - FAt;
         if (have >= n) return true;
         if (n > Left()) return false;
-        std::memmove(buf_.data(), buf_.data() + at_, have);
-        at_ = 0;
-        end_ = have;
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(buf_.size() - end_, Left() - have));
-        if (!gsf_input_read(in_, want, reinterpret_cast<guint8*>(buf_.data() + end_))) return false;
-        end_ += want;
+        std::memmove(FBuf.data(), FBuf.data() + FAt, have);
+        FAt = 0;
+        FEnd = have;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(FBuf.size() - FEnd, Left() - have));
+        if (!gsf_input_read(FIn, want, reinterpret_cast<guint8*>(FBuf.data() + FEnd))) return false;
+        FEnd += want;
         return true;
     }
 
-    GsfInput* in_;
-    uint64_t size_;
-    uint64_t pos_ = 0;  // stream offset of buf_[at_]
-    std::vector<char> buf_;
-    size_t at_ = 0, end_ = 0;
+    GsfInput* FIn;
+    uint64_t FSize;
+    uint64_t FPos = 0;  // stream offset of FBuf[FAt]
+    std::vector<char> FBuf;
+    size_t FAt = 0, FEnd = 0;
 };
 
 // Bytes read in order across a record and its CONTINUE records. Numbers and skipped bytes
@@ -196,30 +196,30 @@ class TRecords {
 // piece after a flag byte of their own (8-bit or UTF-16).
 class TPieces {
   public:
-    TPieces(std::string_view bytes, const std::vector<size_t>& ends) : bytes_(bytes), ends_(ends) {}
-    explicit TPieces(std::string_view bytes) : bytes_(bytes), single_{bytes.size()}, ends_(single_) {}
+    TPieces(std::string_view bytes, const std::vector<size_t>& ends) : FBytes(bytes), FEnds(ends) {}
+    explicit TPieces(std::string_view bytes) : FBytes(bytes), FSingle{bytes.size()}, FEnds(FSingle) {}
 
-    bool AtEnd() const { return at_ == bytes_.size(); }
+    bool AtEnd() const { return FAt == FBytes.size(); }
     bool Skip(uint64_t n) {
-        if (n > bytes_.size() - at_) return false;
-        at_ += static_cast<size_t>(n);
+        if (n > FBytes.size() - FAt) return false;
+        FAt += static_cast<size_t>(n);
         return true;
     }
     bool U8(uint8_t& v) {
-        if (bytes_.size() - at_ < 1) return false;
-        v = static_cast<uint8_t>(bytes_[at_++]);
+        if (FBytes.size() - FAt < 1) return false;
+        v = static_cast<uint8_t>(FBytes[FAt++]);
         return true;
     }
     bool U16(uint16_t& v) {
-        if (bytes_.size() - at_ < 2) return false;
-        v = Le16(&bytes_[at_]);
-        at_ += 2;
+        if (FBytes.size() - FAt < 2) return false;
+        v = Le16(&FBytes[FAt]);
+        FAt += 2;
         return true;
     }
     bool U32(uint32_t& v) {
-        if (bytes_.size() - at_ < 4) return false;
-        v = Le32(&bytes_[at_]);
-        at_ += 4;
+        if (FBytes.size() - FAt < 4) return false;
+        v = Le32(&FBytes[FAt]);
+        FAt += 4;
         return true;
     }
 
@@ -244,34 +244,34 @@ class TPieces {
 
   private:
     bool Chars(size_t count, bool wide, std::string& out) {
-        units_.clear();
+        FUnits.clear();
         bool ascii = true;
         while (true) {
-            while (piece_ + 1 < ends_.size() && ends_[piece_] < at_) ++piece_;
+            while (FPiece + 1 < FEnds.size() && FEnds[FPiece] < FAt) ++FPiece;
             const size_t width = wide ? 2 : 1;
-            const size_t n = std::min(count, (ends_[piece_] - at_) / width);
-            for (size_t i = 0; i < n; ++i, at_ += width) {
-                const unsigned char lo = static_cast<unsigned char>(bytes_[at_]);
-                const unsigned char hi = wide ? static_cast<unsigned char>(bytes_[at_ + 1]) : 0;
+            const size_t n = std::min(count, (FEnds[FPiece] - FAt) / width);
+            for (size_t i = 0; i < n; ++i, FAt += width) {
+                const unsigned char lo = static_cast<unsigned char>(FBytes[FAt]);
+                const unsigned char hi = wide ? static_cast<unsigned char>(FBytes[FAt + 1]) : 0;
                 ascii = ascii && lo < 0x80 && hi == 0;
-                units_ += static_cast<char>(lo);
-                units_ += static_cast<char>(hi);
+                FUnits += static_cast<char>(lo);
+                FUnits += static_cast<char>(hi);
             }
             count -= n;
             if (count == 0) break;
             // The characters go on in the next piece, after its flag byte.
-            if (at_ != ends_[piece_] || piece_ + 1 >= ends_.size() || at_ == ends_[piece_ + 1]) return false;
-            ++piece_;
-            wide = bytes_[at_++] & 1;
+            if (FAt != FEnds[FPiece] || FPiece + 1 >= FEnds.size() || FAt == FEnds[FPiece + 1]) return false;
+            ++FPiece;
+            wide = FBytes[FAt++] & 1;
         }
         if (ascii) {
-            for (size_t i = 0; i < units_.size(); i += 2) out += units_[i];
+            for (size_t i = 0; i < FUnits.size(); i += 2) out += FUnits[i];
             return true;
         }
-        std::optional<std::string> text = platform::Utf16ToUtf8(units_, true);
+        std::optional<std::string> text = platform::Utf16ToUtf8(FUnits, true);
         if (!text) {
             ReplaceLoneSurrogates();
-            text = platform::Utf16ToUtf8(units_, true);
+            text = platform::Utf16ToUtf8(FUnits, true);
         }
         if (text) out += *text;
         return text.has_value();
@@ -279,26 +279,26 @@ class TPieces {
 
     // A surrogate without its partner becomes U+FFFD.
     void ReplaceLoneSurrogates() {
-        const size_t count = units_.size() / 2;
-        const auto unit = [&](size_t k) { return Le16(&units_[2 * k]); };
+        const size_t count = FUnits.size() / 2;
+        const auto unit = [&](size_t k) { return Le16(&FUnits[2 * k]); };
         for (size_t k = 0; k < count; ++k) {
             const uint16_t u = unit(k);
             if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count && unit(k + 1) >= 0xDC00 &&
                 unit(k + 1) <= 0xDFFF) {
                 ++k;
             } else if (u >= 0xD800 && u <= 0xDFFF) {
-                units_[2 * k] = '\xFD';
-                units_[2 * k + 1] = '\xFF';
+                FUnits[2 * k] = '\xFD';
+                FUnits[2 * k + 1] = '\xFF';
             }
         }
     }
 
-    std::string_view bytes_;
-    std::vector<size_t> single_;
-    const std::vector<size_t>& ends_;
-    size_t at_ = 0;
-    size_t piece_ = 0;
-    std::string units_;  // UTF-16LE
+    std::string_view FBytes;
+    std::vector<size_t> FSingle;
+    const std::vector<size_t>& FEnds;
+    size_t FAt = 0;
+    size_t FPiece = 0;
+    std::string FUnits;  // UTF-16LE
 };
 
 }  // namespace
@@ -306,15 +306,15 @@ class TPieces {
 // Fills a TWorkbook's storage from the records (a friend of TWorkbook).
 class TXlsReader {
   public:
-    explicit TXlsReader(TWorkbook& book) : book_(book) {
+    explicit TXlsReader(TWorkbook& book) : FBook(book) {
         static const bool started = (gsf_init(), true);
         (void)started;
-        book_ = TWorkbook(book_.limits_);
-        book_.AddFormat("General");
+        FBook = TWorkbook(FBook.FLimits);
+        FBook.AddFormat("General");
     }
 
     bool ReadCompound(GsfInput* file, std::string* error) {
-        if (static_cast<uint64_t>(gsf_input_size(file)) > book_.limits_.MaxFileBytes)
+        if (static_cast<uint64_t>(gsf_input_size(file)) > FBook.FLimits.MaxFileBytes)
             return Fail(error, "file too large");
         GError* err = nullptr;
         const InfilePtr ole(gsf_infile_msole_new(file, &err));
@@ -335,17 +335,17 @@ class TXlsReader {
         }
         if (!stream)
             return Fail(error, older ? "Excel 5 or 95 workbook (BIFF5), not read" : "no workbook stream");
-        if (static_cast<uint64_t>(gsf_input_size(stream.get())) > book_.limits_.MaxPartBytes)
+        if (static_cast<uint64_t>(gsf_input_size(stream.get())) > FBook.FLimits.MaxPartBytes)
             return Fail(error, "workbook stream beyond the limits");
         return ReadStream(stream.get(), error);
     }
 
     bool ReadStream(GsfInput* stream, std::string* error) {
         TRecords records(stream);
-        return ReadGlobals(records, error) && ReadSheet(records, error) && book_.Finish(error);
+        return ReadGlobals(records, error) && ReadSheet(records, error) && FBook.Finish(error);
     }
 
-    bool Fail(std::string* error, const char* reason) { return book_.Fail(error, reason); }
+    bool Fail(std::string* error, const char* reason) { return FBook.Fail(error, reason); }
 
   private:
     bool ReadGlobals(TRecords& records, std::string* error) {
@@ -371,16 +371,16 @@ class TXlsReader {
                     return Fail(error, "encrypted workbook, not read");
                 case kBoundSheet:
                     if (body.size() < 6) return Fail(error, "damaged sheet list");
-                    sheets_.push_back(Le32(p));
+                    FSheets.push_back(Le32(p));
                     break;
                 case kWindow1:
                     if (body.size() < 12) return Fail(error, "damaged window record");
-                    if (!haveWindow) activeSheet_ = Le16(p + 10);
+                    if (!haveWindow) FActiveSheet = Le16(p + 10);
                     haveWindow = true;
                     break;
                 case kDateMode:
                     if (body.size() < 2) return Fail(error, "damaged date mode");
-                    book_.date1904_ = Le16(p) != 0;
+                    FBook.FDate1904 = Le16(p) != 0;
                     break;
                 case kFormat: {
                     TPieces in(body);
@@ -395,7 +395,7 @@ class TXlsReader {
                     xfFormats.push_back(Le16(p + 2));
                     break;
                 case kSst:
-                    if (book_.sharedCount_ != 0 || !book_.texts_.empty()) break;  // only the first
+                    if (FBook.FSharedCount != 0 || !FBook.FTexts.empty()) break;  // only the first
                     if (records.Continued(body, bytes, ends) != TRecords::Ok ||
                         !ReadSharedStrings(bytes, ends))
                         return Fail(error, "damaged shared strings");
@@ -414,13 +414,13 @@ class TXlsReader {
         TPieces in(bytes, ends);
         uint32_t total = 0, unique = 0;
         if (!in.U32(total) || !in.U32(unique)) return false;
-        std::vector<std::string>& texts = book_.texts_;
+        std::vector<std::string>& texts = FBook.FTexts;
         texts.reserve(std::min<size_t>(unique, bytes.size() / 3));  // a string takes 3 bytes at least
         for (uint32_t i = 0; i < unique && !in.AtEnd(); ++i) {
             std::string& text = texts.emplace_back();
             if (!in.RichString(text)) return false;
         }
-        book_.sharedCount_ = static_cast<uint32_t>(texts.size());
+        FBook.FSharedCount = static_cast<uint32_t>(texts.size());
         return true;
     }
 
@@ -428,25 +428,25 @@ class TXlsReader {
     // built-in one.
     void SetStyles(const std::map<uint16_t, std::string>& codes, const std::vector<uint16_t>& xfFormats) {
         std::unordered_map<uint16_t, uint32_t> formatOf;
-        book_.styleFormat_.reserve(xfFormats.size());
+        FBook.FStyleFormat.reserve(xfFormats.size());
         for (uint16_t id : xfFormats) {
             auto [it, added] = formatOf.try_emplace(id, 0);
             if (added) {
                 const auto code = codes.find(id);
                 std::string text = code != codes.end() ? code->second : BuiltInFormatCode(id);
                 if (text != "General") {
-                    it->second = static_cast<uint32_t>(book_.formats_.size());
-                    book_.formats_.emplace_back(text);
-                    book_.formatCodes_.push_back(std::move(text));
+                    it->second = static_cast<uint32_t>(FBook.FFormats.size());
+                    FBook.FFormats.emplace_back(text);
+                    FBook.FFormatCodes.push_back(std::move(text));
                 }
             }
-            book_.styleFormat_.push_back(it->second);
+            FBook.FStyleFormat.push_back(it->second);
         }
     }
 
     bool ReadSheet(TRecords& records, std::string* error) {
-        if (sheets_.empty()) return Fail(error, "no sheets");
-        const uint32_t offset = sheets_[activeSheet_ < sheets_.size() ? activeSheet_ : 0];
+        if (FSheets.empty()) return Fail(error, "no sheets");
+        const uint32_t offset = FSheets[FActiveSheet < FSheets.size() ? FActiveSheet : 0];
         uint16_t type = 0;
         std::string_view body;
         if (!records.Seek(offset) || records.Next(type, body) != TRecords::Ok || type != kBof)
@@ -499,7 +499,7 @@ class TXlsReader {
                 case kLabelSst:
                     if (n < 10)
                         reason = "damaged text cell";
-                    else if (Le32(p + 6) >= book_.sharedCount_)
+                    else if (Le32(p + 6) >= FBook.FSharedCount)
                         reason = "bad shared string index";
                     else
                         reason = Add(p, {TCellKind::Text, 0, Le32(p + 6)});
@@ -537,15 +537,15 @@ class TXlsReader {
                     TPieces in(bytes, ends);
                     if (!in.String16(text)) {
                         reason = "damaged formula text";
-                    } else if (pendingText_ < book_.cells_.size()) {
-                        book_.cells_[pendingText_].Text = NewText(std::move(text));
-                        pendingText_ = kNone;
+                    } else if (FPendingText < FBook.FCells.size()) {
+                        FBook.FCells[FPendingText].Text = NewText(std::move(text));
+                        FPendingText = kNone;
                     }
                     break;
                 }
                 case kBlank:
                 case kMulBlank:
-                    pendingText_ = kNone;  // a blank cell holds nothing
+                    FPendingText = kNone;  // a blank cell holds nothing
                     break;
                 case kDimensions:
                     // Only a hint: never more room than the rest of the stream can fill
@@ -554,8 +554,8 @@ class TXlsReader {
                         const uint64_t cells =
                             static_cast<uint64_t>(Le32(p + 4) - std::min(Le32(p), Le32(p + 4))) *
                             (Le16(p + 10) - std::min(Le16(p + 8), Le16(p + 10)));
-                        book_.cells_.reserve(static_cast<size_t>(
-                            std::min({cells, records.Left() / 6, book_.limits_.MaxFields})));
+                        FBook.FCells.reserve(static_cast<size_t>(
+                            std::min({cells, records.Left() / 6, FBook.FLimits.MaxFields})));
                     }
                     break;
                 default:
@@ -576,17 +576,17 @@ class TXlsReader {
     Value Text(std::string text) { return {TCellKind::Text, 0, NewText(std::move(text))}; }
     Value Error(uint8_t code) {
         const std::string text = ErrorText(code);
-        auto [it, added] = errorTexts_.try_emplace(text, 0);
+        auto [it, added] = FErrorTexts.try_emplace(text, 0);
         if (added) it->second = NewText(text);
         return {TCellKind::Error, 0, it->second};
     }
     uint32_t EmptyText() {
-        if (emptyText_ == kNoText) emptyText_ = NewText(std::string());
-        return emptyText_;
+        if (FEmptyText == kNoText) FEmptyText = NewText(std::string());
+        return FEmptyText;
     }
     uint32_t NewText(std::string text) {
-        book_.texts_.push_back(std::move(text));
-        return static_cast<uint32_t>(book_.texts_.size() - 1);
+        FBook.FTexts.push_back(std::move(text));
+        return static_cast<uint32_t>(FBook.FTexts.size() - 1);
     }
 
     // The cached result of a formula: a number, or a special form (text that a STRING
@@ -596,7 +596,7 @@ class TXlsReader {
         switch (static_cast<uint8_t>(p[6])) {
             case 0: {  // text in the STRING record that follows; empty until then
                 const char* reason = Add(p, {TCellKind::Text, 0, EmptyText()});
-                pendingText_ = book_.cells_.size() - 1;
+                FPendingText = FBook.FCells.size() - 1;
                 return reason;
             }
             case 1:
@@ -606,7 +606,7 @@ class TXlsReader {
             case 3:
                 return Add(p, {TCellKind::Text, 0, EmptyText()});
             default:
-                pendingText_ = kNone;
+                FPendingText = kNone;
                 return nullptr;
         }
     }
@@ -616,9 +616,9 @@ class TXlsReader {
 
     // nullptr, or the reason the cell refuses the sheet.
     const char* Add(uint32_t row, uint32_t col, uint16_t style, const Value& v) {
-        pendingText_ = kNone;
+        FPendingText = kNone;
         if (col >= kMaxCols) return "bad cell reference";
-        if (book_.cells_.size() >= book_.limits_.MaxFields) return "used range too large";
+        if (FBook.FCells.size() >= FBook.FLimits.MaxFields) return "used range too large";
         TCell cell;
         cell.Row = row + 1;
         cell.Col = static_cast<uint16_t>(col + 1);
@@ -626,18 +626,18 @@ class TXlsReader {
         cell.Style = style;
         cell.Text = v.Text;
         cell.Number = v.Number;
-        book_.cells_.push_back(cell);
+        FBook.FCells.push_back(cell);
         return nullptr;
     }
 
     static constexpr size_t kNone = SIZE_MAX;
-    TWorkbook& book_;
-    std::vector<uint32_t> sheets_;  // where each sheet's BOF record starts in the stream
-    uint16_t activeSheet_ = 0;
-    size_t pendingText_ = kNone;  // the formula cell a STRING record gives its text
+    TWorkbook& FBook;
+    std::vector<uint32_t> FSheets;  // where each sheet's BOF record starts in the stream
+    uint16_t FActiveSheet = 0;
+    size_t FPendingText = kNone;  // the formula cell a STRING record gives its text
     static constexpr uint32_t kNoText = UINT32_MAX;
-    uint32_t emptyText_ = kNoText;
-    std::map<std::string, uint32_t> errorTexts_;
+    uint32_t FEmptyText = kNoText;
+    std::map<std::string, uint32_t> FErrorTexts;
 };
 
 bool ReadXlsFile(const std::string& path, TWorkbook& book, std::string* error) {

@@ -228,8 +228,8 @@ size_t CellsToReserve(std::string_view dimensionAttrs, uint64_t partBytes, uint6
 }  // namespace
 
 bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
-    *this = TWorkbook(limits_);
-    ZipArchive zip(limits_);
+    *this = TWorkbook(FLimits);
+    ZipArchive zip(FLimits);
     if (!zip.Open(bytes)) return Fail(error, "damaged archive or too many entries");
 
     Relationships root;
@@ -248,7 +248,7 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
     pugi::xml_node workbook = Child(wb, "workbook");
     if (!workbook) return Fail(error, "no workbook element");
     if (const char* d = Attr(Child(workbook, "workbookPr"), "date1904"))
-        date1904_ = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
+        FDate1904 = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
     uint64_t activeTab = 0;
     if (const char* a = Attr(Child(Child(workbook, "bookViews"), "workbookView"), "activeTab"))
         if (!ParseUInt(a, activeTab)) activeTab = 0;
@@ -265,8 +265,8 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
     if (sheetTarget == rels.byId.end()) return Fail(error, "active sheet not found");
 
     // Styles: each cell style's number format.
-    formatCodes_.clear();
-    formats_.clear();
+    FFormatCodes.clear();
+    FFormats.clear();
     AddFormat("General");
     const std::string stylesTarget = rels.OfType("/styles");
     if (!stylesTarget.empty() && zip.Has(ResolvePart(dir, stylesTarget))) {
@@ -290,7 +290,7 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
             const std::string code = c != custom.end()
                                          ? c->second
                                          : BuiltInFormatCode(static_cast<int>(std::min<uint64_t>(id, 1000)));
-            styleFormat_.push_back(AddFormat(code));
+            FStyleFormat.push_back(AddFormat(code));
         }
     }
 
@@ -307,7 +307,7 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
 }
 
 bool TWorkbook::ReadSheetXml(std::string_view xml, std::string* error) {
-    *this = TWorkbook(limits_);
+    *this = TWorkbook(FLimits);
     AddFormat("General");
     return ParseSheet(ReaderOf(xml), xml.size(), error) && Finish(error);
 }
@@ -329,7 +329,7 @@ bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) 
         } else if (ev.kind == XmlEvent::End) {
             if (ev.name == "si" && inSi) {
                 DecodeEscapes(current);
-                texts_.push_back(std::move(current));
+                FTexts.push_back(std::move(current));
                 current = std::string();
                 inSi = false;
             } else if (ev.name == "rPh" && depthRph > 0) {
@@ -346,7 +346,7 @@ bool TWorkbook::ParseSharedStrings(const TPartReader& read, std::string* error) 
         return true;
     });
     if (!ok) return Fail(error, "damaged shared strings or beyond the limits");
-    sharedCount_ = static_cast<uint32_t>(texts_.size());
+    FSharedCount = static_cast<uint32_t>(FTexts.size());
     return true;
 }
 
@@ -371,7 +371,7 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                 inData = true;
             } else if (!inData) {
                 if (ev.name == "dimension")
-                    cells_.reserve(CellsToReserve(ev.attrs, partBytes, limits_.MaxFields));
+                    FCells.reserve(CellsToReserve(ev.attrs, partBytes, FLimits.MaxFields));
                 return true;
             } else if (ev.name == "row") {
                 std::string_view r;
@@ -435,7 +435,7 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                 if (type == "s") {
                     if (value.empty()) return true;  // an empty reference is an empty field
                     uint64_t index = 0;
-                    if (!ParseUInt(value, index) || index >= sharedCount_)
+                    if (!ParseUInt(value, index) || index >= FSharedCount)
                         return fail("bad shared string index");
                     cell.Kind = TCellKind::Text;
                     cell.Text = static_cast<uint32_t>(index);
@@ -444,8 +444,8 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                     cell.Number = value == "1" || value == "true" ? 1 : 0;
                 } else if (type == "e") {
                     cell.Kind = TCellKind::Error;
-                    cell.Text = static_cast<uint32_t>(texts_.size());
-                    texts_.push_back(std::move(value));  // cleared when the next cell starts
+                    cell.Text = static_cast<uint32_t>(FTexts.size());
+                    FTexts.push_back(std::move(value));  // cleared when the next cell starts
                 } else if (type == "n" || type.empty()) {
                     switch (ParseNumber(value, cell.Number)) {
                         case TNumberText::Number:
@@ -454,21 +454,21 @@ bool TWorkbook::ParseSheet(const TPartReader& read, uint64_t partBytes, std::str
                             return true;
                         case TNumberText::TooLarge:
                             cell.Kind = TCellKind::Error;
-                            cell.Text = static_cast<uint32_t>(texts_.size());
-                            texts_.emplace_back("#NUM!");
+                            cell.Text = static_cast<uint32_t>(FTexts.size());
+                            FTexts.emplace_back("#NUM!");
                             break;
                         case TNumberText::Bad:
                             return fail("bad number");
                     }
-                } else if (type == "d" && ParseIsoDateTime(value, date1904_, cell.Number)) {
+                } else if (type == "d" && ParseIsoDateTime(value, FDate1904, cell.Number)) {
                     // a date written as text: its serial, shown under the cell's format
                 } else {  // "str" (formula text), "inlineStr", a "d" that is no date, and others
                     DecodeEscapes(value);
                     cell.Kind = TCellKind::Text;
-                    cell.Text = static_cast<uint32_t>(texts_.size());
-                    texts_.push_back(std::move(value));  // cleared when the next cell starts
+                    cell.Text = static_cast<uint32_t>(FTexts.size());
+                    FTexts.push_back(std::move(value));  // cleared when the next cell starts
                 }
-                cells_.push_back(cell);
+                FCells.push_back(cell);
             }
         } else if (ev.kind == XmlEvent::Text && (inV || inT)) {
             if (ev.cdata)

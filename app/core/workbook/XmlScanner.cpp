@@ -26,54 +26,54 @@ class XmlScanner {
     // Room for `size` more bytes at the end, to read into; then Added() with what was read.
     char* Room(size_t size) {
         Compact();
-        buf_.resize(end_ + size);
-        return buf_.data() + end_;
+        FBuf.resize(FEnd + size);
+        return FBuf.data() + FEnd;
     }
     void Added(size_t n) {
-        end_ += n;
-        buf_.resize(end_);
+        FEnd += n;
+        FBuf.resize(FEnd);
     }
-    void SetLast() { last_ = true; }
-    bool Last() const { return last_; }
+    void SetLast() { FLast = true; }
+    bool Last() const { return FLast; }
 
     XmlEvent Next() {
         XmlEvent ev;
-        if (pendingEnd_) {
-            pendingEnd_ = false;
+        if (FPendingEnd) {
+            FPendingEnd = false;
             ev.kind = XmlEvent::End;
-            ev.name = pendingName_;
+            ev.name = FPendingName;
             return ev;
         }
-        const std::string_view s(buf_.data(), end_);
+        const std::string_view s(FBuf.data(), FEnd);
         while (true) {
-            if (i_ >= s.size()) return ev;
-            if (s[i_] != '<') return TextUpTo(s, s.find('<', std::max(i_, resume_)));
-            if (s.size() - i_ < 9 && !last_) return Cut(i_);  // too short to tell "<![CDATA[" apart
-            if (s.compare(i_, 4, "<!--") == 0) {
-                const size_t end = Find(s, "-->", i_ + 4);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
+            if (FStart >= s.size()) return ev;
+            if (s[FStart] != '<') return TextUpTo(s, s.find('<', std::max(FStart, FResume)));
+            if (s.size() - FStart < 9 && !FLast) return Cut(FStart);  // too short to tell "<![CDATA[" apart
+            if (s.compare(FStart, 4, "<!--") == 0) {
+                const size_t end = Find(s, "-->", FStart + 4);
+                if (end == std::string_view::npos) return FLast ? Err() : Cut(s.size());
                 Consumed(end + 3);
                 continue;
             }
-            if (s.compare(i_, 9, "<![CDATA[") == 0) {
-                const size_t end = Find(s, "]]>", i_ + 9);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
+            if (s.compare(FStart, 9, "<![CDATA[") == 0) {
+                const size_t end = Find(s, "]]>", FStart + 9);
+                if (end == std::string_view::npos) return FLast ? Err() : Cut(s.size());
                 ev.kind = XmlEvent::Text;
                 ev.cdata = true;
-                ev.text = s.substr(i_ + 9, end - i_ - 9);
+                ev.text = s.substr(FStart + 9, end - FStart - 9);
                 Consumed(end + 3);
                 return ev;
             }
-            if (s.compare(i_, 2, "<!") == 0) return Err();  // DOCTYPE and other declarations
-            if (s.compare(i_, 2, "<?") == 0) {
-                const size_t end = Find(s, "?>", i_ + 2);
-                if (end == std::string_view::npos) return last_ ? Err() : Cut(s.size());
+            if (s.compare(FStart, 2, "<!") == 0) return Err();  // DOCTYPE and other declarations
+            if (s.compare(FStart, 2, "<?") == 0) {
+                const size_t end = Find(s, "?>", FStart + 2);
+                if (end == std::string_view::npos) return FLast ? Err() : Cut(s.size());
                 Consumed(end + 2);
                 continue;
             }
             // A tag: find its end outside quoted attribute values.
-            size_t j = std::max(i_ + 1, resume_);
-            char quote = quote_;
+            size_t j = std::max(FStart + 1, FResume);
+            char quote = FQuote;
             for (; j < s.size(); ++j) {
                 const char c = s[j];
                 if (quote) {
@@ -85,11 +85,11 @@ class XmlScanner {
                 }
             }
             if (j >= s.size()) {
-                if (last_) return Err();
-                quote_ = quote;
+                if (FLast) return Err();
+                FQuote = quote;
                 return Cut(j);
             }
-            std::string_view body = s.substr(i_ + 1, j - i_ - 1);
+            std::string_view body = s.substr(FStart + 1, j - FStart - 1);
             Consumed(j + 1);
             if (!body.empty() && body[0] == '/') {
                 ev.kind = XmlEvent::End;
@@ -109,53 +109,53 @@ class XmlScanner {
             ev.name = LocalName(body.substr(0, n));
             ev.attrs = body.substr(n);
             if (ev.empty) {
-                pendingEnd_ = true;
-                pendingName_ = ev.name;
+                FPendingEnd = true;
+                FPendingName = ev.name;
             }
             return ev;
         }
     }
 
   private:
-    // Character data from `i_` to `lt` (npos: to what has arrived). Before the last piece,
+    // Character data from `FStart` to `lt` (npos: to what has arrived). Before the last piece,
     // text that has not ended yet is handed over up to an entity that may still be cut
     // ("&am"): the first "&" among the last bytes that no ";" follows. An "&" further back
     // is too far from any later ";" to start an entity.
     XmlEvent TextUpTo(std::string_view s, size_t lt) {
         size_t stop = lt == std::string_view::npos ? s.size() : lt;
-        if (lt == std::string_view::npos && !last_) {
-            size_t from = std::max(i_, s.size() > kLongestEntity ? s.size() - kLongestEntity : 0);
+        if (lt == std::string_view::npos && !FLast) {
+            size_t from = std::max(FStart, s.size() > kLongestEntity ? s.size() - kLongestEntity : 0);
             const size_t semi = s.substr(from).rfind(';');
             if (semi != std::string_view::npos) from += semi + 1;
             const size_t amp = s.find('&', from);
             if (amp != std::string_view::npos) stop = amp;
-            if (stop == i_) return Cut(s.size());
+            if (stop == FStart) return Cut(s.size());
         }
         XmlEvent ev;
         ev.kind = XmlEvent::Text;
-        ev.text = s.substr(i_, stop - i_);
+        ev.text = s.substr(FStart, stop - FStart);
         Consumed(stop);
         return ev;
     }
     // `what` from `from`, or from where the previous search for it stopped short.
     size_t Find(std::string_view s, std::string_view what, size_t from) const {
-        if (resume_ >= what.size() - 1) from = std::max(from, resume_ - (what.size() - 1));
+        if (FResume >= what.size() - 1) from = std::max(from, FResume - (what.size() - 1));
         return s.find(what, from);
     }
     void Consumed(size_t to) {
-        i_ = to;
-        resume_ = 0;
-        quote_ = 0;
+        FStart = to;
+        FResume = 0;
+        FQuote = 0;
     }
     XmlEvent Err() {
         XmlEvent ev;
         ev.kind = XmlEvent::Error;
-        Consumed(end_);
+        Consumed(FEnd);
         return ev;
     }
-    // The construct at `i_` goes on past what has arrived; its search went up to `searched`.
+    // The construct at `FStart` goes on past what has arrived; its search went up to `searched`.
     XmlEvent Cut(size_t searched) {
-        resume_ = searched;
+        FResume = searched;
         XmlEvent ev;
         ev.kind = XmlEvent::Incomplete;
         return ev;
@@ -163,22 +163,22 @@ class XmlScanner {
     // Drops what was read once it is at least half the buffer, so a construct that spans
     // many pieces is not moved again with each piece.
     void Compact() {
-        if (i_ == 0 || i_ < end_ - i_) return;
-        buf_.erase(0, i_);
-        end_ -= i_;
-        if (resume_ != 0) resume_ -= i_;
-        i_ = 0;
+        if (FStart == 0 || FStart < FEnd - FStart) return;
+        FBuf.erase(0, FStart);
+        FEnd -= FStart;
+        if (FResume != 0) FResume -= FStart;
+        FStart = 0;
     }
 
     static constexpr size_t kLongestEntity = 12;  // as AppendDecoded reads them
-    std::string buf_;
-    size_t end_ = 0;     // bytes that have arrived
-    size_t i_ = 0;       // start of the first unread construct
-    size_t resume_ = 0;  // how far the search for the end of the construct at `i_` went
-    char quote_ = 0;     // the quote a tag's search stopped inside
-    bool last_ = false;
-    bool pendingEnd_ = false;
-    std::string_view pendingName_;
+    std::string FBuf;
+    size_t FEnd = 0;     // bytes that have arrived
+    size_t FStart = 0;   // start of the first unread construct
+    size_t FResume = 0;  // how far the search for the end of the construct at `FStart` went
+    char FQuote = 0;     // the quote a tag's search stopped inside
+    bool FLast = false;
+    bool FPendingEnd = false;
+    std::string_view FPendingName;
 };
 
 }  // namespace

@@ -25,27 +25,27 @@ bool ZipArchive::Open(std::string_view bytes) {
         zip_source_free(src);
         return false;
     }
-    zip_.reset(z);
+    FZip.reset(z);
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    return n >= 0 && static_cast<uint64_t>(n) <= limits_.MaxEntries;
+    return n >= 0 && static_cast<uint64_t>(n) <= FLimits.MaxEntries;
 }
 
 bool ZipArchive::Has(const std::string& name) const {
-    return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
+    return zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
 TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
-    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return {};
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
+    if (zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
     if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return {};
     if (!Allowed(st.size, st.comp_size)) return {};
-    std::shared_ptr<zip_file_t> f(zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0),
+    std::shared_ptr<zip_file_t> f(zip_fopen_index(FZip.get(), static_cast<zip_uint64_t>(index), 0),
                                   ZipFileCloser());
     if (!f) return {};
-    total_ += st.size;
+    FTotal += st.size;
     if (size) *size = st.size;
     // Never more than the header said: a part that lies about its size is damaged.
     return [f, left = st.size](char* out, size_t size) mutable -> long long {
@@ -61,15 +61,15 @@ TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
 }
 
 bool ZipArchive::Read(const std::string& name, std::string& out) {
-    const zip_int64_t index = zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return false;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+    if (zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
     if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return false;
     if (!Allowed(st.size, st.comp_size)) return false;
     std::unique_ptr<zip_file_t, ZipFileCloser> f(
-        zip_fopen_index(zip_.get(), static_cast<zip_uint64_t>(index), 0));
+        zip_fopen_index(FZip.get(), static_cast<zip_uint64_t>(index), 0));
     if (!f) return false;
     out.clear();
     out.resize(static_cast<size_t>(st.size));
@@ -81,13 +81,13 @@ bool ZipArchive::Read(const std::string& name, std::string& out) {
     }
     char extra;
     if (zip_fread(f.get(), &extra, 1) != 0) return false;  // more than the header said
-    total_ += st.size;
+    FTotal += st.size;
     return true;
 }
 
 bool ZipArchive::Allowed(uint64_t size, uint64_t compressed) const {
-    if (size > limits_.MaxPartBytes || total_ + size > limits_.MaxTotalBytes) return false;
-    if (size > (1u << 20) && size / std::max<uint64_t>(compressed, 1) > limits_.MaxRatio) return false;
+    if (size > FLimits.MaxPartBytes || FTotal + size > FLimits.MaxTotalBytes) return false;
+    if (size > (1u << 20) && size / std::max<uint64_t>(compressed, 1) > FLimits.MaxRatio) return false;
     return true;
 }
 

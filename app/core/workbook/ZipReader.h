@@ -18,7 +18,7 @@ namespace tessaline::workbook {
 
 class ZipArchive {
   public:
-    explicit ZipArchive(const TWorkbookLimits& limits) : limits_(limits) {}
+    explicit ZipArchive(const TWorkbookLimits& limits) : FLimits(limits) {}
 
     // False when the bytes are no zip archive or hold more entries than allowed.
     bool Open(std::string_view bytes);
@@ -35,9 +35,9 @@ class ZipArchive {
     };
     bool Allowed(uint64_t size, uint64_t compressed) const;
 
-    const TWorkbookLimits& limits_;
-    std::unique_ptr<zip_t, ZipCloser> zip_;
-    uint64_t total_ = 0;
+    const TWorkbookLimits& FLimits;
+    std::unique_ptr<zip_t, ZipCloser> FZip;
+    uint64_t FTotal = 0;
 };
 
 }  // namespace tessaline::workbook
