@@ -52,17 +52,6 @@ size_t gLiveTransactions = 0;
 
 }  // namespace
 
-void HintHugePages(void* block, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const auto from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) / kHugePage * kHugePage;
-    const auto to = (reinterpret_cast<uintptr_t>(block) + bytes) / kHugePage * kHugePage;
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 FixedPool::FixedPool(size_t slotSize) : FSlot((slotSize + kAlign - 1) / kAlign * kAlign) {}
 
 FixedPool::~FixedPool() {

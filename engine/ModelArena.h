@@ -115,12 +115,6 @@ class TextArena {
     size_t FReferred = 0;                               // references made into it
 };
 
-// Asks for huge pages under the whole 2 MB pages of a big block (a hint: refused where huge
-// pages are off). A list of a million entries that grows into fresh memory then takes a few
-// page faults instead of thousands (bench/speed_table.sh: on these machines a fault on fresh
-// memory costs more than the bytes it brings).
-void HintHugePages(void* block, size_t bytes);
-
 // The account list's storage: transaction objects, their blocks and side blocks, their texts.
 FixedPool& TransactionPool();
 FixedPool& CorePool();

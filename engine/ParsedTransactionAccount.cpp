@@ -10,6 +10,7 @@
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionInternal.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -95,7 +96,7 @@ struct TParsedAccount::Impl {
         std::vector<TParsedTransaction*> grown;
         const size_t room = std::max<size_t>(16, slots.capacity() * 2);
         grown.reserve(room);
-        model_detail::HintHugePages(grown.data(), room * sizeof(TParsedTransaction*));
+        platform::AdviseHugePages(grown.data(), room * sizeof(TParsedTransaction*));
         grown.assign(slots.begin(), slots.end());
         slots.swap(grown);
     }
