@@ -265,6 +265,11 @@ FixedPool& ExtraPool() {
     return *pool;
 }
 
+FixedPool& ListBlockPool() {
+    static FixedPool* pool = new FixedPool(ListBlockAllocator<char>::kBlockBytes);
+    return *pool;
+}
+
 TextArena& Texts() {
     static TextArena* texts = new TextArena();
     return *texts;
@@ -283,6 +288,7 @@ void TrimPools() {
     CorePool().Trim();
     BodyPool().Trim();
     ExtraPool().Trim();
+    ListBlockPool().Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }
 
