@@ -171,7 +171,10 @@ const char* TextArena::StoreShort(const char* text, size_t length) {
     Recent* slot = nullptr;
     uint32_t hash = 0;
     if (length <= kRecentMax) {
-        constexpr size_t kSlots = 16384;
+        // 64 KB: the table stays in the second-level cache while a big statement streams
+        // through it; four times the slots cost a cache miss on most texts stored (some 4%
+        // of the CPU of a million-transaction statement) and saved 1% of its memory.
+        constexpr size_t kSlots = 4096;
         if (FRecent.empty()) FRecent.resize(kSlots);
         hash = platform::HashBytes({text, length});
         slot = &FRecent[hash & (kSlots - 1)];
@@ -262,6 +265,11 @@ FixedPool& ExtraPool() {
     return *pool;
 }
 
+FixedPool& ListBlockPool() {
+    static FixedPool* pool = new FixedPool(ListBlockAllocator<char>::kBlockBytes);
+    return *pool;
+}
+
 TextArena& Texts() {
     static TextArena* texts = new TextArena();
     return *texts;
@@ -280,6 +288,7 @@ void TrimPools() {
     CorePool().Trim();
     BodyPool().Trim();
     ExtraPool().Trim();
+    ListBlockPool().Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }
 

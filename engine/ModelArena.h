@@ -121,6 +121,34 @@ FixedPool& CorePool();
 FixedPool& BodyPool();
 FixedPool& ExtraPool();
 TextArena& Texts();
+// The 512-byte blocks of a list of transactions (a std::deque's), from a pool of their own:
+// a million-transaction list takes them from the pool's large chunks (huge pages from 2 MB
+// on) instead of 16,000 heap blocks, each first touch of which cost a page fault. Blocks of
+// any other size come from the heap, so the allocator is right with any deque.
+FixedPool& ListBlockPool();
+template <class T>
+struct ListBlockAllocator {
+    using value_type = T;
+    static constexpr size_t kBlockBytes = 512;
+    ListBlockAllocator() = default;
+    template <class U>
+    ListBlockAllocator(const ListBlockAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n * sizeof(T) == kBlockBytes) return static_cast<T*>(ListBlockPool().Allocate());
+        return std::allocator<T>{}.allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) == kBlockBytes)
+            ListBlockPool().Release(p);
+        else
+            std::allocator<T>{}.deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const ListBlockAllocator<U>&) const {
+        return true;
+    }
+};
+
 // Counts live transactions (wherever they live); when the last one goes, the texts go.
 void TransactionBorn();
 void TransactionDied();

@@ -1,13 +1,16 @@
 // Accounts, the global account list and the module's start and stop.
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionInternal.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -85,6 +88,17 @@ struct TParsedAccount::Impl {
     // Every change to `slots` comes after this: snapshots of the list copy it first.
     void Changing() {
         for (TTransactionSnapshot* s = snapshots; s; s = s->FOuter) s->Copy();
+    }
+
+    // Twice the room, in a block made before the entries move in, so that a big list's
+    // fresh pages come as huge pages from the first touch on.
+    void Grow() {
+        std::vector<TParsedTransaction*> grown;
+        const size_t room = std::max<size_t>(16, slots.capacity() * 2);
+        grown.reserve(room);
+        platform::AdviseHugePages(grown.data(), room * sizeof(TParsedTransaction*));
+        grown.assign(slots.begin(), slots.end());
+        slots.swap(grown);
     }
 
     void CountDate(TDateTime d) {
@@ -238,6 +252,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     if (im.slots.size() >= UINT32_MAX) throw std::length_error("too many transactions in one account");
     T->FSlot = static_cast<uint32_t>(im.slots.size());
     im.Changing();
+    if (im.slots.size() == im.slots.capacity()) im.Grow();
     im.slots.push_back(T);
     ++im.live;
     T->FListed = true;

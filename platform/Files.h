@@ -107,4 +107,11 @@ std::string ExtractFileExt(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 
+// ---- Memory
+// Asks for huge pages over the whole 2 MB pages inside a large block (4 MB and more) before
+// it is first touched: a few page faults instead of thousands, which on these machines cost
+// more than the bytes they bring (bench/speed_table.sh). Only a hint; ignored where
+// unsupported.
+void AdviseHugePages(void* data, size_t size);
+
 }  // namespace tessaline::platform

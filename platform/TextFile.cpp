@@ -1,6 +1,5 @@
 #include "platform/TextFile.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,23 +15,6 @@
 #include "platform/Text.h"
 
 namespace tessaline::platform {
-
-namespace {
-
-constexpr size_t kHugePage = size_t{2} << 20;
-
-// Asks for huge pages over the whole 2 MB pages inside a large buffer before it is first
-// touched: far fewer page faults on a large file. Only a hint; ignored where unsupported.
-void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
-#ifdef MADV_HUGEPAGE
-    if (size < 2 * kHugePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
 
 size_t LineCursor::Find(char c) const {
     const void* hit = std::memchr(FText.data() + FPos, c, FText.size() - FPos);

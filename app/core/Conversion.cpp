@@ -125,6 +125,8 @@ void TConversion::ChangeDateFormat() {
 }
 
 void TConversion::PopulateMoreTransactionDetails() {
+    // Nothing to look up without a registry: a big statement's transactions are not walked.
+    if (!SecuritiesExist()) return;
     for (const auto& item : FTransactions) {
         TParsedTransaction* T = item.get();
         if ((!T->SecurityName().empty() || !T->SecurityID().empty()) && T->Ticker().empty())

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "engine/ModelArena.h"
 #include "engine/ParsedTransaction.h"
 
 namespace tessaline {
@@ -32,9 +33,10 @@ class TTransactionList {
     auto end() const { return FItems.end(); }
 
   private:
-    // In chunks: a million transactions never regrow and copy one large block, whose fresh
-    // pages would each cost a fault.
-    std::deque<std::unique_ptr<TParsedTransaction>> FItems;
+    // In chunks: a million transactions never regrow and copy one large block, and the
+    // chunks come from the model's pools, whose fresh pages cost few faults.
+    using Item = std::unique_ptr<TParsedTransaction>;
+    std::deque<Item, model_detail::ListBlockAllocator<Item>> FItems;
 };
 
 }  // namespace tessaline
