@@ -508,6 +508,9 @@ class TParsedAccount {
     const std::vector<TParsedTransaction*>& Transactions() const;
     size_t TransactionCount() const;
     void AddTransaction(TParsedTransaction* T);
+    // Room for `more` further transactions in one block, so that a list filled in bulk
+    // takes its memory once instead of doubling its way there.
+    void ReserveTransactions(size_t more);
     void RemoveTransaction(TParsedTransaction* T);
     bool HasTransactions() const;
     void ApplyBalance(bool FromBeginning, bool Backwards);

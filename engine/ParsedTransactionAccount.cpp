@@ -92,9 +92,9 @@ struct TParsedAccount::Impl {
 
     // Twice the room, in a block made before the entries move in, so that a big list's
     // fresh pages come as huge pages from the first touch on.
-    void Grow() {
+    void Grow() { GrowTo(std::max<size_t>(16, slots.capacity() * 2)); }
+    void GrowTo(size_t room) {
         std::vector<TParsedTransaction*> grown;
-        const size_t room = std::max<size_t>(16, slots.capacity() * 2);
         grown.reserve(room);
         platform::AdviseHugePages(grown.data(), room * sizeof(TParsedTransaction*));
         grown.assign(slots.begin(), slots.end());
@@ -259,6 +259,12 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     T->FAccount = this;
     im.CountDate(T->FDate);
     UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::ReserveTransactions(size_t more) {
+    Impl& im = *FImpl;
+    const size_t room = im.slots.size() + more;
+    if (room > im.slots.capacity()) im.GrowTo(room);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {

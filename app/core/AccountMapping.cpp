@@ -64,23 +64,43 @@ void TAccountMapping::UpdateAccountMapping(const TTransactionList& transactions)
     // Label (folded) -> the account that showed it first; `order` keeps first appearance.
     std::unordered_map<std::string, TParsedAccount*> byLabel;
     std::vector<TParsedAccount*> order;
-    // Consecutive transactions mostly share an account: resolve each account once per run.
+    // Each account's target and how many transactions each target receives, so that its
+    // list takes the room for them at once. Consecutive transactions mostly share an
+    // account: resolve each account once per run.
+    std::unordered_map<TParsedAccount*, TParsedAccount*> targetOf;
+    std::unordered_map<TParsedAccount*, size_t> incoming;
     TParsedAccount* lastAccount = nullptr;
     TParsedAccount* lastTarget = nullptr;
-    TAccountMoves moves;  // the accounts left settle their dates once
+    size_t* lastIncoming = nullptr;  // the count of the run's target when the run moves
     for (const auto& item : transactions) {
-        TParsedTransaction* T = item.get();
-        TParsedAccount* A = T->GetAccount();
+        TParsedAccount* A = item->GetAccount();
         if (A == nullptr) continue;
         if (A != lastAccount) {
             auto [it, inserted] = byLabel.try_emplace(platform::FoldCase(A->AccountLabel()), A);
             if (inserted) order.push_back(A);
             lastAccount = A;
             lastTarget = it->second;
+            targetOf.emplace(A, lastTarget);
+            lastIncoming = lastTarget != A ? &incoming[lastTarget] : nullptr;
         }
-        if (lastTarget != A) moves.Switch(T, lastTarget);
+        if (lastIncoming) ++*lastIncoming;
     }
-    moves.Settle();
+    if (!incoming.empty()) {
+        for (const auto& [target, count] : incoming) target->ReserveTransactions(count);
+        lastAccount = lastTarget = nullptr;
+        TAccountMoves moves;  // the accounts left settle their dates once
+        for (const auto& item : transactions) {
+            TParsedTransaction* T = item.get();
+            TParsedAccount* A = T->GetAccount();
+            if (A == nullptr) continue;
+            if (A != lastAccount) {
+                lastAccount = A;
+                lastTarget = targetOf.at(A);
+            }
+            if (lastTarget != A) moves.Switch(T, lastTarget);
+        }
+        moves.Settle();
+    }
     for (TParsedAccount* A : order) AddAccountMapping(A);
 }
 
