@@ -155,6 +155,17 @@ TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
             EXPECT_FALSE(cursor.Next(line));
         }
     }
+    // Nothing but line ends: every byte of a sixteen-byte step counts.
+    for (const std::string_view end : {"\n", "\r", "\r\n"}) {
+        for (size_t n = 0; n <= 40; ++n) {
+            std::string bytes;
+            for (size_t i = 0; i < n; ++i) bytes += end;
+            EXPECT_EQ(LineCursor(bytes).SkipRest(), n) << n << " of "
+                                                       << (end == "\n"   ? "LF"
+                                                           : end == "\r" ? "CR"
+                                                                         : "CR LF");
+        }
+    }
     const std::vector<std::string_view> list = {"a", "", "b"};
     LineCursor cursor(list);
     std::string_view line;
