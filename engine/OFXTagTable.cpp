@@ -22,25 +22,24 @@ struct Known {
     TagInfo info;
 };
 
-TagInfo Sec(SecTag v) {
+// A tag's meaning in one of the four lookups; every other member keeps its default.
+template <auto Member, class Value>
+TagInfo Meaning(Value v) {
     TagInfo i;
-    i.sec = v;
+    i.*Member = v;
     return i;
+}
+TagInfo Sec(SecTag v) {
+    return Meaning<&TagInfo::sec>(v);
 }
 TagInfo Stmt(StmtTag v) {
-    TagInfo i;
-    i.stmt = v;
-    return i;
+    return Meaning<&TagInfo::stmt>(v);
 }
 TagInfo Acct(AcctTag v) {
-    TagInfo i;
-    i.acct = v;
-    return i;
+    return Meaning<&TagInfo::acct>(v);
 }
 TagInfo Fld(Field v) {
-    TagInfo i;
-    i.field = v;
-    return i;
+    return Meaning<&TagInfo::field>(v);
 }
 
 // The tags that mean something beyond opening or closing a transaction.
