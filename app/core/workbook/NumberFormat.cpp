@@ -479,19 +479,6 @@ std::string FormatGeneral(double value) {
     return value < 0 ? "-" + GeneralOfMagnitude(-value) : GeneralOfMagnitude(value);
 }
 
-bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
-                      int& second, double& secondFraction) {
-    if (!std::isfinite(serial) || serial < 0 || serial > kLastSerial + 1) return false;
-    const long long total = std::llround(serial * static_cast<double>(kMsPerDay));
-    if (!SerialDayToDate(total / kMsPerDay, date1904, year, month, day)) return false;
-    const long long ms = total % kMsPerDay;
-    hour = static_cast<int>(ms / 3600000);
-    minute = static_cast<int>(ms / 60000 % 60);
-    second = static_cast<int>(ms / 1000 % 60);
-    secondFraction = static_cast<double>(ms % 1000) / 1000.0;
-    return true;
-}
-
 bool DateTimeToSerial(int year, int month, int day, int hour, int minute, int second, int msec, bool date1904,
                       double& serial) {
     double days = 0, time = 0;
@@ -518,12 +505,6 @@ TNumberFormat::TNumberFormat(std::string_view code)
 TNumberFormat::~TNumberFormat() = default;
 TNumberFormat::TNumberFormat(TNumberFormat&&) noexcept = default;
 TNumberFormat& TNumberFormat::operator=(TNumberFormat&&) noexcept = default;
-
-bool TNumberFormat::IsDateTime() const {
-    for (const Section& s : FImpl->code.sections)
-        if (s.layout == Layout::Date) return true;
-    return false;
-}
 
 namespace {
 

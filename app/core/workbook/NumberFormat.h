@@ -25,10 +25,6 @@ std::string BuiltInFormatCode(int id);
 // significant digit (1e-9 up to 1e11), else in scientific form (1.23457E+11).
 std::string FormatGeneral(double value);
 
-// Day serial to calendar date and time (the 1900 system counts the non-existent
-// 29 February 1900 as day 60). False for a serial outside years 1..9999 or negative.
-bool SerialToDateTime(double serial, bool date1904, int& year, int& month, int& day, int& hour, int& minute,
-                      int& second, double& secondFraction);
 // The serial of a calendar date and time; false before the date system's first day.
 bool DateTimeToSerial(int year, int month, int day, int hour, int minute, int second, int msec, bool date1904,
                       double& serial);
@@ -42,8 +38,6 @@ class TNumberFormat {
 
     std::string FormatNumber(double value, bool date1904 = false) const;
     std::string FormatText(std::string_view text) const;
-    // True when the code shows dates or times.
-    bool IsDateTime() const;
 
   private:
     struct Impl;

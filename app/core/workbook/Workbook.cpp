@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include "app/core/workbook/XlsReader.h"
@@ -23,11 +22,9 @@ bool TWorkbook::Fail(std::string* error, const char* reason) {
 }
 
 uint32_t TWorkbook::AddFormat(const std::string& code) {
-    for (size_t i = 0; i < FFormatCodes.size(); ++i)
-        if (FFormatCodes[i] == code) return static_cast<uint32_t>(i);
-    FFormatCodes.push_back(code);
-    FFormats.emplace_back(code);
-    return static_cast<uint32_t>(FFormats.size() - 1);
+    const auto [it, added] = FFormatIndex.try_emplace(code, static_cast<uint32_t>(FFormats.size()));
+    if (added) FFormats.emplace_back(code);
+    return it->second;
 }
 
 bool TWorkbook::Open(const std::string& path, std::string* error) {
@@ -58,7 +55,7 @@ bool TWorkbook::Open(const std::string& path, std::string* error) {
         return OpenXlsx(bytes, error);
     }
     if (head.size() == 8 && head == std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return ReadXls(path, error);
+        return ReadXlsFile(path, *this, error);
     return Fail(error, "not a workbook");
 }
 
@@ -74,16 +71,6 @@ bool TWorkbook::Finish(std::string* error) {
     if (static_cast<uint64_t>(FLastRow) * FLastCol > FLimits.MaxFields)
         return Fail(error, "used range too large");
     return true;
-}
-
-bool TWorkbook::ReadXls(const std::string& path, std::string* error) {
-    return ReadXlsFile(path, *this, error);
-}
-
-std::string TWorkbook::DisplayText(const TCell& cell) const {
-    std::string scratch;
-    const std::string_view field = Field(cell, scratch);
-    return field.data() == scratch.data() ? std::move(scratch) : std::string(field);
 }
 
 std::string_view TWorkbook::Field(const TCell& cell, std::string& scratch) const {

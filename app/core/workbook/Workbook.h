@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/workbook/NumberFormat.h"
@@ -66,8 +67,6 @@ class TWorkbook {
     uint32_t LastColumn() const { return FLastCol; }
     bool Date1904() const { return FDate1904; }
 
-    // The cell's value as displayed under its number format (plain characters).
-    std::string DisplayText(const TCell& cell) const;
     // The active sheet as text: rows 1..LastRow, columns 1..LastColumn, `delimiter` between
     // fields, LF after each line, a field holding the delimiter, a double quote, CR or LF in
     // double quotes with its quotes doubled. UTF-8, or the given ANSI code page ("?" for a
@@ -88,7 +87,6 @@ class TWorkbook {
     std::string_view Field(const TCell& cell, std::string& scratch) const;
     // At least as many bytes as the text takes in any code page, when that is above `limit`.
     uint64_t LeastTextBytes(int codePage, uint64_t limit) const;
-    bool ReadXls(const std::string& path, std::string* error);
     bool ParseSheet(const TPartReader& read, uint64_t partBytes, std::string* error);
     bool ParseSharedStrings(const TPartReader& read, std::string* error);
     bool Finish(std::string* error);
@@ -98,9 +96,9 @@ class TWorkbook {
     std::vector<TCell> FCells;
     std::vector<std::string> FTexts;  // shared strings first, then inline and other texts
     uint32_t FSharedCount = 0;
-    std::vector<TNumberFormat> FFormats;  // distinct format codes
-    std::vector<std::string> FFormatCodes;
-    std::vector<uint32_t> FStyleFormat;  // cell style -> index into FFormats
+    std::vector<TNumberFormat> FFormats;                     // distinct format codes
+    std::unordered_map<std::string, uint32_t> FFormatIndex;  // code -> index into FFormats
+    std::vector<uint32_t> FStyleFormat;                      // cell style -> index into FFormats
     uint32_t FLastRow = 0;
     uint32_t FLastCol = 0;
     bool FDate1904 = false;

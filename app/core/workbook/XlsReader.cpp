@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -268,29 +267,9 @@ class TPieces {
             for (size_t i = 0; i < FUnits.size(); i += 2) out += FUnits[i];
             return true;
         }
-        std::optional<std::string> text = platform::Utf16ToUtf8(FUnits, true);
-        if (!text) {
-            ReplaceLoneSurrogates();
-            text = platform::Utf16ToUtf8(FUnits, true);
-        }
-        if (text) out += *text;
-        return text.has_value();
-    }
-
-    // A surrogate without its partner becomes U+FFFD.
-    void ReplaceLoneSurrogates() {
-        const size_t count = FUnits.size() / 2;
-        const auto unit = [&](size_t k) { return Le16(&FUnits[2 * k]); };
-        for (size_t k = 0; k < count; ++k) {
-            const uint16_t u = unit(k);
-            if (u >= 0xD800 && u <= 0xDBFF && k + 1 < count && unit(k + 1) >= 0xDC00 &&
-                unit(k + 1) <= 0xDFFF) {
-                ++k;
-            } else if (u >= 0xD800 && u <= 0xDFFF) {
-                FUnits[2 * k] = '\xFD';
-                FUnits[2 * k + 1] = '\xFF';
-            }
-        }
+        // A surrogate without its partner becomes U+FFFD.
+        out += platform::Utf16ToUtf8(FUnits, true);
+        return true;
     }
 
     std::string_view FBytes;
@@ -433,12 +412,7 @@ class TXlsReader {
             auto [it, added] = formatOf.try_emplace(id, 0);
             if (added) {
                 const auto code = codes.find(id);
-                std::string text = code != codes.end() ? code->second : BuiltInFormatCode(id);
-                if (text != "General") {
-                    it->second = static_cast<uint32_t>(FBook.FFormats.size());
-                    FBook.FFormats.emplace_back(text);
-                    FBook.FFormatCodes.push_back(std::move(text));
-                }
+                it->second = FBook.AddFormat(code != codes.end() ? code->second : BuiltInFormatCode(id));
             }
             FBook.FStyleFormat.push_back(it->second);
         }

@@ -265,8 +265,6 @@ bool TWorkbook::OpenXlsx(std::string_view bytes, std::string* error) {
     if (sheetTarget == rels.byId.end()) return Fail(error, "active sheet not found");
 
     // Styles: each cell style's number format.
-    FFormatCodes.clear();
-    FFormats.clear();
     AddFormat("General");
     const std::string stylesTarget = rels.OfType("/styles");
     if (!stylesTarget.empty() && zip.Has(ResolvePart(dir, stylesTarget))) {

@@ -9,6 +9,10 @@
 namespace tessaline::workbook {
 namespace {
 
+// The longest entity or character reference AppendDecoded reads, "&" to ";" ("&#x10FFFF;"
+// with room to spare): a ";" further on ends no entity.
+constexpr size_t kLongestEntity = 12;
+
 // A character reference's code point; NUL, which XML cannot carry, becomes U+FFFD.
 void AppendUtf8(std::string& out, uint32_t cp) {
     platform::AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
@@ -170,7 +174,6 @@ class XmlScanner {
         FStart = 0;
     }
 
-    static constexpr size_t kLongestEntity = 12;  // as AppendDecoded reads them
     std::string FBuf;
     size_t FEnd = 0;     // bytes that have arrived
     size_t FStart = 0;   // start of the first unread construct
@@ -197,8 +200,10 @@ void AppendDecoded(std::string& out, std::string_view raw) {
             return;
         }
         out.append(raw.substr(i, amp - i));
-        const size_t semi = raw.find(';', amp);
-        if (semi == std::string_view::npos || semi - amp > 12) {
+        // Only as far as an entity can reach: a text of "&" without ";" stays linear.
+        const size_t reach = raw.substr(amp, kLongestEntity + 1).find(';');
+        const size_t semi = reach == std::string_view::npos ? reach : amp + reach;
+        if (semi == std::string_view::npos) {
             out += '&';
             i = amp + 1;
             continue;

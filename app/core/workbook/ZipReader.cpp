@@ -34,21 +34,26 @@ bool ZipArchive::Has(const std::string& name) const {
     return zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
+zip_file_t* ZipArchive::OpenPart(const std::string& name, uint64_t& size) {
     const zip_int64_t index = zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE);
-    if (index < 0) return {};
+    if (index < 0) return nullptr;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return {};
-    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return {};
-    if (!Allowed(st.size, st.comp_size)) return {};
-    std::shared_ptr<zip_file_t> f(zip_fopen_index(FZip.get(), static_cast<zip_uint64_t>(index), 0),
-                                  ZipFileCloser());
+    if (zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return nullptr;
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return nullptr;
+    if (!Allowed(st.size, st.comp_size)) return nullptr;
+    size = st.size;
+    return zip_fopen_index(FZip.get(), static_cast<zip_uint64_t>(index), 0);
+}
+
+TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
+    uint64_t bytes = 0;
+    std::shared_ptr<zip_file_t> f(OpenPart(name, bytes), ZipFileCloser());
     if (!f) return {};
-    FTotal += st.size;
-    if (size) *size = st.size;
+    FTotal += bytes;
+    if (size) *size = bytes;
     // Never more than the header said: a part that lies about its size is damaged.
-    return [f, left = st.size](char* out, size_t size) mutable -> long long {
+    return [f, left = bytes](char* out, size_t size) mutable -> long long {
         if (left == 0) {
             char extra;
             return zip_fread(f.get(), &extra, 1) == 0 ? 0 : -1;
@@ -61,27 +66,20 @@ TPartReader ZipArchive::Stream(const std::string& name, uint64_t* size) {
 }
 
 bool ZipArchive::Read(const std::string& name, std::string& out) {
-    const zip_int64_t index = zip_name_locate(FZip.get(), name.c_str(), ZIP_FL_NOCASE);
-    if (index < 0) return false;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(FZip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
-    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return false;
-    if (!Allowed(st.size, st.comp_size)) return false;
-    std::unique_ptr<zip_file_t, ZipFileCloser> f(
-        zip_fopen_index(FZip.get(), static_cast<zip_uint64_t>(index), 0));
+    uint64_t bytes = 0;
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(OpenPart(name, bytes));
     if (!f) return false;
     out.clear();
-    out.resize(static_cast<size_t>(st.size));
+    out.resize(static_cast<size_t>(bytes));
     uint64_t got = 0;
-    while (got < st.size) {
-        const zip_int64_t n = zip_fread(f.get(), out.data() + got, st.size - got);
+    while (got < bytes) {
+        const zip_int64_t n = zip_fread(f.get(), out.data() + got, bytes - got);
         if (n <= 0) return false;
         got += static_cast<uint64_t>(n);
     }
     char extra;
     if (zip_fread(f.get(), &extra, 1) != 0) return false;  // more than the header said
-    FTotal += st.size;
+    FTotal += bytes;
     return true;
 }
 

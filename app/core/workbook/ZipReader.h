@@ -34,6 +34,9 @@ class ZipArchive {
         void operator()(zip_t* z) const { zip_discard(z); }
     };
     bool Allowed(uint64_t size, uint64_t compressed) const;
+    // The part opened for reading and its size from its header; null when it is missing,
+    // its header gives no sizes, it is beyond the caps or cannot be opened.
+    zip_file_t* OpenPart(const std::string& name, uint64_t& size);
 
     const TWorkbookLimits& FLimits;
     std::unique_ptr<zip_t, ZipCloser> FZip;
