@@ -1,9 +1,6 @@
 #include "engine/DateHelper.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
-#include <functional>
 #include <string_view>
 
 #include "engine/MatchHelper.h"

@@ -449,7 +449,6 @@ class TOFXReading {
 
         FInTransaction = false;
         FInBankDest = false;
-        FFields.fill(std::string_view());
     }
 
     // ---------------------------------------------------------------- end of reading

@@ -1,27 +1,26 @@
 #include "engine/OFXParserTokenizer.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "platform/ByteScan.h"
-#include "platform/Text.h"
 
 namespace tessaline {
 
 namespace {
 
-using platform::TrimView;  // every code of 32 or less (never part of a UTF-8 sequence)
-
 constexpr std::string_view kStartMarkers[] = {"<OFX>", "<OFC>"};
+
+// a..z to A..Z in place: one test per byte, no call per byte.
+void UpperAsciiInPlace(char* from, char* to) {
+    for (; from != to; ++from)
+        if (static_cast<unsigned char>(*from - 'a') < 26) *from = static_cast<char>(*from - 'a' + 'A');
+}
 
 }  // namespace
 
 std::string_view TOFXTokenizer::UpperCopy(std::string_view tag) {
-    // Appended whole, then upper-cased in place: one test per byte, no call per byte.
     FTag.assign(tag);
-    for (char& c : FTag)
-        if (static_cast<unsigned char>(c - 'a') < 26) c = static_cast<char>(c - 'a' + 'A');
+    UpperAsciiInPlace(FTag.data(), FTag.data() + FTag.size());
     return FTag;
 }
 
@@ -131,9 +130,7 @@ std::string_view TOFXTokenizer::Piece(size_t from, size_t to, std::string& copy,
     auto append = [&](std::string_view part) {
         const size_t from = copy.size();
         copy.append(part);
-        if (upper)
-            for (char* c = copy.data() + from; c != copy.data() + copy.size(); ++c)
-                if (static_cast<unsigned char>(*c - 'a') < 26) *c = static_cast<char>(*c - 'a' + 'A');
+        if (upper) UpperAsciiInPlace(copy.data() + from, copy.data() + copy.size());
     };
     if (from < head) append(FHead.substr(from, std::min(to, head) - from));
     if (to > head) append(FTail.substr(std::max(from, head) - head, to - std::max(from, head)));

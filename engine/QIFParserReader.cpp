@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -250,10 +249,7 @@ class QifReader {
 
     void BeginSplitPart();
     void SetAmountFromText(std::string_view text);
-    double Amount(std::string_view text) {  // ConvertAmount through one reused buffer
-        FAmountText.assign(text);
-        return ConvertAmount(FAmountText);
-    }
+    double Amount(std::string_view text) { return ConvertAmountAt(text); }
 
     // transaction fields
     void FieldDate(const QifToken& tv);
@@ -320,7 +316,6 @@ class QifReader {
     int FCategories = 0;
     TDateTextCache FDates;     // the few distinct date texts of a file, each read once
     std::string FDateText;     // the date field without blanks
-    std::string FAmountText;   // an amount field, for ConvertAmount
     std::string FBlankedLine;  // a line that held a NUL byte, with blanks in its place
 };
 
