@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/Encoding.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -27,15 +28,9 @@ using match_detail::PhraseList;
 
 namespace pt = platform;
 
-bool IsAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 // Upper-casing that follows the locale; ASCII texts skip the Unicode mapping.
 std::string UpperLocale(std::string_view s) {
-    if (IsAscii(s)) return pt::UpperAscii(s);
+    if (pt::IsAscii(s)) return pt::UpperAscii(s);
     return pt::UpperUnicode(s);
 }
 
@@ -69,7 +64,7 @@ size_t IgnoredAt(std::string_view s, size_t i) {
 // as "PAYMENT_S", blanks gone, upper case. Written into `out`, whose buffer is reused.
 void NormaliseText(std::string_view s, std::string& out) {
     out.clear();
-    if (IsAscii(s)) {
+    if (pt::IsAscii(s)) {
         // One pass: drop ignored characters, upper-case; blanks go after the replacement.
         for (char c : s) {
             if (IgnoredAscii(c)) continue;

@@ -34,6 +34,11 @@ class ScopedFd {
     int get() const { return FFd; }
     // Closes it now; false when close reports an error.
     bool Close();
+    // Closes the one held and holds `fd` instead.
+    void Reset(int fd) {
+        Close();
+        FFd = fd;
+    }
 
   private:
     int FFd;

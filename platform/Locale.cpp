@@ -80,9 +80,7 @@ class LocaleReader {
         const char* raw = nl_langinfo_l(item, FLoc);
         if (raw == nullptr || *raw == '\0') return std::nullopt;
         std::string_view bytes(raw);
-        bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii || (FCodeset == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
+        if (IsAscii(bytes) || (FCodeset == "UTF-8" && IsValidUtf8(bytes))) return std::string(bytes);
         return DecodeCharset(bytes, FCodeset);
     }
 

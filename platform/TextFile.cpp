@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -111,16 +110,12 @@ bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
 
 // ---------------------------------------------------------------- TextStream
 
-TextStream::~TextStream() {
-    if (FFd >= 0) ::close(FFd);
-}
-
 TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) {
     FBufferSize = std::max<size_t>(bufferSize, 16);
     // Anything but a regular file counts as missing and is never opened (as TextFile::Load).
-    FFd = OpenInputFile(path);
+    FFd.Reset(OpenInputFile(path));
     struct stat st;
-    if (FFd < 0 || ::fstat(FFd, &st) != 0) {
+    if (FFd.get() < 0 || ::fstat(FFd.get(), &st) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
         return missing ? Opened::NotFound : Opened::Unreadable;
     }
@@ -136,7 +131,7 @@ TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) 
     bool eof = false, first = true, utf8Mark = false;
     while (!eof) {
         while (filled < b.size) {
-            const ssize_t n = ::read(FFd, b.bytes.get() + filled, b.size - filled);
+            const ssize_t n = ::read(FFd.get(), b.bytes.get() + filled, b.size - filled);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return Opened::Unreadable;
             if (n == 0) {
@@ -162,7 +157,7 @@ TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) 
     }
 
     // Second reading, from the start (after the mark).
-    if (::lseek(FFd, utf8Mark ? 3 : 0, SEEK_SET) < 0) return Opened::Unreadable;
+    if (::lseek(FFd.get(), utf8Mark ? 3 : 0, SEEK_SET) < 0) return Opened::Unreadable;
     FCurrent = 0;
     FPos = FEnd = FChecked = b.bytes.get();
     FEof = false;
@@ -193,7 +188,7 @@ bool TextStream::Refill() {
     FEnd = FPos + unread;
     FChecked = FPos + checked;
     for (;;) {
-        const ssize_t n = ::read(FFd, FEnd, b.size - unread);
+        const ssize_t n = ::read(FFd.get(), FEnd, b.size - unread);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("the file could not be read to its end");

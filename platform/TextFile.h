@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/ByteScan.h"
+#include "platform/Files.h"
 
 namespace tessaline::platform {
 
@@ -29,6 +30,9 @@ enum class TextLoad { Ok, NotFound, Unreadable, CouldNotDecode };
 inline constexpr int kStrictUtf8 = -1;
 
 class TextStream;
+
+// How far a line end is first sought inline, before the longer search.
+inline constexpr size_t kNearSpan = 128;
 
 // Hands out lines one at a time: those of a text, split by the rule above as they are
 // asked for, the entries of a list of lines as they stand, or those of a TextStream. A
@@ -68,7 +72,6 @@ class LineCursor {
     size_t Find(char c) const;
 
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
-    static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
     std::string_view FText;
     size_t FPos = 0;
     // On long lines: the next of each at or after FPos, or the end.
@@ -124,7 +127,7 @@ class TextStream {
     enum class Opened { Ok, NeedsDecoding, NotFound, Unreadable };
 
     TextStream() = default;
-    ~TextStream();
+    ~TextStream() = default;
     TextStream(const TextStream&) = delete;
     TextStream& operator=(const TextStream&) = delete;
 
@@ -136,7 +139,6 @@ class TextStream {
   private:
     friend class LineCursor;
     static constexpr size_t kBufferSize = size_t{1} << 18;
-    static constexpr size_t kNearSpan = 128;  // a line end is first sought this far inline
 
     // Line(line, ends, true), with the usual short line found inline.
     bool Next(std::string_view& line, bool* ends) {
@@ -162,7 +164,7 @@ class TextStream {
     bool AtEnd() { return FPos == FEnd && ReadsNoMore(); }
     bool ReadsNoMore();  // at the end of the buffer: nothing more to read
 
-    int FFd = -1;
+    ScopedFd FFd{-1};
     size_t FBufferSize = kBufferSize;
     struct Buffer {
         std::unique_ptr<char[]> bytes;
