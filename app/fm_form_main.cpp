@@ -652,7 +652,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     TLoadResult result;
     {
         const TBusyCursor busy;
-        result = FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
+        result = ReadAndShowSource(aFileName);
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
@@ -681,6 +681,21 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     SetStatusBar("");
 }
 
+// A file that needs no decoding is never held whole (a million-transaction statement is
+// 160 to 210 MB, all of it fresh memory): the reader takes it through a stream, as
+// convert_file does, and the Source tab reads the lines it shows once more. Any other file
+// is read whole, once, for both.
+TLoadResult TfmMain::ReadAndShowSource(const std::string& aFileName) {
+    platform::TextStream stream;
+    if (stream.Open(aFileName) != platform::TextStream::Opened::Ok)
+        return FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
+    const TLoadResult result = FConversion->LoadLines(stream.Lines(), aFileName);
+    TTextHead head;  // empty when the file cannot be read again
+    ReadTextHead(aFileName, kSourceLineLimit, head);
+    ShowSourceText(head.Lines, head.More);
+    return result;
+}
+
 // The memo holds a statement of ordinary size whole. A huge one (a million transactions
 // are some ten million lines) would take the memo minutes to lay out, so it shows the
 // first lines and says how many more the file has; the reader always gets every line.
@@ -697,9 +712,12 @@ void TfmMain::ShowSource(platform::LineCursor lines) {
         bytes.append(line);
         bytes += '\n';
     }
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    bytes = std::string();
-    const size_t more = lines.SkipRest();
+    ShowSourceText(bytes, lines.SkipRest());
+}
+
+// `shown`: lines, each ended by "\n"; `more`: how many lines of the file follow them.
+void TfmMain::ShowSourceText(std::string_view shown, size_t more) {
+    QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
     meSource->setPlainText(text);
 }

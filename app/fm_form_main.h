@@ -277,8 +277,11 @@ class TfmMain : public QMainWindow {
     void WireHandlers();
     void RestoreGeometry();
 
+    // Loads `aFileName` into the conversion and shows its text in the Source tab.
+    TLoadResult ReadAndShowSource(const std::string& aFileName);
     // The text of the file read last, in the Source tab.
     void ShowSource(platform::LineCursor lines);
+    void ShowSourceText(std::string_view shown, size_t more);
     void MakeScrollboxMap();
     void UpdateTabOrder();
     void DeleteMappingRows();
