@@ -21,6 +21,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -719,7 +721,13 @@ void TfmMain::ShowSource(platform::LineCursor lines) {
 void TfmMain::ShowSourceText(std::string_view shown, size_t more) {
     QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
-    meSource->setPlainText(text);
+    // The document takes the text in the memo's default format, as the memo's own
+    // setPlainText leaves it, without that one's second pass giving every one of 100,000
+    // lines that format again (a tenth of the filling).
+    QTextDocument* document = meSource->document();
+    document->setPlainText(text);
+    document->setModified(false);
+    meSource->setTextCursor(QTextCursor(document));
 }
 
 void TfmMain::ClearListView() {

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <stdexcept>
 
@@ -146,6 +148,30 @@ TEST_F(LoadingTest, HugeFileShowsTheStartOfItsText) {
     const std::string source = Source();
     EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 100001);
     EXPECT_EQ(source.substr(source.size() - 53), "^\n[... 4 more lines of this file are not shown here]\n");
+}
+
+// A file read anew replaces whatever the memo held, typed or read: it starts at the top,
+// unchanged, with nothing to undo, and the text typed before keeps no format of its own.
+TEST_F(LoadingTest, SourceTabStartsAfreshAtTheTopOfTheFileRead) {
+    Open();
+    QPlainTextEdit* memo = form_->meSource;
+    // Read as it stands (UTF-8), and decoded (CP1252).
+    for (const auto& [file, shown] :
+         {std::pair{kBank, "<BANKACCTFROM>"}, std::pair{kSplits, "Stadtwerke Köln"}}) {
+        memo->moveCursor(QTextCursor::End);
+        memo->insertPlainText("typed\n");
+        ASSERT_TRUE(memo->document()->isUndoAvailable());
+        ASSERT_TRUE(memo->document()->isModified());
+        Browse({file});
+        EXPECT_EQ(memo->textCursor().position(), 0) << file;
+        EXPECT_FALSE(memo->textCursor().hasSelection()) << file;
+        EXPECT_FALSE(memo->document()->isUndoAvailable()) << file;
+        EXPECT_FALSE(memo->document()->isModified()) << file;
+        const std::string source = Source();
+        EXPECT_EQ(memo->document()->blockCount(), std::count(source.begin(), source.end(), '\n') + 1) << file;
+        EXPECT_EQ(source.find("typed"), std::string::npos) << file;
+        EXPECT_NE(source.find(shown), std::string::npos) << file;
+    }
 }
 
 // An error raised inside a reader is shown with the file's name; what was delivered
