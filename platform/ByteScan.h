@@ -6,6 +6,7 @@
 // most once and never read outside [from, to).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -162,26 +163,29 @@ inline bool HasBlankPair(std::string_view s) {
 }
 
 // How many lines end in [from, to): each LF, and each CR not followed by an LF (a CR LF ends
-// one line; a CR last in the span ends one). Sixteen bytes a step (SSE2): a huge statement's
-// lines are counted at memory speed where taking them one by one costs some 30 instructions
-// a line (bench/window_table.sh, the load of a 1M statement shows 100,000 of 8M lines).
+// one line; a CR last in the span ends one). Sixteen bytes a step (SSE2), each byte lane
+// counting the ends at its place for up to 255 steps before the lanes are summed: about
+// ten instructions per sixteen bytes, where taking lines one by one costs some 30 a line
+// (bench/window_table.sh: the Source tab of a 1M statement counts the 8M lines it does not
+// show).
 inline size_t CountLineEnds(const char* from, const char* to) {
     size_t count = 0;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; to - from >= 17; from += 16) {  // the byte after the sixteen tells a CR LF
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const unsigned lfAfter = lfs >> 1 | (from[16] == '\n' ? 1u << 15 : 0u);
-        // A byte is LF or CR, never both, so one mask holds every line end of the sixteen.
-        // Counted by halves, not std::popcount: without the POPCNT instruction (not in the
-        // x86-64 baseline) that is a library call per step, 2% of loading a 1M statement.
-        unsigned ends = lfs | (crs & ~lfAfter);
-        ends -= ends >> 1 & 0x5555u;
-        ends = (ends & 0x3333u) + (ends >> 2 & 0x3333u);
-        ends = (ends + (ends >> 4)) & 0x0F0Fu;
-        count += (ends + (ends >> 8)) & 0x1Fu;
+    // Each step also reads the byte after its sixteen, which tells a CR LF.
+    while (to - from >= 17) {
+        const size_t steps = std::min<size_t>(255, static_cast<size_t>(to - from - 1) / 16);
+        __m128i lanes = _mm_setzero_si128();
+        for (size_t step = 0; step < steps; ++step, from += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 1));
+            // A byte is LF or CR, never both: a lane gains at most one a step.
+            const __m128i crAlone = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(v, lf), crAlone));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());  // two sums of eight lanes
+        count +=
+            static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
     }
 #endif
     for (; from != to; ++from)

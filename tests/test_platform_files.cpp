@@ -166,6 +166,25 @@ TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
                                                                          : "CR LF");
         }
     }
+    // Long texts: the counts of the scan's byte lanes are gathered every 255 steps.
+    for (const std::string_view end : {"\n", "\r", "\r\n"}) {
+        for (const size_t n : {4079u, 4080u, 4081u, 4097u, 20000u}) {
+            std::string bytes;
+            for (size_t i = 0; i < n; ++i) bytes += end;
+            EXPECT_EQ(LineCursor(bytes).SkipRest(), n) << n << " of "
+                                                       << (end == "\n"   ? "LF"
+                                                           : end == "\r" ? "CR"
+                                                                         : "CR LF");
+        }
+    }
+    for (int text = 0; text < 20; ++text) {
+        std::string bytes;
+        while (bytes.size() < 20000) {
+            for (uint32_t length = next(6); length-- > 0;) bytes += static_cast<char>('a' + next(26));
+            bytes += ends[next(6)];
+        }
+        EXPECT_EQ(LineCursor(bytes).SkipRest(), Collect(LineCursor(bytes)).size());
+    }
     const std::vector<std::string_view> list = {"a", "", "b"};
     LineCursor cursor(list);
     std::string_view line;
