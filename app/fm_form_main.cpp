@@ -694,7 +694,7 @@ TLoadResult TfmMain::ReadAndShowSource(const std::string& aFileName) {
     const TLoadResult result = FConversion->LoadLines(stream.Lines(), aFileName);
     TTextHead head;  // empty when the file cannot be read again
     ReadTextHead(aFileName, kSourceLineLimit, head);
-    ShowSourceText(head.Lines, head.More);
+    ShowSourceText(std::move(head.Lines), head.More);
     return result;
 }
 
@@ -714,12 +714,13 @@ void TfmMain::ShowSource(platform::LineCursor lines) {
         bytes.append(line);
         bytes += '\n';
     }
-    ShowSourceText(bytes, lines.SkipRest());
+    const size_t more = lines.SkipRest();
+    ShowSourceText(std::move(bytes), more);
 }
 
-// `shown`: lines, each ended by "\n"; `more`: how many lines of the file follow them.
-void TfmMain::ShowSourceText(std::string_view shown, size_t more) {
+void TfmMain::ShowSourceText(std::string shown, size_t more) {
     QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+    shown = std::string();  // let go before the document is made
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
     // The document takes the text in the memo's default format, as the memo's own
     // setPlainText leaves it, without that one's second pass giving every one of 100,000

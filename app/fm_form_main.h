@@ -281,7 +281,8 @@ class TfmMain : public QMainWindow {
     TLoadResult ReadAndShowSource(const std::string& aFileName);
     // The text of the file read last, in the Source tab.
     void ShowSource(platform::LineCursor lines);
-    void ShowSourceText(std::string_view shown, size_t more);
+    // `shown`: lines, each ended by "\n"; `more`: how many lines of the file follow them.
+    void ShowSourceText(std::string shown, size_t more);
     void MakeScrollboxMap();
     void UpdateTabOrder();
     void DeleteMappingRows();
