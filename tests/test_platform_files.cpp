@@ -155,9 +155,13 @@ TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
             EXPECT_FALSE(cursor.Next(line));
         }
     }
-    // Nothing but line ends: every byte of a sixteen-byte step counts.
+    // Nothing but line ends: every byte of a sixteen-byte step counts, and the counts of the
+    // scan's byte lanes are gathered every 255 steps.
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 40; ++n) counts.push_back(n);
+    counts.insert(counts.end(), {4079, 4080, 4081, 4097, 20000});
     for (const std::string_view end : {"\n", "\r", "\r\n"}) {
-        for (size_t n = 0; n <= 40; ++n) {
+        for (const size_t n : counts) {
             std::string bytes;
             for (size_t i = 0; i < n; ++i) bytes += end;
             EXPECT_EQ(LineCursor(bytes).SkipRest(), n) << n << " of "
@@ -166,17 +170,7 @@ TEST(LineCursor, SkippingTheRestCountsTheLinesNextWouldGive) {
                                                                          : "CR LF");
         }
     }
-    // Long texts: the counts of the scan's byte lanes are gathered every 255 steps.
-    for (const std::string_view end : {"\n", "\r", "\r\n"}) {
-        for (const size_t n : {4079u, 4080u, 4081u, 4097u, 20000u}) {
-            std::string bytes;
-            for (size_t i = 0; i < n; ++i) bytes += end;
-            EXPECT_EQ(LineCursor(bytes).SkipRest(), n) << n << " of "
-                                                       << (end == "\n"   ? "LF"
-                                                           : end == "\r" ? "CR"
-                                                                         : "CR LF");
-        }
-    }
+    // Long texts of any mix of line ends.
     for (int text = 0; text < 20; ++text) {
         std::string bytes;
         while (bytes.size() < 20000) {
