@@ -860,6 +860,17 @@ struct TDateTextCache::Impl {
     int year = 0;
     std::string format;
 
+    // The table takes a slot from the hash's low bits, which HashBytes mixes only with the
+    // bytes before them: texts that differ in their last bytes alone ("12/18/2019",
+    // "12/18/2020") would crowd into a few runs of slots (six probes a look-up on a
+    // statement of random dates instead of 1.2). Folding the high half down spreads them.
+    static uint32_t Hash(std::string_view s) {
+        uint32_t h = pt::HashBytes(s);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        return h ^ (h >> 16);
+    }
+
     void Follow(const DateState& st, int resolvedYear, const std::string& aDateFormat) {
         const uint64_t locale = pt::LocaleGeneration();
         if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
@@ -873,9 +884,9 @@ struct TDateTextCache::Impl {
         format = aDateFormat;
     }
 
-    void Remember(std::string_view s, TDateTime date, const OrderProof& proof) {
+    void Remember(std::string_view s, uint32_t hash, TDateTime date, const OrderProof& proof) {
         if (!Table::Fits(s)) return;
-        readings.Add(s, pt::HashBytes(s),
+        readings.Add(s, hash,
                      Reading{static_cast<int8_t>(proof.order), proof.separated, proof.yearAsWritten, date});
     }
 };
@@ -883,17 +894,20 @@ struct TDateTextCache::Impl {
 TDateTextCache::TDateTextCache() : FImpl(std::make_unique<Impl>()) {}
 TDateTextCache::~TDateTextCache() = default;
 
-bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat,
+bool TDateTextCache::ConvertDate(std::string_view s, TDateTime& aDate, const std::string& aDateFormat,
                                  int YearToUse) {
     Impl& im = *FImpl;
     const DateState& st = State();
     im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
-    if (const Impl::Table::Slot* slot = im.readings.Find(s)) {
+    const uint32_t hash = Impl::Hash(s);
+    if (const Impl::Table::Slot* slot = im.readings.Find(s, hash)) {
         const Impl::Reading* hit = &slot->value;
         // Confirming the order it already has changes nothing: the clock is only asked
         // when the proof could change the confirmed order.
         if (hit->order >= 0) {
-            const std::string& order = TDateHelper::GetDefaultDateFormats()[static_cast<size_t>(hit->order)];
+            const std::vector<std::string>& orders =
+                st.ordersMade ? st.orders : TDateHelper::GetDefaultDateFormats();
+            const std::string& order = orders[static_cast<size_t>(hit->order)];
             if (st.confirmed != order && YearProvesOrder(hit->yearAsWritten, hit->separated))
                 TDateHelper::SetConfirmedDateFormat(order);
         }
@@ -901,8 +915,8 @@ bool TDateTextCache::ConvertDate(const std::string& s, TDateTime& aDate, const s
         return true;
     }
     OrderProof proof;
-    if (!ConvertDateText(s, aDate, aDateFormat, YearToUse, proof)) return false;
-    im.Remember(s, aDate, proof);
+    if (!ConvertDateText(std::string(s), aDate, aDateFormat, YearToUse, proof)) return false;
+    im.Remember(s, hash, aDate, proof);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
@@ -65,7 +66,7 @@ class TDateTextCache {
     ~TDateTextCache();
     TDateTextCache(const TDateTextCache&) = delete;
     TDateTextCache& operator=(const TDateTextCache&) = delete;
-    bool ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse);
+    bool ConvertDate(std::string_view s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse);
 
   private:
     struct Impl;
