@@ -894,6 +894,16 @@ struct TDateTextCache::Impl {
 TDateTextCache::TDateTextCache() : FImpl(std::make_unique<Impl>()) {}
 TDateTextCache::~TDateTextCache() = default;
 
+void TDateTextCache::Prefetch(std::string_view s) const {
+#if defined(__GNUC__) || defined(__clang__)
+    const Impl::Table& table = FImpl->readings;
+    if (table.SlotCount() != 0)
+        __builtin_prefetch(&const_cast<Impl::Table&>(table).At(Impl::Hash(s) & (table.SlotCount() - 1)));
+#else
+    (void)s;
+#endif
+}
+
 bool TDateTextCache::ConvertDate(std::string_view s, TDateTime& aDate, const std::string& aDateFormat,
                                  int YearToUse) {
     Impl& im = *FImpl;

@@ -510,7 +510,6 @@ void QifReader::TransactionField(const QifToken& tv) {
 }
 
 void QifReader::FieldDate(const QifToken& tv) {
-    FCur->SetRawDate(tv.Value);
     // Read without its blanks; the usual date has none and is read where it stands.
     std::string_view text = tv.Value;
     if (platform::ContainsByte(text.data(), text.data() + text.size(), ' ')) {
@@ -519,6 +518,8 @@ void QifReader::FieldDate(const QifToken& tv) {
             if (c != ' ') FDateText.push_back(c);
         text = FDateText;
     }
+    FDates.Prefetch(text);  // comes while the raw text is stored
+    FCur->SetRawDate(tv.Value);
     TDateTime d = 0;
     if (!FDates.ConvertDate(text, d, FDateFormat, 0)) d = std::floor(platform::Now());
     FCur->SetDate(d);
