@@ -40,7 +40,7 @@ struct QifToken {
 };
 
 // ParseQIFLine for a line without leading or trailing blanks (as the line feed hands out).
-QifToken ParseTrimmedQIFLine(std::string_view line) {
+inline QifToken ParseTrimmedQIFLine(std::string_view line) {
     QifToken tv;
     if (line.size() > 1 && line.front() == '"') {  // a lone quote stays as it is
         line.remove_prefix(1);
