@@ -95,23 +95,17 @@ class LineFeed {
     bool HasNext() const { return FHasPending || !FLines.AtEnd(); }
 
     std::string_view Next() {
-        const bool fromPending = FHasPending;
-        std::string_view line = FPending;
-        if (!fromPending) FLines.Next(line);
+        if (FHasPending) return NextOfRest();
+        std::string_view line;
+        FLines.Next(line);
         line = TrimView(line);
-        FHasPending = false;
         if (line.size() > 1 && line[0] == '^') {
-            if (FSplits && fromPending)
-                FSplits->back().lines.push_back(kCaret);
-            else if (FSplits)
-                FSplits->push_back({FIndex, {kCaret}});
+            if (FSplits) FSplits->push_back({FIndex, {kCaret}});
             FPending = line.substr(1);
             FHasPending = true;
             line = kCaret;
-        } else if (FSplits && fromPending) {
-            FSplits->back().lines.push_back(FPending);
         }
-        if (!fromPending) ++FIndex;
+        ++FIndex;
         return line;
     }
 
@@ -130,6 +124,21 @@ class LineFeed {
     }
 
   private:
+    // Next() from the rest of a split "^" line.
+    std::string_view NextOfRest() {
+        const std::string_view rest = FPending;
+        const std::string_view line = TrimView(rest);
+        FHasPending = false;
+        if (line.size() > 1 && line[0] == '^') {
+            if (FSplits) FSplits->back().lines.push_back(kCaret);
+            FPending = line.substr(1);
+            FHasPending = true;
+            return kCaret;
+        }
+        if (FSplits) FSplits->back().lines.push_back(rest);
+        return line;
+    }
+
     static constexpr std::string_view kCaret = "^";
     platform::LineCursor FLines;
     std::vector<CaretSplit>* FSplits;
