@@ -1,6 +1,7 @@
 #include "engine/DateHelper.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "engine/MatchHelper.h"
@@ -863,8 +864,21 @@ struct TDateTextCache::Impl {
     // The table takes a slot from the hash's low bits, which HashBytes mixes only with the
     // bytes before them: texts that differ in their last bytes alone ("12/18/2019",
     // "12/18/2020") would crowd into a few runs of slots (six probes a look-up on a
-    // statement of random dates instead of 1.2). Folding the high half down spreads them.
+    // statement of random dates instead of 1.2). The usual date of 8 to 16 bytes is two
+    // overlapping words mixed so that every bit reaches the low ones (the look-up hashes
+    // each date twice: once to ask for its slot's memory); other texts fold HashBytes'
+    // high half down.
     static uint32_t Hash(std::string_view s) {
+        const size_t n = s.size();
+        if (n >= 8 && n <= 16) {
+            uint64_t first, last;
+            std::memcpy(&first, s.data(), sizeof first);
+            std::memcpy(&last, s.data() + n - sizeof last, sizeof last);
+            uint64_t h = (first * 0x9E3779B97F4A7C15u) ^ last ^ n;
+            h ^= h >> 33;
+            h *= 0xFF51AFD7ED558CCDu;
+            return static_cast<uint32_t>(h ^ (h >> 33));
+        }
         uint32_t h = pt::HashBytes(s);
         h ^= h >> 16;
         h *= 0x85EBCA6Bu;
