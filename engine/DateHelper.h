@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ParsedTransaction.h"
@@ -65,7 +66,11 @@ class TDateTextCache {
     ~TDateTextCache();
     TDateTextCache(const TDateTextCache&) = delete;
     TDateTextCache& operator=(const TDateTextCache&) = delete;
-    bool ConvertDate(const std::string& s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse);
+    bool ConvertDate(std::string_view s, TDateTime& aDate, const std::string& aDateFormat, int YearToUse);
+    // Asks for the memory ConvertDate(s, ...) will look at, so that other work can be done
+    // while it comes: a statement's dates come in any order, and the look-up of one is
+    // mostly a wait for memory. Changes nothing.
+    void Prefetch(std::string_view s) const;
 
   private:
     struct Impl;

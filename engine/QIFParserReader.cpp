@@ -36,23 +36,30 @@ struct QifToken {
     std::string_view SubTag;     // "M"/"!" lines with a colon: text before it, trimmed
     std::string_view Value;      // the value (after the colon, trimmed, for such lines)
     std::string_view FullValue;  // everything after the tag
+    char Code = 0;               // the tag when it is one ASCII character, else 0
 };
 
-QifToken ParseQIFLine(std::string_view line) {
+// ParseQIFLine for a line without leading or trailing blanks (as the line feed hands out).
+inline QifToken ParseTrimmedQIFLine(std::string_view line) {
     QifToken tv;
-    line = TrimView(line);
     if (line.size() > 1 && line.front() == '"') {  // a lone quote stays as it is
         line.remove_prefix(1);
         if (line.back() == '"') line.remove_suffix(1);
     }
     if (line.empty()) return tv;
 
-    size_t tagLen = SequenceLength(line, 0);
-    if (line[0] == 'K' && tagLen < line.size()) tagLen += SequenceLength(line, tagLen);
+    const auto first = static_cast<unsigned char>(line[0]);
+    size_t tagLen = 1;
+    if (first >= 0x80)
+        tagLen = SequenceLength(line, 0);
+    else if (first == 'K' && line.size() > 1)
+        tagLen += SequenceLength(line, 1);
+    else
+        tv.Code = static_cast<char>(first);
     tv.Tag = line.substr(0, tagLen);
     tv.FullValue = line.substr(tagLen);
 
-    if (tv.Tag == "M" || tv.Tag == "!") {
+    if (tv.Code == 'M' || tv.Code == '!') {
         const size_t colon = tv.FullValue.find(':');
         if (colon != std::string_view::npos) {
             tv.SubTag = TrimView(tv.FullValue.substr(0, colon));
@@ -62,6 +69,10 @@ QifToken ParseQIFLine(std::string_view line) {
     }
     tv.Value = tv.FullValue;
     return tv;
+}
+
+QifToken ParseQIFLine(std::string_view line) {
+    return ParseTrimmedQIFLine(TrimView(line));
 }
 
 // ---------------------------------------------------------------- the line feed
@@ -84,23 +95,17 @@ class LineFeed {
     bool HasNext() const { return FHasPending || !FLines.AtEnd(); }
 
     std::string_view Next() {
-        const bool fromPending = FHasPending;
-        std::string_view line = FPending;
-        if (!fromPending) FLines.Next(line);
+        if (FHasPending) return NextOfRest();
+        std::string_view line;
+        FLines.Next(line);
         line = TrimView(line);
-        FHasPending = false;
         if (line.size() > 1 && line[0] == '^') {
-            if (FSplits && fromPending)
-                FSplits->back().lines.push_back(kCaret);
-            else if (FSplits)
-                FSplits->push_back({FIndex, {kCaret}});
+            if (FSplits) FSplits->push_back({FIndex, {kCaret}});
             FPending = line.substr(1);
             FHasPending = true;
             line = kCaret;
-        } else if (FSplits && fromPending) {
-            FSplits->back().lines.push_back(FPending);
         }
-        if (!fromPending) ++FIndex;
+        ++FIndex;
         return line;
     }
 
@@ -119,6 +124,21 @@ class LineFeed {
     }
 
   private:
+    // Next() from the rest of a split "^" line.
+    std::string_view NextOfRest() {
+        const std::string_view rest = FPending;
+        const std::string_view line = TrimView(rest);
+        FHasPending = false;
+        if (line.size() > 1 && line[0] == '^') {
+            if (FSplits) FSplits->back().lines.push_back(kCaret);
+            FPending = line.substr(1);
+            FHasPending = true;
+            return kCaret;
+        }
+        if (FSplits) FSplits->back().lines.push_back(rest);
+        return line;
+    }
+
     static constexpr std::string_view kCaret = "^";
     platform::LineCursor FLines;
     std::vector<CaretSplit>* FSplits;
@@ -219,9 +239,7 @@ class QifReader {
         explicit FieldTable(const FieldRule (&rules)[N]) {
             for (const FieldRule& rule : rules) byCode[static_cast<unsigned char>(rule.tag[0])] = rule.handle;
         }
-        FieldHandler Find(std::string_view tag) const {
-            return tag.size() == 1 ? byCode[static_cast<unsigned char>(tag[0])] : nullptr;
-        }
+        FieldHandler Find(char code) const { return byCode[static_cast<unsigned char>(code)]; }
         std::array<FieldHandler, 256> byCode{};
     };
 
@@ -233,7 +251,7 @@ class QifReader {
     bool HandleHeader(const QifToken& tv);  // true: the line is done
     void HandleField(const QifToken& tv);
     void Dispatch(const FieldTable& table, const QifToken& tv) {
-        if (const FieldHandler handle = table.Find(tv.Tag)) (this->*handle)(tv);
+        if (const FieldHandler handle = table.Find(tv.Code)) (this->*handle)(tv);
     }
 
     void NewAccount(std::string_view file);
@@ -315,7 +333,7 @@ class QifReader {
     int FRecords = 0;
     int FCategories = 0;
     TDateTextCache FDates;     // the few distinct date texts of a file, each read once
-    std::string FDateText;     // the date field without blanks
+    std::string FDateText;     // a date field that held blanks, without them
     std::string FBlankedLine;  // a line that held a NUL byte, with blanks in its place
 };
 
@@ -397,9 +415,9 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
             }
             // A blank line just before a cleared-mark line ends a touched record.
             if (line.empty() && FCur != nullptr && FCur->isTouched() && feed.Peek(following) &&
-                ParseQIFLine(following).Tag == "C")
+                ParseQIFLine(following).Code == 'C')
                 line = "^";
-            HandleLine(ParseQIFLine(line));
+            HandleLine(ParseTrimmedQIFLine(line));
         }
     } catch (...) {
         feed.Finish();
@@ -409,7 +427,7 @@ void QifReader::Walk(platform::LineCursor lines, std::vector<CaretSplit>* splits
 }
 
 void QifReader::HandleLine(const QifToken& tv) {
-    if (tv.Tag == "!" && HandleHeader(tv)) return;
+    if (tv.Code == '!' && HandleHeader(tv)) return;
     HandleField(tv);
 }
 
@@ -483,7 +501,7 @@ void QifReader::HandleField(const QifToken& tv) {
 void QifReader::TransactionField(const QifToken& tv) {
     const bool memorized = FSection == Section::Memorized;
     if (FAccount == nullptr) NewAccount(memorized ? kMemorizedAccountFile : std::string_view(FFileName));
-    if (tv.Tag == "^") {
+    if (tv.Code == '^') {
         EndRecord();
         return;
     }
@@ -501,13 +519,18 @@ void QifReader::TransactionField(const QifToken& tv) {
 }
 
 void QifReader::FieldDate(const QifToken& tv) {
+    // Read without its blanks; the usual date has none and is read where it stands.
+    std::string_view text = tv.Value;
+    if (platform::ContainsByte(text.data(), text.data() + text.size(), ' ')) {
+        FDateText.clear();
+        for (char c : text)
+            if (c != ' ') FDateText.push_back(c);
+        text = FDateText;
+    }
+    FDates.Prefetch(text);  // comes while the raw text is stored
     FCur->SetRawDate(tv.Value);
-    std::string& compact = FDateText;
-    compact.clear();
-    for (char c : tv.Value)
-        if (c != ' ') compact.push_back(c);
     TDateTime d = 0;
-    if (!FDates.ConvertDate(compact, d, FDateFormat, 0)) d = std::floor(platform::Now());
+    if (!FDates.ConvertDate(text, d, FDateFormat, 0)) d = std::floor(platform::Now());
     FCur->SetDate(d);
 }
 
@@ -612,7 +635,7 @@ void QifReader::FinishRecord() {
 }
 
 void QifReader::CategoryField(const QifToken& tv) {
-    if (tv.Tag == "^") {
+    if (tv.Code == '^') {
         if (FCategory) DeliverCategory();
         return;
     }

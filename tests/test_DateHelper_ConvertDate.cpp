@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DateTextCacheTable, ::testing::ValuesIn(kCacheCas
                          tessaline::testing::CaseName());
 
 // Thousands of distinct texts, each read twice: the remembered ones stay apart as the
-// memory grows.
+// memory grows, and asking for a text's memory ahead changes no reading.
 TEST_F(DateHelperTest, DateTextCacheKeepsManyTextsApart) {
     TDateTextCache cache;
     std::vector<std::string> texts;
@@ -329,6 +329,7 @@ TEST_F(DateHelperTest, DateTextCacheKeepsManyTextsApart) {
         for (const std::string& text : texts) {
             TDateTime direct = -1, cached = -1;
             const bool ok = TDateHelper::ConvertDate(text, direct, "m/d/y", 0);
+            cache.Prefetch(text);  // only asks for memory
             ASSERT_EQ(cache.ConvertDate(text, cached, "m/d/y", 0), ok) << text;
             ASSERT_EQ(cached, direct) << text;
         }
