@@ -317,15 +317,15 @@ struct TQIFRecordFormat {
     bool alwaysMarkCleared;
     bool writesCleared;  // the target takes the "C" line
     std::string number, payee, memo, category, part, encoded;
-    // The date texts written lately, by day (by millisecond for a pattern with a time): a
-    // statement has a few thousand days, and its records come in any order of them.
+    // The date texts of the days written, direct-mapped by day: a statement has a few thousand
+    // days (the table holds 45 years of them), and its records come in any order of them.
+    // Only short ASCII texts of a pattern without a time field are kept.
     struct DateText {
-        long long key = 0;
+        int32_t day = 0;
         uint8_t size = 0;  // 0: none yet
-        bool ascii = false;
-        char text[22];
+        char text[11];
     };
-    static constexpr size_t kDateTexts = 4096;
+    static constexpr size_t kDateTexts = 16384;
     std::vector<DateText> dates;
 };
 
@@ -353,37 +353,32 @@ long long RoundHalfAway(double x) {
     return whole;
 }
 
-// The record's "D" line. The text depends only on the value's millisecond (its day alone
-// when the pattern has no time field), so one made before is reused; values near the ends of
-// the date range are formatted afresh.
+// The record's "D" line. Without a time field in the pattern the text depends only on the
+// value's day, so one made before is reused; values near the ends of the date range, and
+// texts with a time, are formatted afresh.
 template <typename Sink>
 void PutRecordDate(TQIFRecordFormat& f, TDateTime value, Sink& sink) {
-    constexpr double kMsPerDay = 86400000;
-    if (!(value > -693000 && value < 2958000)) {
+    using DateText = TQIFRecordFormat::DateText;
+    const auto putMade = [&] {
         f.number.clear();
         f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
         sink.Put('D', f.number, f.encoded);
-        return;
-    }
-    const long long ms = RoundHalfAway(value * kMsPerDay);
-    const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
+    };
+    if (!(value > -693000 && value < 2958000) || f.datePattern.HasTime()) return putMade();
+    constexpr long long kMsPerDay = 86400000;
+    const auto day = static_cast<int32_t>(RoundHalfAway(value * kMsPerDay) / kMsPerDay);
     if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
-    TQIFRecordFormat::DateText& slot = f.dates[static_cast<size_t>(key) & (TQIFRecordFormat::kDateTexts - 1)];
-    if (slot.size == 0 || slot.key != key) {
+    DateText& slot = f.dates[static_cast<size_t>(day) & (TQIFRecordFormat::kDateTexts - 1)];
+    if (slot.size == 0 || slot.day != day) {
         f.number.clear();
         f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
-        if (f.number.empty() || f.number.size() > sizeof slot.text) {  // not kept: made again next time
-            sink.Put('D', f.number, f.encoded);
+        if (f.number.empty() || f.number.size() > sizeof slot.text || !platform::IsAscii(f.number)) {
+            sink.Put('D', f.number, f.encoded);  // not kept: made again next time
             return;
         }
-        slot.key = key;
+        slot.day = day;
         slot.size = static_cast<uint8_t>(f.number.size());
-        slot.ascii = platform::IsAscii(f.number);
         f.number.copy(slot.text, f.number.size());
-    }
-    if (!slot.ascii) {
-        sink.Put('D', std::string_view(slot.text, slot.size), f.encoded);
-        return;
     }
     char* at = sink.Begin('D', sizeof slot.text);
     std::memcpy(at, slot.text, sizeof slot.text);  // the whole slot: a fixed-size move
@@ -431,10 +426,11 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Sink& sink) {
     std::string action;
     if (!T->InvestmentAction().empty())
         action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
+    const auto actionIs = [&action](std::string_view name) { return std::string_view(action) == name; };
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
     if (!hasShares) sink.Put('N', checkNum, scratch);
-    PutNumber(f, f.amountFmt, 'T', hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount(), sink);
+    PutNumber(f, f.amountFmt, 'T', hasShares && actionIs("BUY") ? std::fabs(T->Amount()) : T->Amount(), sink);
     sink.Put('A', T->Address(), scratch);
 
     const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
@@ -464,9 +460,9 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Sink& sink) {
 
     const std::string_view security = platform::TrimView(T->SecurityName());
     if (!security.empty()) {
-        if (action == "BUY" && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
+        if (actionIs("BUY") && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
             action = "ReinvDiv";
-        else if (action == "INTEREST INCOME")
+        else if (actionIs("INTEREST INCOME"))
             action = "INTINC";
         sink.Put('Y', security, scratch);
         sink.Put('N', action, scratch);
@@ -476,7 +472,7 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Sink& sink) {
         if (memo != payee) sink.Put('M', memo, scratch);
         sink.Put('P', payee, scratch);
     } else {
-        if (action == "REMINDER") sink.Put('N', "REMINDER", scratch);
+        if (actionIs("REMINDER")) sink.Put('N', "REMINDER", scratch);
         sink.Put('M', memo, scratch);
         sink.Put('P', payee, scratch);
     }

@@ -118,7 +118,8 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
     return nullptr;
 }
 
-// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2).
+// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2), a shorter
+// text in two overlapping words.
 inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
     const char* p = s.data();
     const char* end = p + s.size();
@@ -135,6 +136,24 @@ inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
         return any(end - 16);  // the last sixteen, overlapping those before
     }
 #endif
+    if (end - p >= 4) {
+        // Two overlapping words cover a short span; a zero byte of (word ^ pattern) is a hit.
+        namespace d = byte_scan_detail;
+        const auto hits = [&](uint64_t w) {
+            return d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(a))) |
+                   d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(b))) |
+                   d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(c)));
+        };
+        if (end - p >= 8) {
+            for (; end - p > 8; p += 8)
+                if (hits(d::Load(p))) return true;
+            return hits(d::Load(end - 8)) != 0;
+        }
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, end - 4, 4);
+        return hits(uint64_t{head} << 32 | tail) != 0;
+    }
     for (; p != end; ++p)
         if (*p == a || *p == b || *p == c) return true;
     return false;

@@ -1,6 +1,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -239,10 +240,31 @@ char* WriteDigitsBefore(char* end, unsigned long long n, int count) {
     return WriteDigitsBefore<unsigned long long>(end, n, count);
 }
 
+constexpr unsigned long long kTens[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000,
+                                        10000000000000000,
+                                        100000000000000000,
+                                        1000000000000000000,
+                                        10000000000000000000u};
+
+// The digits of n > 0: from its bit width (log10 2 is about 1233 / 4096), then one comparison.
 int DigitCount(unsigned long long n) {
-    int count = 1;
-    for (; n >= 100; n /= 100) count += 2;
-    return n >= 10 ? count + 1 : count;
+    const int estimate = (std::bit_width(n) * 1233) >> 12;  // digits - 1 or digits
+    return estimate + (n >= kTens[estimate] ? 1 : 0);
 }
 
 // n / 10^decimals for decimals 0 to 8, each a division by a constant.
@@ -495,6 +517,7 @@ char* NumberPattern::WriteShort(char* at, double value, const NumberFormatSettin
     p = std::copy(s.prefix.begin(), s.prefix.end(), p);
     // The whole part: its digits (none for a value below 1) after the zeros up to minInt.
     const unsigned long long whole = DropDecimals(n, s.maxDec);  // maxDec below 9: ExactScaled
+    const auto decimals = static_cast<uint32_t>(n - whole * kTens[s.maxDec]);
     const int wholeDigits = whole == 0 ? 0 : DigitCount(whole);
     if (wholeDigits < s.minInt) p = std::fill_n(p, s.minInt - wholeDigits, '0');
     p += wholeDigits;
@@ -505,7 +528,7 @@ char* NumberPattern::WriteShort(char* at, double value, const NumberFormatSettin
         else
             p = std::copy(point.begin(), point.end(), p);
         p += s.maxDec;
-        WriteDigitsBefore(p, n, s.maxDec);
+        WriteDigitsBefore(p, decimals, s.maxDec);
     }
     return std::copy(s.suffix.begin(), s.suffix.end(), p);
 }
