@@ -120,7 +120,7 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
 
 // One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2), a shorter
 // text in two overlapping words.
-inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
+[[gnu::always_inline]] inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
     const char* p = s.data();
     const char* end = p + s.size();
 #ifdef __SSE2__
@@ -139,10 +139,11 @@ inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
     if (end - p >= 4) {
         // Two overlapping words cover a short span; a zero byte of (word ^ pattern) is a hit.
         namespace d = byte_scan_detail;
-        const auto hits = [&](uint64_t w) {
-            return d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(a))) |
-                   d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(b))) |
-                   d::ZeroBytes(w ^ (d::kOnes * static_cast<unsigned char>(c)));
+        const uint64_t pa = d::kOnes * static_cast<unsigned char>(a),
+                       pb = d::kOnes * static_cast<unsigned char>(b),
+                       pc = d::kOnes * static_cast<unsigned char>(c);
+        const auto hits = [ pa, pb, pc ](uint64_t w) __attribute__((always_inline)) {
+            return d::ZeroBytes(w ^ pa) | d::ZeroBytes(w ^ pb) | d::ZeroBytes(w ^ pc);
         };
         if (end - p >= 8) {
             for (; end - p > 8; p += 8)
