@@ -156,7 +156,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, int* error
 }
 
 namespace {
-constexpr size_t kWriteChunk = size_t{1} << 20;
+// What gathers before a write: small enough to stay in the second-level cache between the
+// writer filling it and the kernel copying it, large enough that calls are few.
+constexpr size_t kWriteChunk = size_t{256} << 10;
 }
 
 AtomicFileWriter::AtomicFileWriter(MakeTemporaryFile makeTemporary)
