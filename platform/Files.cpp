@@ -155,12 +155,6 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, int* error
     return ok;
 }
 
-namespace {
-// What gathers before a write: small enough to stay in the second-level cache between the
-// writer filling it and the kernel copying it, large enough that calls are few.
-constexpr size_t kWriteChunk = size_t{256} << 10;
-}
-
 AtomicFileWriter::AtomicFileWriter(MakeTemporaryFile makeTemporary)
     : FMakeTemporary(makeTemporary ? makeTemporary : &::mkstemp) {}
 
@@ -230,7 +224,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     return true;
 }
 
-bool AtomicFileWriter::Flush(bool whenFull) {
+bool AtomicFileWriter::FlushOut(bool whenFull) {
     if (!FOk) return false;
     if (FInPlace || (whenFull && FPending.size() < kWriteChunk)) return true;
     if (!WriteAll(FFd, FPending)) return Fail(errno);
