@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/AmountHelper.h"
 #include "platform/ByteScan.h"
@@ -258,7 +259,7 @@ char CleanedChar(char c) {
 }
 
 // The clean-up changes something in `s`.
-bool NeedsCleanup(std::string_view s) {
+[[gnu::always_inline]] inline bool NeedsCleanup(std::string_view s) {
     return platform::ContainsAnyOf(s, kSyntax[0], kSyntax[1], kSyntax[2]);
 }
 
@@ -308,23 +309,23 @@ struct TQIFRecordFormat {
           sharesFmt(AmountPattern(SharesDecimals)),
           datePattern(RecordDatePattern(QIFTarget)),
           alwaysMarkCleared(AlwaysMarkCleared),
-          target(QIFTarget) {}
+          writesCleared(!QIFTargetInfo(QIFTarget) || QIFTargetInfo(QIFTarget)->WritesCleared) {}
 
     platform::NumberFormatSettings fs;
     platform::NumberPattern amountFmt, sharesFmt;
     platform::DatePattern datePattern;
     bool alwaysMarkCleared;
-    uint8_t target;
-    std::string number, payee, memo, category, part;
-    std::string record;  // the record as UTF-8 text, when the code page changes ASCII too
-    // The date texts written lately, by day (by millisecond for a pattern with a time): a
-    // statement has a few thousand days, and its records come in any order of them.
+    bool writesCleared;  // the target takes the "C" line
+    std::string number, payee, memo, category, part, encoded;
+    // The date texts of the days written, direct-mapped by day: a statement has a few thousand
+    // days (the table holds 45 years of them), and its records come in any order of them.
+    // Only short ASCII texts of a pattern without a time field are kept.
     struct DateText {
-        long long key = 0;
+        int32_t day = 0;
         uint8_t size = 0;  // 0: none yet
-        char text[23];
+        char text[11];
     };
-    static constexpr size_t kDateTexts = 4096;
+    static constexpr size_t kDateTexts = 16384;
     std::vector<DateText> dates;
 };
 
@@ -333,67 +334,92 @@ namespace {
 // Cleanup(LeftChars(text, limit)): the text itself when the cleanup changes nothing, else
 // made in `scratch`. The same as cutting after the cleanup, as the cleanup replaces single
 // ASCII bytes.
-std::string_view CleanView(std::string_view text, size_t limit, std::string& scratch) {
-    const std::string_view cut = platform::LeftCharsView(text, limit);
-    if (!NeedsCleanup(cut)) return cut;
-    scratch.assign(cut);
+std::string_view CleanedCopy(std::string_view text, std::string& scratch) {
+    scratch.assign(text);
     CleanInPlace(scratch);
     return scratch;
 }
 
-// The record's date text into f.number. The text depends only on the value's millisecond
-// (its day alone when the pattern has no time field), so one made before is reused; values
-// near the ends of the date range are formatted afresh.
-void AppendRecordDate(TQIFRecordFormat& f, TDateTime value) {
-    constexpr double kMsPerDay = 86400000;
-    if (!(value > -693000 && value < 2958000)) {
-        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
-        return;
-    }
-    const long long ms = std::llround(value * kMsPerDay);
-    const long long key = f.datePattern.HasTime() ? ms : ms / static_cast<long long>(kMsPerDay);
-    if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
-    TQIFRecordFormat::DateText& slot = f.dates[static_cast<size_t>(key) & (TQIFRecordFormat::kDateTexts - 1)];
-    if (slot.size != 0 && slot.key == key) {
-        f.number.append(slot.text, slot.size);
-        return;
-    }
-    const size_t at = f.number.size();
-    f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
-    const size_t size = f.number.size() - at;
-    if (size == 0 || size > sizeof slot.text) return;  // not kept: made again next time
-    slot.key = key;
-    slot.size = static_cast<uint8_t>(size);
-    f.number.copy(slot.text, size, at);
+[[gnu::always_inline]] inline std::string_view CleanView(std::string_view text, size_t limit,
+                                                         std::string& scratch) {
+    const std::string_view cut = text.size() <= limit ? text : platform::LeftCharsView(text, limit);
+    return NeedsCleanup(cut) ? CleanedCopy(cut, scratch) : cut;
 }
 
-// One record, field by field: put(letter, value) for every field (an empty value writes no
-// line), then "^". The values are views into the transaction or into f's buffers, valid
-// until the next field. The transaction keeps its reference without "+".
-template <typename Put>
-void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
-    const auto amount = [&](double v) -> std::string_view {
-        f.number.clear();
-        f.amountFmt.AppendTo(f.number, v, f.fs);
-        return f.number;
-    };
-    const auto shares = [&](double v) -> std::string_view {
-        f.number.clear();
-        f.sharesFmt.AppendTo(f.number, v, f.fs);
-        return f.number;
-    };
+// std::llround(x), inline: the nearest integer, halfway away from zero (|x| below 2^62).
+long long RoundHalfAway(double x) {
+    long long whole = static_cast<long long>(x);         // towards zero
+    const double rest = x - static_cast<double>(whole);  // exact
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
 
-    const TSplitList& parts = T->GetSplit();
+// The record's "D" line. Without a time field in the pattern the text depends only on the
+// value's day, so one made before is reused; values near the ends of the date range, and
+// texts with a time, are formatted afresh.
+template <typename Sink>
+void PutRecordDate(TQIFRecordFormat& f, TDateTime value, Sink& sink) {
+    using DateText = TQIFRecordFormat::DateText;
+    const auto putMade = [&] {
+        f.number.clear();
+        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+        sink.Put('D', f.number, f.encoded);
+    };
+    if (!(value > -693000 && value < 2958000) || f.datePattern.HasTime()) return putMade();
+    constexpr long long kMsPerDay = 86400000;
+    const auto day = static_cast<int32_t>(RoundHalfAway(value * kMsPerDay) / kMsPerDay);
+    if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
+    DateText& slot = f.dates[static_cast<size_t>(day) & (TQIFRecordFormat::kDateTexts - 1)];
+    if (slot.size == 0 || slot.day != day) {
+        f.number.clear();
+        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
+        if (f.number.empty() || f.number.size() > sizeof slot.text || !platform::IsAscii(f.number)) {
+            sink.Put('D', f.number, f.encoded);  // not kept: made again next time
+            return;
+        }
+        slot.day = day;
+        slot.size = static_cast<uint8_t>(f.number.size());
+        f.number.copy(slot.text, f.number.size());
+    }
+    char* at = sink.Begin('D', sizeof slot.text);
+    std::memcpy(at, slot.text, sizeof slot.text);  // the whole slot: a fixed-size move
+    sink.End(at + slot.size);
+}
+
+// A "T", "I", "Q", "O" or "$" line: written in place when the formatter can, else made in
+// f.number first.
+template <typename Sink>
+void PutNumber(TQIFRecordFormat& f, const platform::NumberPattern& pattern, char letter, double value,
+               Sink& sink) {
+    char* at = sink.Begin(letter, platform::NumberPattern::kShortText);
+    if (char* end = pattern.WriteShort(at, value, f.fs)) {
+        sink.End(end);
+        return;
+    }
+    f.number.clear();
+    pattern.AppendTo(f.number, value, f.fs);
+    sink.Put(letter, f.number, f.encoded);
+}
+
+// One record, field by field, into `sink`: Put(letter, value, scratch) for every field (an
+// empty value writes no line); Begin(letter, size) and End(end) for a line written in place.
+// The transaction keeps its reference without "+".
+template <typename Sink>
+void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Sink& sink) {
+    std::string& scratch = f.encoded;
+    const TSplitList& parts = std::as_const(*T).GetSplit();
     const auto splitCount = std::count_if(parts.begin(), parts.end(),
                                           [](const TParsedTransaction* p) { return p->SplitAmount() != 0; });
 
-    f.number.clear();
-    AppendRecordDate(f, T->Date());
-    put('D', f.number);
+    PutRecordDate(f, T->Date(), sink);
 
     // Setting the reference marks the transaction touched, also when no "+" was in it.
-    if (T->Reference().find('+') != std::string::npos)
-        T->SetReference(ReplaceAll(T->Reference(), "+", ""));
+    const std::string_view reference = T->Reference();
+    if (platform::ContainsByte(reference.data(), reference.data() + reference.size(), '+'))
+        T->SetReference(ReplaceAll(reference, "+", ""));
     else
         T->SetTouched();
     std::string_view checkNum = T->CheckNum();
@@ -404,58 +430,89 @@ void WriteRecord(TParsedTransaction* T, TQIFRecordFormat& f, Put&& put) {
     std::string action;
     if (!T->InvestmentAction().empty())
         action = UpperAscii(TQIFParser::GetInvestmentAction(T->InvestmentAction()));
+    const auto actionIs = [&action](std::string_view name) { return std::string_view(action) == name; };
     const bool hasShares = !T->SecurityName().empty() && T->Quantity() != 0;
 
-    if (!hasShares) put('N', checkNum);
-    put('T', amount(hasShares && action == "BUY" ? std::fabs(T->Amount()) : T->Amount()));
-    put('A', T->Address());
+    if (!hasShares) sink.Put('N', checkNum, scratch);
+    PutNumber(f, f.amountFmt, 'T', hasShares && actionIs("BUY") ? std::fabs(T->Amount()) : T->Amount(), sink);
+    sink.Put('A', T->Address(), scratch);
 
     const size_t textLimit = TQIFParser::LimitMemo ? 64 : 255;
     const std::string_view payee = CleanView(T->MappedPayee(), textLimit, f.payee);
     const std::string_view memo = CleanView(T->Memo(), textLimit, f.memo);
 
-    if (platform::SameTextAscii(T->RawCategory(), "TRANSFER")) {
-        put('L', TransferAccount(std::string(payee)));  // the account name, without brackets
+    const std::string_view rawCategory = T->RawCategory();
+    if (rawCategory.size() == 8 && platform::SameTextAscii(rawCategory, "TRANSFER")) {
+        sink.Put('L', TransferAccount(std::string(payee)), scratch);  // the account name, without brackets
     } else {
-        std::string& category = f.category;
-        category.assign(platform::LeftCharsView(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255));
-        std::erase_if(category, [](char c) { return c == ',' || c == '.'; });
-        if (!T->RawTag().empty()) category += LeftChars(TagSuffix(T->RawTag()), 32);
-        put('L', category);
+        // The category without "," and ".", and the tags after it.
+        std::string_view category =
+            platform::LeftCharsView(T->RawJustCategory(), TQIFParser::LimitCategory ? 32 : 255);
+        const std::string_view tags = T->RawTag();
+        if (!tags.empty() || platform::ContainsAnyOf(category, ',', '.', '.')) {
+            std::string& made = f.category;
+            made.assign(category);
+            std::erase_if(made, [](char c) { return c == ',' || c == '.'; });
+            if (!tags.empty()) made += LeftChars(TagSuffix(tags), 32);
+            category = made;
+        }
+        sink.Put('L', category, scratch);
     }
 
-    const TQIFTargetInfo* target = QIFTargetInfo(f.target);
-    if (!target || target->WritesCleared)
-        put('C', f.alwaysMarkCleared ? std::string_view("*") : T->Cleared());
-    put('F', T->Reimbursed());
+    if (f.writesCleared) sink.Put('C', f.alwaysMarkCleared ? std::string_view("*") : T->Cleared(), scratch);
+    sink.Put('F', T->Reimbursed(), scratch);
 
     const std::string_view security = platform::TrimView(T->SecurityName());
     if (!security.empty()) {
-        if (action == "BUY" && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
+        if (actionIs("BUY") && UpperAscii(T->Memo()) == "CHANGE IN MARKET VALUE")
             action = "ReinvDiv";
-        else if (action == "INTEREST INCOME")
+        else if (actionIs("INTEREST INCOME"))
             action = "INTINC";
-        put('Y', security);
-        put('N', action);
-        put('I', shares(T->Price()));
-        put('Q', shares(T->Quantity()));
-        if (T->Commission() != 0) put('O', shares(T->Commission()));
-        if (memo != payee) put('M', memo);
-        put('P', payee);
+        sink.Put('Y', security, scratch);
+        sink.Put('N', action, scratch);
+        PutNumber(f, f.sharesFmt, 'I', T->Price(), sink);
+        PutNumber(f, f.sharesFmt, 'Q', T->Quantity(), sink);
+        if (T->Commission() != 0) PutNumber(f, f.sharesFmt, 'O', T->Commission(), sink);
+        if (memo != payee) sink.Put('M', memo, scratch);
+        sink.Put('P', payee, scratch);
     } else {
-        if (action == "REMINDER") put('N', "REMINDER");
-        put('M', memo);
-        put('P', payee);
+        if (actionIs("REMINDER")) sink.Put('N', "REMINDER", scratch);
+        sink.Put('M', memo, scratch);
+        sink.Put('P', payee, scratch);
     }
 
     if (splitCount > 1) {
         for (const TParsedTransaction* part : parts) {
-            put('E', CleanView(part->Memo(), 64, f.part));
-            put('S', CleanView(part->RawCategory(), 40, f.part));
-            put('$', amount(part->SplitAmount()));
+            sink.Put('E', CleanView(part->Memo(), 64, f.part), scratch);
+            sink.Put('S', CleanView(part->RawCategory(), 40, f.part), scratch);
+            PutNumber(f, f.amountFmt, '$', part->SplitAmount(), sink);
         }
     }
 }
+
+// The record as lines, for TransactionToQIF.
+class TRecordLines {
+  public:
+    explicit TRecordLines(std::vector<std::string>& lines) : FLines(lines) {}
+    void Put(char letter, std::string_view value, std::string&) {
+        TQIFParser::TransactionItemToQIF(FLines, std::string(1, letter), std::string(value));
+    }
+    char* Begin(char letter, size_t size) {
+        FLetter = letter;
+        FValue.resize(size);
+        return FValue.data();
+    }
+    void End(char* valueEnd) {
+        FValue.resize(static_cast<size_t>(valueEnd - FValue.data()));
+        std::string scratch;
+        Put(FLetter, FValue, scratch);
+    }
+
+  private:
+    std::vector<std::string>& FLines;
+    std::string FValue;
+    char FLetter = 0;
+};
 
 }  // namespace
 
@@ -466,50 +523,123 @@ std::vector<std::string>& TQIFParser::TransactionToQIF(TParsedTransaction* T,
                                                        uint8_t QIFTarget) {
     TQIFRecordFormat format(QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
     QIFLines.clear();
-    WriteRecord(T, format, [&](char letter, std::string_view value) {
-        TransactionItemToQIF(QIFLines, std::string(1, letter), std::string(value));
-    });
+    TRecordLines lines(QIFLines);
+    WriteRecord(T, format, lines);
     QIFLines.push_back("^");
     return QIFLines;
 }
+
+// The record as it is made: room the writer keeps, so that a line costs one check of room
+// and a copy, and the record goes to the output in one piece. Values that are not ASCII go
+// through the encoder, when there is one; letters, line ends, amounts and ASCII values are
+// the same in every code page it keeps ASCII in.
+class TQIFRecordWriter::Text {
+  public:
+    explicit Text(const platform::AnsiEncoder* encoder) : FEncoder(encoder) {}
+
+    void Clear() { FEnd = FStart; }
+    std::string_view View() const { return {FStart, static_cast<size_t>(FEnd - FStart)}; }
+
+    // One line: the letter, the value, a line feed; nothing for an empty value.
+    [[gnu::always_inline]] void Put(char letter, std::string_view value, std::string& scratch) {
+        if (value.empty()) return;
+        if (FEncoder && !platform::IsAscii(value)) value = Encoded(value, scratch);
+        char* p = Room(value.size() + 2);
+        *p++ = letter;
+        p = CopyBytes(p, value);
+        *p++ = '\n';
+        FEnd = p;
+    }
+    // Room for a line of up to `size` bytes of value, written at Begin(letter, size) and
+    // ended by End(end of the value).
+    char* Begin(char letter, size_t size) {
+        char* p = Room(size + 2);
+        *p = letter;
+        return p + 1;
+    }
+    void End(char* valueEnd) {
+        *valueEnd = '\n';
+        FEnd = valueEnd + 1;
+    }
+    void Append(std::string_view text) { FEnd = CopyBytes(Room(text.size()), text); }
+
+  private:
+    std::string_view Encoded(std::string_view value, std::string& scratch) const {
+        scratch.clear();
+        FEncoder->Append(scratch, value);
+        return scratch;
+    }
+    char* Room(size_t size) {
+        if (static_cast<size_t>(FLimit - FEnd) < size) Grow(size);
+        return FEnd;
+    }
+    void Grow(size_t size) {
+        const size_t used = static_cast<size_t>(FEnd - FStart);
+        const size_t room = std::max<size_t>(2 * (used + size), 4096);
+        auto bigger = std::make_unique<char[]>(room);
+        if (used > 0) std::memcpy(bigger.get(), FStart, used);
+        FData = std::move(bigger);
+        FStart = FData.get();
+        FEnd = FStart + used;
+        FLimit = FStart + room;
+    }
+    // A short value in two overlapping moves instead of a library call.
+    [[gnu::always_inline]] static char* CopyBytes(char* to, std::string_view from) {
+        const size_t n = from.size();
+        const char* src = from.data();
+        if (n > 16 && n <= 32) {
+            char head[16], tail[16];
+            std::memcpy(head, src, 16);
+            std::memcpy(tail, src + n - 16, 16);
+            std::memcpy(to, head, 16);
+            std::memcpy(to + n - 16, tail, 16);
+        } else if (n >= 8 && n <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, src, 8);
+            std::memcpy(&tail, src + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n < 4) {
+            for (size_t i = 0; i < n; ++i) to[i] = src[i];
+        } else {
+            std::memcpy(to, src, n);
+        }
+        return to + n;
+    }
+
+    const platform::AnsiEncoder* FEncoder;
+    std::unique_ptr<char[]> FData;
+    char *FStart = nullptr, *FEnd = nullptr, *FLimit = nullptr;
+};
 
 TQIFRecordWriter::TQIFRecordWriter(bool QIFDecimalComma, int AmountDecimals, int SharesDecimals,
                                    bool AlwaysMarkCleared, uint8_t QIFTarget,
                                    const platform::AnsiEncoder* encoder)
     : FFormat(std::make_unique<TQIFRecordFormat>(QIFDecimalComma, AmountDecimals, SharesDecimals,
                                                  AlwaysMarkCleared, QIFTarget)),
+      // Letters and line ends are ASCII and go in as they are, unless the code page changes
+      // ASCII too: then the record is made as UTF-8 text and encoded whole.
+      FText(std::make_unique<Text>(encoder && encoder->KeepsAscii() ? encoder : nullptr)),
       FEncoder(encoder) {}
 
 TQIFRecordWriter::~TQIFRecordWriter() = default;
 
-void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
-    // Letters and line ends are ASCII and go in as they are, unless the code page changes
-    // ASCII too: then the record is made as UTF-8 text first and encoded whole.
-    const platform::AnsiEncoder* valueEncoder = FEncoder;
-    std::string* text = &out;
-    if (FEncoder && !FEncoder->KeepsAscii()) {
-        valueEncoder = nullptr;
-        text = &FFormat->record;
-        text->clear();
-    }
-    WriteRecord(T, *FFormat, [&](char letter, std::string_view value) {
-        if (value.empty()) return;
-        if (!valueEncoder || platform::IsAscii(value)) {
-            // The usual line goes in as it is, in one piece.
-            const size_t at = text->size();
-            text->resize(at + value.size() + 2);
-            char* line = text->data() + at;
-            line[0] = letter;
-            std::memcpy(line + 1, value.data(), value.size());
-            line[value.size() + 1] = '\n';
-            return;
-        }
-        *text += letter;
-        valueEncoder->Append(*text, value);
-        *text += '\n';
-    });
-    *text += "^\n";
-    if (text != &out) FEncoder->Append(out, *text);
+// Every step of a record inlined: the short reads and checks of each field cost some 30%
+// fewer instructions a record than calls to them.
+[[gnu::flatten]] void TQIFRecordWriter::Append(TParsedTransaction* T, std::string& out) {
+    FText->Clear();
+    WriteRecord(T, *FFormat, *FText);
+    FText->Append("^\n");
+    if (FEncoder && !FEncoder->KeepsAscii())
+        FEncoder->Append(out, FText->View());
+    else
+        out += FText->View();
 }
 
 // ------------------------------------------------------------------ module start and stop

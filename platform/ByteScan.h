@@ -119,8 +119,9 @@ inline const char* FindLineEndNear(const char* from, const char* to, size_t limi
     return nullptr;
 }
 
-// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2).
-inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
+// One of the bytes `a`, `b`, `c` is somewhere in `s`; sixteen bytes a test (SSE2), a shorter
+// text in two overlapping words.
+[[gnu::always_inline]] inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
     const char* p = s.data();
     const char* end = p + s.size();
 #ifdef __SSE2__
@@ -136,6 +137,25 @@ inline bool ContainsAnyOf(std::string_view s, char a, char b, char c) {
         return any(end - 16);  // the last sixteen, overlapping those before
     }
 #endif
+    if (end - p >= 4) {
+        // Two overlapping words cover a short span; a zero byte of (word ^ pattern) is a hit.
+        namespace d = byte_scan_detail;
+        const uint64_t pa = d::kOnes * static_cast<unsigned char>(a),
+                       pb = d::kOnes * static_cast<unsigned char>(b),
+                       pc = d::kOnes * static_cast<unsigned char>(c);
+        const auto hits = [ pa, pb, pc ](uint64_t w) __attribute__((always_inline)) {
+            return d::ZeroBytes(w ^ pa) | d::ZeroBytes(w ^ pb) | d::ZeroBytes(w ^ pc);
+        };
+        if (end - p >= 8) {
+            for (; end - p > 8; p += 8)
+                if (hits(d::Load(p))) return true;
+            return hits(d::Load(end - 8)) != 0;
+        }
+        uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, end - 4, 4);
+        return hits(uint64_t{head} << 32 | tail) != 0;
+    }
     for (; p != end; ++p)
         if (*p == a || *p == b || *p == c) return true;
     return false;

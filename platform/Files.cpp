@@ -155,10 +155,6 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, int* error
     return ok;
 }
 
-namespace {
-constexpr size_t kWriteChunk = size_t{1} << 20;
-}
-
 AtomicFileWriter::AtomicFileWriter(MakeTemporaryFile makeTemporary)
     : FMakeTemporary(makeTemporary ? makeTemporary : &::mkstemp) {}
 
@@ -228,7 +224,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     return true;
 }
 
-bool AtomicFileWriter::Flush(bool whenFull) {
+bool AtomicFileWriter::FlushOut(bool whenFull) {
     if (!FOk) return false;
     if (FInPlace || (whenFull && FPending.size() < kWriteChunk)) return true;
     if (!WriteAll(FFd, FPending)) return Fail(errno);

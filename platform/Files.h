@@ -78,12 +78,22 @@ class AtomicFileWriter {
     bool Write(std::string_view bytes);
     // Bytes not yet written, to append to directly (then call Flush()).
     std::string& Pending() { return FPending; }
-    bool Flush(bool whenFull = true);
+    // Writes what gathered once a chunk is full (whenFull), or all of it. The usual call,
+    // after each piece, finds the chunk not full yet and costs a comparison.
+    bool Flush(bool whenFull = true) {
+        if (whenFull && FOk && (FInPlace || FPending.size() < kWriteChunk)) return true;
+        return FlushOut(whenFull);
+    }
     bool Commit();
     // Why the last step failed: an errno value; 0 while none has.
     int Error() const { return FError; }
 
   private:
+    // What gathers before a write: small enough to stay in the second-level cache between
+    // the writer filling it and the kernel copying it, large enough that calls are few.
+    static constexpr size_t kWriteChunk = size_t{256} << 10;
+
+    bool FlushOut(bool whenFull);
     void Abandon();
     bool Fail(int error);
 

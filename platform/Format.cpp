@@ -1,6 +1,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,9 @@ NumberSection ParseSection(std::string_view p) {
         }
     }
     s.fixed = s.hasDigits && !s.grouping && s.minDec == s.maxDec && s.minInt <= 32;
+    // A sign, the literals, and the whole part (up to 15 digits, or minInt) and the decimals.
+    s.fixedRoom =
+        1 + s.prefix.size() + s.suffix.size() + static_cast<size_t>(std::max(s.minInt, 15) + s.maxDec);
     return s;
 }
 
@@ -213,24 +217,78 @@ void Render(const NumberSection& s, const Decimal& d, const NumberFormatSettings
     if (!s.suffix.empty()) out += s.suffix;
 }
 
-// Render for a section of fixed decimals without grouping, from the exact decimal's digits
-// n (a value of n / 10^decimals): what Render writes for that decimal, written directly.
-void RenderScaled(const NumberSection& s, unsigned long long n, const NumberFormatSettings& fs,
-                  std::string& out) {
-    char buf[64];
-    char* const end = buf + sizeof buf;
-    char* p = end;
-    for (int i = 0; i < s.maxDec; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
-    if (s.maxDec > 0) {
-        p -= fs.DecimalSeparator.size();
-        std::memcpy(p, fs.DecimalSeparator.data(), fs.DecimalSeparator.size());
+// "00" to "99", two digits a step.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` digits of n so that they end at `end`; returns where they start.
+// Most amounts fit 32 bits, whose divisions by constants are cheaper.
+template <typename Unsigned>
+char* WriteDigitsBefore(char* end, Unsigned n, int count) {
+    for (; count >= 2; count -= 2, n /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
     }
-    const char* const wholeEnd = p;
-    for (; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
-    while (wholeEnd - p < s.minInt && p > buf) *--p = '0';
-    if (!s.prefix.empty()) out += s.prefix;
-    out.append(p, end);
-    if (!s.suffix.empty()) out += s.suffix;
+    if (count > 0) *--end = static_cast<char>('0' + n % 10);
+    return end;
+}
+
+char* WriteDigitsBefore(char* end, unsigned long long n, int count) {
+    if (n <= UINT32_MAX) return WriteDigitsBefore<uint32_t>(end, static_cast<uint32_t>(n), count);
+    return WriteDigitsBefore<unsigned long long>(end, n, count);
+}
+
+constexpr unsigned long long kTens[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000,
+                                        10000000000000000,
+                                        100000000000000000,
+                                        1000000000000000000,
+                                        10000000000000000000u};
+
+// The digits of n > 0: from its bit width (log10 2 is about 1233 / 4096), then one comparison.
+int DigitCount(unsigned long long n) {
+    const int estimate = (std::bit_width(n) * 1233) >> 12;  // digits - 1 or digits
+    return estimate + (n >= kTens[estimate] ? 1 : 0);
+}
+
+// n / 10^decimals for decimals 0 to 8, each a division by a constant.
+unsigned long long DropDecimals(unsigned long long n, int decimals) {
+    switch (decimals) {
+        case 0:
+            return n;
+        case 1:
+            return n / 10;
+        case 2:
+            return n / 100;
+        case 3:
+            return n / 1000;
+        case 4:
+            return n / 10000;
+        case 5:
+            return n / 100000;
+        case 6:
+            return n / 1000000;
+        case 7:
+            return n / 10000000;
+        default:
+            return n / 100000000;
+    }
 }
 
 std::string NonFinite(double value) {
@@ -267,22 +325,53 @@ std::string ShortestText(double value, const std::string& decimalSep) {
 
 // ---------------------------------------------------------------- date patterns
 
-// |v| with at least `width` digits, "-" in front of a negative value.
-void AppendPadded(long long v, int width, std::string& out) {
-    if (v >= 0 && v < 10000 && width <= 4) {  // a date's fields: written directly
-        char small[4];
+// A date's text made in a local buffer and handed to the string in one append (or a few,
+// for long names and literals).
+class DateText {
+  public:
+    explicit DateText(std::string& out) : FOut(out) {}
+    // Room for `size` bytes (at most kRoom), filled up to the end passed to Advance.
+    static constexpr size_t kRoom = 64;
+    char* Room(size_t size) {
+        if (kRoom - FSize < size) Flush();
+        return FText + FSize;
+    }
+    void Advance(const char* end) { FSize = static_cast<size_t>(end - FText); }
+    void Add(std::string_view text) {
+        if (text.size() > kRoom) {
+            Flush();
+            FOut.append(text);
+            return;
+        }
+        Advance(std::copy(text.begin(), text.end(), Room(text.size())));
+    }
+    void Flush() {
+        FOut.append(FText, FSize);
+        FSize = 0;
+    }
+
+  private:
+    std::string& FOut;
+    char FText[kRoom];
+    size_t FSize = 0;
+};
+
+// |v| with at least `width` (at most 4) digits, "-" in front of a negative value.
+void AppendPadded(long long v, int width, DateText& out) {
+    char* to = out.Room(24);
+    if (v >= 0 && v < 10000) {  // a date's fields
         int n = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
         if (n < width) n = width;
-        for (int i = n; i-- > 0; v /= 10) small[i] = static_cast<char>('0' + v % 10);
-        out.append(small, static_cast<size_t>(n));
+        out.Advance(to + n);
+        WriteDigitsBefore(to + n, static_cast<uint32_t>(v), n);
         return;
     }
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
     const auto digits = static_cast<int>(res.ptr - buf);
-    if (v < 0) out += '-';
-    if (digits < width) out.append(static_cast<size_t>(width - digits), '0');
-    out.append(buf, res.ptr);
+    if (v < 0) *to++ = '-';
+    if (digits < width) to = std::fill_n(to, width - digits, '0');
+    out.Advance(std::copy(buf, res.ptr, to));
 }
 
 char Upper(char c) {
@@ -318,7 +407,7 @@ size_t FieldLength(char letter, size_t run) {
 
 // Writes one field taking `count` letters (FieldLength): `width` letters write `width`
 // digits, one letter writes the number unpadded.
-void WriteField(char letter, size_t count, const DateParts& p, const LocaleInfo& locale, std::string& out) {
+void WriteField(char letter, size_t count, const DateParts& p, const LocaleInfo& locale, DateText& out) {
     const auto digits = [&](int value, size_t width) {
         AppendPadded(value, count >= width ? static_cast<int>(width) : 1, out);
     };
@@ -328,8 +417,8 @@ void WriteField(char letter, size_t count, const DateParts& p, const LocaleInfo&
         case 'M':
             if (count >= 3) {
                 const bool longName = count >= 4;
-                out +=
-                    MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames, longName, p.month);
+                out.Add(
+                    MonthName(longName ? locale.LongMonthNames : locale.ShortMonthNames, longName, p.month));
                 return;
             }
             return digits(p.month, 2);
@@ -391,11 +480,12 @@ void NumberPattern::Append(std::string& out, double value, const NumberFormatSet
     };
     const bool negative = std::signbit(value);
     const NumberSection& chosen = negative && FHasNegative ? FNegative : FPositive;
-    unsigned long long scaled;
-    if (exactPath && chosen.fixed && ExactScaled(std::fabs(value), chosen.maxDec, scaled) && scaled != 0) {
-        if (negative && !FHasNegative) out += '-';
-        RenderScaled(chosen, scaled, fs, out);
-        return;
+    if (exactPath) {
+        char text[kShortText];
+        if (const char* end = WriteShort(text, value, fs)) {
+            out.append(text, static_cast<size_t>(end - text));
+            return;
+        }
     }
     const Decimal rounded = round(std::fabs(value), chosen.maxDec);
     if (IsZero(rounded)) {
@@ -409,6 +499,38 @@ void NumberPattern::Append(std::string& out, double value, const NumberFormatSet
     }
     if (negative && !FHasNegative) out += '-';
     Render(chosen, rounded, fs, out);
+}
+
+// What Render writes for the exact decimal n / 10^maxDec, written directly: the sign, the
+// prefix, the whole part padded to minInt, the separator and maxDec decimals, the suffix.
+char* NumberPattern::WriteShort(char* at, double value, const NumberFormatSettings& fs) const {
+    if (FShortest) return nullptr;
+    const bool negative = std::signbit(value);
+    const NumberSection& s = negative && FHasNegative ? FNegative : FPositive;
+    const std::string& point = fs.DecimalSeparator;
+    unsigned long long n;
+    if (!s.fixed || s.fixedRoom + point.size() > kShortText || !ExactScaled(std::fabs(value), s.maxDec, n) ||
+        n == 0)
+        return nullptr;  // also the values that are not finite
+    char* p = at;
+    if (negative && !FHasNegative) *p++ = '-';
+    p = std::copy(s.prefix.begin(), s.prefix.end(), p);
+    // The whole part: its digits (none for a value below 1) after the zeros up to minInt.
+    const unsigned long long whole = DropDecimals(n, s.maxDec);  // maxDec below 9: ExactScaled
+    const auto decimals = static_cast<uint32_t>(n - whole * kTens[s.maxDec]);
+    const int wholeDigits = whole == 0 ? 0 : DigitCount(whole);
+    if (wholeDigits < s.minInt) p = std::fill_n(p, s.minInt - wholeDigits, '0');
+    p += wholeDigits;
+    WriteDigitsBefore(p, whole, wholeDigits);
+    if (s.maxDec > 0) {
+        if (point.size() == 1)
+            *p++ = point[0];
+        else
+            p = std::copy(point.begin(), point.end(), p);
+        p += s.maxDec;
+        WriteDigitsBefore(p, decimals, s.maxDec);
+    }
+    return std::copy(s.suffix.begin(), s.suffix.end(), p);
 }
 
 std::string FormatFloat(std::string_view pattern, double value, const NumberFormatSettings& fs) {
@@ -456,14 +578,16 @@ void DatePattern::AppendTo(std::string& out, double value, const LocaleInfo& loc
     DateParts p{};
     DecodeDate(value, p.year, p.month, p.day);
     if (FHasTime) DecodeTime(value, p.hour, p.minute, p.second, p.msec);
+    DateText text(out);
     for (const Piece& piece : FPieces) {
         if (piece.letter == 0)
-            out += piece.text;
+            text.Add(piece.text);
         else if (piece.letter == '/')
-            out += locale.DateSeparator;
+            text.Add(locale.DateSeparator);
         else
-            WriteField(piece.letter, piece.count, p, locale, out);
+            WriteField(piece.letter, piece.count, p, locale, text);
     }
+    text.Flush();
 }
 
 std::string FormatDateTime(std::string_view pattern, double value, const LocaleInfo& locale) {

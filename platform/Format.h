@@ -49,6 +49,11 @@ class NumberPattern {
     // AppendTo skips for a value that is exactly a decimal of the pattern's places: the
     // yardstick its exact path is checked against.
     void AppendToByText(std::string& out, double value, const NumberFormatSettings& fs) const;
+    // The usual value written without a string: where AppendTo's text is an exact decimal of
+    // the section's fixed places (no grouping) and at most kShortText bytes, writes it at
+    // `at` and returns its end; else returns null, and the value takes AppendTo.
+    static constexpr size_t kShortText = 64;
+    char* WriteShort(char* at, double value, const NumberFormatSettings& fs) const;
 
     // One section of a number pattern, tokenized.
     struct Section {
@@ -59,7 +64,8 @@ class NumberPattern {
         int maxDec = 0;      // "0" and "#" after the point
         bool grouping = false;
         bool hasDigits = false;
-        bool fixed = false;  // digits, as many decimals always, no grouping: written the short way
+        bool fixed = false;    // digits, as many decimals always, no grouping: written the short way
+        size_t fixedRoom = 0;  // bytes of the longest such text but for the decimal separator
     };
 
   private:

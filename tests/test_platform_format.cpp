@@ -153,6 +153,10 @@ TEST(FormatFloat, ExactDecimalsWriteWhatTheGeneralRoundingWrites) {
                 byText.clear();
                 pattern.AppendTo(exact, value, fs);
                 pattern.AppendToByText(byText, value, fs);
+                char shortText[NumberPattern::kShortText];
+                if (const char* end = pattern.WriteShort(shortText, value, fs)) {
+                    EXPECT_EQ(std::string_view(shortText, static_cast<size_t>(end - shortText)), byText);
+                }
                 if (exact != byText) {
                     ++mismatches;
                     ADD_FAILURE() << std::hexfloat << value << ": " << exact << " instead of " << byText;

@@ -221,9 +221,11 @@ TEST_F(QIFAssembly, FailedSaveLeavesTheOldFileAsItWas) {
 }
 
 // Records in a row that share a day (or, for a pattern with a time, the time too) write the
-// same date text; any other date gets its own, and a date outside the calendar zeros.
+// same date text; any other date gets its own (also days 16384 apart, which the writer's
+// table of days keeps in one place), and a date outside the calendar zeros.
 TEST_F(QIFAssembly, EachRecordWritesItsOwnDate) {
-    for (double date : {45352.25, 45352.75, 45353.0, 45352.5, 45352.5 + 1.0 / 86400, -1.5, 3e6})
+    for (double date : {45352.25, 45352.75, 45353.0, 45352.5, 45352.5 + 1.0 / 86400, -1.5, 3e6,
+                        45352.25 + 16384, 45352.25 - 16384, 45352.0})
         Add("", "")->SetDate(date);
     const auto dates = [&](const std::string& pattern) {
         std::string lines;
@@ -233,10 +235,14 @@ TEST_F(QIFAssembly, EachRecordWritesItsOwnDate) {
         return lines;
     };
     EXPECT_EQ(dates("MM/DD/YYYY"),
-              "03/01/2024|03/01/2024|03/02/2024|03/01/2024|03/01/2024|12/29/1899|00/00/0000|");
+              "03/01/2024|03/01/2024|03/02/2024|03/01/2024|03/01/2024|12/29/1899|00/00/0000|"
+              "01/08/2069|04/23/1979|03/01/2024|");
+    EXPECT_EQ(dates("DD/MMM/YYYY"),
+              "01/Mar/2024|01/Mar/2024|02/Mar/2024|01/Mar/2024|01/Mar/2024|29/Dec/1899|00//0000|"
+              "08/Jan/2069|23/Apr/1979|01/Mar/2024|");
     EXPECT_EQ(dates("YYYYMMDDHHNNSS"),
               "20240301060000|20240301180000|20240302000000|20240301120000|20240301120001|"
-              "18991229120000|00000000000000|");
+              "18991229120000|00000000000000|20690108060000|19790423060000|20240301000000|");
 }
 
 }  // namespace
