@@ -74,7 +74,7 @@ class TOFXReading {
                 FHandleAgain = false;
                 FTokens.Advance();
                 if (FTokens.TokenReady()) {
-                    Dispatch(FTokens.Tag(), FTokens.Value());
+                    Dispatch();
                     if (!FHandleAgain) FTokens.Release();
                 }
             }
@@ -89,8 +89,14 @@ class TOFXReading {
     }
 
   private:
-    void Dispatch(std::string_view tag, std::string_view value) {
-        const TagInfo& info = FTags.Classify(tag);
+    void Dispatch() {
+        // The tag as read is upper-cased only where the table does not predict it (the table
+        // holds upper-case tags, so a tag it predicts is one).
+        std::string_view tag = FTokens.TagAsRead();
+        const TagInfo* predicted = FTags.Predicted(tag);
+        if (!predicted) tag = FTokens.Tag();
+        const TagInfo& info = predicted ? *predicted : FTags.Classify(tag);
+        std::string_view value = FTokens.Value();
         // A text is kept as the bank meant it: "&amp;" decoded, once, here. A value without
         // "&" costs one short scan; dates and numbers are not looked at.
         if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))

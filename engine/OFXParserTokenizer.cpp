@@ -192,6 +192,7 @@ void TOFXTokenizer::SeekPiece() {
     lt = FPos + ltAhead;
     if (gt > lt) {
         FTagView = Piece(lt, gt + 1, FTag, true);
+        FTagUpper = true;
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).

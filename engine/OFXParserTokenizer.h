@@ -64,7 +64,15 @@ class TOFXTokenizer {
     bool TokenReady() const { return FTagHeld && FValueHeld; }
     // Views over the input where the text stands in one piece (and, for a tag, is already
     // upper-case), else over the tokenizer's own copy; valid until the next Release().
-    std::string_view Tag() const { return FTagView; }      // e.g. "<STMTTRN>", "</STMTTRN>"
+    std::string_view Tag() {  // e.g. "<STMTTRN>", "</STMTTRN>"
+        if (!FTagUpper) {
+            FTagUpper = true;
+            if (HasLowerAscii(FTagView)) FTagView = UpperCopy(FTagView);
+        }
+        return FTagView;
+    }
+    // The tag as it stands in the text, before Tag() upper-cases it (where it must).
+    std::string_view TagAsRead() const { return FTagView; }
     std::string_view Value() const { return FValueView; }  // trimmed, case kept
     // Drops the token so that the next tag is sought; without it the token stays for
     // another dispatch.
@@ -81,7 +89,7 @@ class TOFXTokenizer {
                (FLines.HandsOutLasting() && !in(FValueView, FCarry) && !in(FValueView, FValue));
     }
     // A tag still waiting for its value (at the end of the input, the last tag), else empty.
-    std::string_view HeldTag() const { return FTagHeld && !FValueHeld ? FTagView : std::string_view(); }
+    std::string_view HeldTag() { return FTagHeld && !FValueHeld ? Tag() : std::string_view(); }
 
   private:
     // The pending text is FHead followed by FTail; positions count from FHead's start.
@@ -161,7 +169,8 @@ class TOFXTokenizer {
                 return false;
             }
             const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
-            FTagView = HasLowerAscii(tag) ? UpperCopy(tag) : tag;
+            FTagView = tag;
+            FTagUpper = false;
             FTagHeld = true;
             FLtScanned = FPos;
             FGtScanned = head + static_cast<size_t>(gt - FTail.data());
@@ -249,6 +258,7 @@ class TOFXTokenizer {
     std::string FTag, FValue;  // copies, when a piece is not taken where it stands
     std::string_view FTagView, FValueView;
     bool FTagHeld = false, FValueHeld = false;
+    bool FTagUpper = true;  // FTagView holds no lower-case letter (else Tag() sees to it)
 };
 
 }  // namespace tessaline
