@@ -60,7 +60,9 @@ class TOFXReading {
   public:
     TOFXReading(platform::LineCursor lines, const std::string& filename, const TLoadCallback& load,
                 const TImportItemCallback& view)
-        : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
+        : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {
+        FTokens.KeepAcrossLines(&FFields);
+    }
 
     int Run(TReadReport* report) {
         FLoad(0, 0);
@@ -392,7 +394,7 @@ class TOFXReading {
             } else {
                 FInTransaction = true;
                 FAction = info.stmtTrn ? std::string_view() : tag.substr(1, tag.size() - 2);
-                FFields.fill(std::string_view());
+                FFields.Clear();
             }
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
@@ -402,11 +404,14 @@ class TOFXReading {
     }
 
     void KeepField(Field f, std::string_view value) {
-        if (!FTokens.ValueStands() || value.data() == FDecoded.data()) {
-            FFieldCopies[f].assign(value);
-            value = FFieldCopies[f];
-        }
-        FFields[f] = value;
+        if (value.data() == FDecoded.data())
+            FFields.Copy(f, value);
+        else if (FTokens.ValueStands())
+            FFields.Lasting(f, value);
+        else if (FTokens.ValueInInput())
+            FFields.Refer(f, value, FTokens.InputMoves());
+        else
+            FFields.Copy(f, value);
     }
 
     void CompleteTransaction() {
@@ -500,10 +505,9 @@ class TOFXReading {
     bool FInTransaction = false;
     std::string FAction;
     // The field texts of the open transaction: where they stand in the text read when that
-    // outlives the reading (the kept statement: its texts are then referred to, not copied),
-    // else in copies of their own.
-    std::array<std::string_view, kFieldCount> FFields;
-    std::array<std::string, kFieldCount> FFieldCopies;
+    // outlives the reading (the kept statement: its texts are then referred to, not copied)
+    // or while the stream's buffer holds them, else in copies of their own.
+    TKeptTexts FFields{kFieldCount};
     std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
 };
 

@@ -15,6 +15,7 @@
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "tests/EngineFixture.h"
 
 using namespace tessaline;
@@ -826,6 +827,38 @@ TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
     EXPECT_EQ(TOFXParser::ParseFile(WriteTemp("ofx_latin1.ofx", latin1), load, view), 1);
     EXPECT_EQ(payees, (std::vector<std::string>{"Caf\xC3\xA9", "Caf\xC3\xA9"}));
     EXPECT_EQ(Accounts()[0]->FileName(), "ofx_utf8.ofx");
+}
+
+// Read through a stream of small buffers, a transaction's fields outlive the buffers their
+// lines came in: every field reads as when the statement is read whole.
+TEST_F(OFXStatements, FieldsReadThroughAStreamOutliveTheirBuffers) {
+    std::string transactions;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        transactions += Trn("20240115", "-" + n + ".25",
+                            "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>memo text " + n + "\n");
+    }
+    const std::string text = BankSgml(transactions);
+    const auto describe = [](const std::vector<TParsedTransaction*>& items) {
+        std::vector<std::string> out;
+        for (const TParsedTransaction* t : items)
+            out.push_back(std::string(t->Payee()) + "|" + std::string(t->Memo()) + "|" +
+                          std::string(t->Reference()) + "|" + std::string(t->TransType()) + "|" +
+                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()));
+        return out;
+    };
+    const auto whole = describe(Read(text).items);
+    ASSERT_EQ(whole.size(), 60u);
+    const std::string path = WriteTemp("ofx_streamed.ofx", text);
+    for (size_t buffer : {16, 64, 200}) {
+        platform::TextStream stream;
+        ASSERT_EQ(stream.Open(path, buffer), platform::TextStream::Opened::Ok);
+        std::vector<TParsedTransaction*> items;
+        TOFXParser::ParseLines(stream.Lines(), path,
+                               {.LoadCallback = [](int, int) { return true; },
+                                .ViewCallback = [&](TParsedTransaction* t) { items.push_back(t); }});
+        EXPECT_EQ(describe(items), whole) << buffer;
+    }
 }
 
 TEST_F(OFXStatements, ParseFileOfAMissingFileFails) {
