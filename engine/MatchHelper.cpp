@@ -195,7 +195,6 @@ const PhraseList& CachedPhrases(const std::string& list) {
     return it->second;
 }
 
-
 // The first bytes of a normalised text, read off the text itself. Characters are upper-
 // cased one by one, so the ASCII ones before the first other character normalise alone;
 // from that one on (`cut`), what follows is not known.

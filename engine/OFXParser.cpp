@@ -26,8 +26,16 @@ namespace {
 
 using namespace ofx_tags;
 
-// OFXStrToDate of a view.
-TDateTime OFXDate(std::string_view s);
+// The day of the date text read last (its eight digits as one word), so that the
+// transactions of one day read their day once.
+struct TLastDay {
+    uint64_t digits = 0;  // never eight ASCII digits: none yet
+    bool valid = false;
+    double day = 0;
+};
+
+// OFXStrToDate of a view; `last`, when given, remembers the day read.
+TDateTime OFXDate(std::string_view s, TLastDay* last = nullptr);
 
 // ConvertSpecialCharacters into `out`, whose buffer is reused.
 void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
@@ -421,13 +429,13 @@ class TOFXReading {
 
         for (Field d : {fPosted, fUser, fSettle, fTrade}) {
             if (!f[d].empty()) {
-                t->SetDate(OFXDate(f[d]));
+                t->SetDate(OFXDate(f[d], &FLastDay));
                 break;
             }
         }
-        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser]));
-        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle]));
-        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade]));
+        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser], &FLastDay));
+        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle], &FLastDay));
+        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade], &FLastDay));
         if (!f[fOptSellType].empty()) t->SetOptionSellType(f[fOptSellType]);
         if (!f[fOptBuyType].empty()) t->SetOptionBuyType(f[fOptBuyType]);
         if (!f[fAmount].empty()) {
@@ -509,6 +517,7 @@ class TOFXReading {
     // or while the stream's buffer holds them, else in copies of their own.
     TKeptTexts FFields{kFieldCount};
     std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
+    TLastDay FLastDay;
 };
 
 void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {
@@ -584,7 +593,7 @@ bool EightDigits(const char* p) {
     return (w & kHigh) == kZeros && ((w + kSix) & kHigh) == kZeros;
 }
 
-TDateTime OFXDate(std::string_view s) {
+TDateTime OFXDate(std::string_view s, TLastDay* last) {
     // The usual text: 8 digits for a date or 14 with the time, alone or followed by "." and
     // the fraction or by "[" and the zone. Digits hold neither, so the text cut at the zone
     // and at the dot, as below, is those digits: read directly, as DigitsValue reads them.
@@ -595,15 +604,23 @@ TDateTime OFXDate(std::string_view s) {
     if (n != 0 && EightDigits(s.data()) && EightDigits(s.data() + n - 8)) {
         int ms = 0;
         if (n < s.size() && s[n] == '.') {
-            const std::string_view rest = s.substr(n + 1);
-            ms = MillisecondsOf(rest.substr(0, rest.find('[')));
+            size_t end = n + 1;
+            while (end < s.size() && s[end] != '[') ++end;
+            ms = MillisecondsOf(std::string_view(s.data() + n + 1, end - n - 1));
         }
         const auto two = [&](size_t at) { return at < n ? (s[at] - '0') * 10 + (s[at + 1] - '0') : 0; };
-        double value = 0;
-        if (!platform::TryEncodeDateTime(two(0) * 100 + two(2), two(4), two(6), two(8), two(10), two(12), ms,
-                                         value))
-            return 0;
-        return value;
+        // As TryEncodeDateTime, with the day of the text read last remembered.
+        uint64_t digits;
+        std::memcpy(&digits, s.data(), sizeof digits);
+        TLastDay scratch;
+        TLastDay& day = last ? *last : scratch;
+        if (day.digits != digits) {
+            day.digits = digits;
+            day.valid = platform::TryEncodeDate(two(0) * 100 + two(2), two(4), two(6), day.day);
+        }
+        double time = 0;
+        if (!day.valid || !platform::TryEncodeTime(two(8), two(10), two(12), ms, time)) return 0;
+        return day.day < 0 ? day.day - time : day.day + time;
     }
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);

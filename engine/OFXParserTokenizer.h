@@ -22,6 +22,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,18 +47,21 @@ class TKeptTexts {
     explicit TKeptTexts(size_t count) : FViews(count), FCopies(count) {}  // count <= 32
 
     std::string_view operator[](size_t i) const { return FViews[i]; }
-    void Clear() {
-        std::fill(FViews.begin(), FViews.end(), std::string_view());
-        FReferred = 0;
+    void Clear() {  // only the texts set: a record sets a few of many
+        for (uint32_t set = FSet; set != 0; set &= set - 1)
+            FViews[static_cast<size_t>(std::countr_zero(set))] = {};
+        FSet = FReferred = 0;
     }
     // A text that outlives the reading, or one the stream holds (`moves`: its count now).
     void Lasting(size_t i, std::string_view text) {
         FViews[i] = text;
+        FSet |= uint32_t{1} << i;
         FReferred &= ~(uint32_t{1} << i);
     }
     void Refer(size_t i, std::string_view text, size_t moves) {
         if (FReferred == 0) FReferredAt = moves;
         FViews[i] = text;
+        FSet |= uint32_t{1} << i;
         FReferred |= uint32_t{1} << i;
     }
     void Copy(size_t i, std::string_view text) {
@@ -77,6 +81,7 @@ class TKeptTexts {
 
     std::vector<std::string_view> FViews;
     std::vector<std::string> FCopies;
+    uint32_t FSet = 0;       // by index: the text was set since Clear
     uint32_t FReferred = 0;  // by index: the text is referred to in the stream
     size_t FReferredAt = 0;  // the stream's count of moves when the first was
 };

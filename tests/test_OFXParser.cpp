@@ -829,14 +829,29 @@ TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
     EXPECT_EQ(Accounts()[0]->FileName(), "ofx_utf8.ofx");
 }
 
+// Records of one day in a row, a bad day twice, and days around them: each date reads as
+// OFXStrToDate reads its text alone.
+TEST_F(OFXStatements, DatesInARowReadAsEachAlone) {
+    const std::vector<std::string> dates = {
+        "20240115120000", "20240115130000.5[-5:EST]", "20241332", "20241332120000", "20240116",
+        "20240115",       "19991231235959.999"};
+    std::string transactions;
+    for (const std::string& d : dates) transactions += Trn(d, "-1");
+    const Reading r = Read(BankSgml(transactions));
+    ASSERT_EQ(r.items.size(), dates.size());
+    for (size_t i = 0; i < dates.size(); ++i)
+        EXPECT_EQ(r.items[i]->Date(), TOFXParser::OFXStrToDate(dates[i])) << dates[i];
+}
+
 // Read through a stream of small buffers, a transaction's fields outlive the buffers their
 // lines came in: every field reads as when the statement is read whole.
 TEST_F(OFXStatements, FieldsReadThroughAStreamOutliveTheirBuffers) {
     std::string transactions;
     for (int i = 0; i < 60; ++i) {
         const std::string n = std::to_string(i);
-        transactions += Trn("20240115", "-" + n + ".25",
-                            "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>memo text " + n + "\n");
+        transactions +=
+            Trn("20240115", "-" + n + ".25",
+                "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>memo text " + n + "\n");
     }
     const std::string text = BankSgml(transactions);
     const auto describe = [](const std::vector<TParsedTransaction*>& items) {
