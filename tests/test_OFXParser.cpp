@@ -844,16 +844,24 @@ TEST_F(OFXStatements, DatesInARowReadAsEachAlone) {
 }
 
 // Read through a stream of small buffers, a transaction's fields outlive the buffers their
-// lines came in: every field reads as when the statement is read whole.
+// lines (or, on one long XML line, pieces) came in: every field reads as when the statement
+// is read whole, a memo longer than a buffer too.
 TEST_F(OFXStatements, FieldsReadThroughAStreamOutliveTheirBuffers) {
-    std::string transactions;
+    std::string sgml, xml;
     for (int i = 0; i < 60; ++i) {
         const std::string n = std::to_string(i);
-        transactions +=
-            Trn("20240115", "-" + n + ".25",
-                "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>memo text " + n + "\n");
+        const std::string memo = i == 30 ? std::string(300, 'm') + " long" : "memo text " + n;
+        sgml += Trn("20240115", "-" + n + ".25",
+                    "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>" + memo + "\n");
+        xml += "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240115</DTPOSTED><TRNAMT>-" + n +
+               ".25</TRNAMT><FITID>ref-" + n + "</FITID><NAME>payee number " + n + "</NAME><MEMO>" + memo +
+               "</MEMO></STMTTRN>";
     }
-    const std::string text = BankSgml(transactions);
+    xml =
+        "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF><BANKACCTFROM><BANKID>111</"
+        "BANKID><ACCTID>222"
+        "</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM><BANKTRANLIST>" +
+        xml + "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
     const auto describe = [](const std::vector<TParsedTransaction*>& items) {
         std::vector<std::string> out;
         for (const TParsedTransaction* t : items)
@@ -862,17 +870,19 @@ TEST_F(OFXStatements, FieldsReadThroughAStreamOutliveTheirBuffers) {
                           std::to_string(t->Date()) + "|" + std::to_string(t->Amount()));
         return out;
     };
-    const auto whole = describe(Read(text).items);
-    ASSERT_EQ(whole.size(), 60u);
-    const std::string path = WriteTemp("ofx_streamed.ofx", text);
-    for (size_t buffer : {16, 64, 200}) {
-        platform::TextStream stream;
-        ASSERT_EQ(stream.Open(path, buffer), platform::TextStream::Opened::Ok);
-        std::vector<TParsedTransaction*> items;
-        TOFXParser::ParseLines(stream.Lines(), path,
-                               {.LoadCallback = [](int, int) { return true; },
-                                .ViewCallback = [&](TParsedTransaction* t) { items.push_back(t); }});
-        EXPECT_EQ(describe(items), whole) << buffer;
+    for (const std::string& text : {BankSgml(sgml), xml}) {
+        const auto whole = describe(Read(text).items);
+        ASSERT_EQ(whole.size(), 60u);
+        const std::string path = WriteTemp("ofx_streamed.ofx", text);
+        for (size_t buffer : {16, 64, 200}) {
+            platform::TextStream stream;
+            ASSERT_EQ(stream.Open(path, buffer), platform::TextStream::Opened::Ok);
+            std::vector<TParsedTransaction*> items;
+            TOFXParser::ParseLines(stream.Lines(), path,
+                                   {.LoadCallback = [](int, int) { return true; },
+                                    .ViewCallback = [&](TParsedTransaction* t) { items.push_back(t); }});
+            EXPECT_EQ(describe(items), whole) << buffer << " " << text.substr(0, 20);
+        }
     }
 }
 
