@@ -246,13 +246,10 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
     return !startWith || at == 0;
 }
 
-bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact, bool HastoStartWith,
-                   const std::string& ExtraValue) {
-    // A match at the start needs the text's first kept letters to start some phrase: most
-    // texts are turned away here without being normalised.
-    if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
-        if (!SomePhraseMayStart(list, NormalisedPrefix(s, list))) return false;
-    }
+// MatchPrepared past its first test, out of line so that a text turned away there costs
+// no more than that test.
+[[gnu::noinline]] bool MatchNormalised(std::string_view s, const PhraseList& list, bool HasToBeExact,
+                                       bool HastoStartWith, const std::string& ExtraValue) {
     thread_local std::string text;  // reused: one normalised text at a time
     NormaliseText(s, text);
     for (const std::string& phrase : list.phrases)
@@ -264,6 +261,16 @@ bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact
     for (const std::string& phrase : list.phrases)
         if (pt::SameTextUnicode(phrase, extra)) return false;  // already tried
     return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
+}
+
+bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact, bool HastoStartWith,
+                   const std::string& ExtraValue) {
+    // A match at the start needs the text's first kept letters to start some phrase: most
+    // texts are turned away here without being normalised.
+    if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
+        if (!SomePhraseMayStart(list, NormalisedPrefix(s, list))) return false;
+    }
+    return MatchNormalised(s, list, HasToBeExact, HastoStartWith, ExtraValue);
 }
 
 }  // namespace
