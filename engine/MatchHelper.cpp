@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -12,19 +15,42 @@ namespace tessaline {
 
 namespace match_detail {
 
+// How many leading bytes of a normalised text are known without normalising it: the
+// "PAYMENT S" rule only adds a byte after the seven of "PAYMENT".
+constexpr size_t kKnownPrefix = 7;
+
 struct PhraseList {
     std::vector<std::string> phrases;
     // First bytes of the phrases; false when an empty phrase (which matches an empty
     // text exactly) makes the check unusable.
     bool firstsKnown = true;
     bool firsts[256] = {};
+    // Each phrase's first bytes (up to seven) in one word, in the phrases' order, so a
+    // text's known prefix is held against a phrase in one comparison.
+    struct Start {
+        uint64_t bytes = 0;
+        size_t size = 0;
+    };
+    std::vector<Start> starts;
 };
 
 }  // namespace match_detail
 
 namespace {
 
+using match_detail::kKnownPrefix;
 using match_detail::PhraseList;
+
+// The word whose first `k` bytes (in memory order) are all ones, the others zero; by k.
+constexpr auto kFirstBytes = [] {
+    std::array<uint64_t, 9> masks{};
+    for (size_t k = 0; k <= 8; ++k) {
+        std::array<unsigned char, 8> bytes{};
+        for (size_t i = 0; i < k; ++i) bytes[i] = 0xFF;
+        masks[k] = std::bit_cast<uint64_t>(bytes);
+    }
+    return masks;
+}();
 
 namespace pt = platform;
 
@@ -141,6 +167,10 @@ PhraseList MakePhraseList(std::string_view list) {
             out.firstsKnown = false;
         else
             out.firsts[static_cast<unsigned char>(p[0])] = true;
+        PhraseList::Start start;
+        start.size = std::min(p.size(), kKnownPrefix);
+        std::memcpy(&start.bytes, p.data(), start.size);
+        out.starts.push_back(start);
     }
     return out;
 }
@@ -164,10 +194,6 @@ const PhraseList& CachedPhrases(const std::string& list) {
     last = &*it;
     return it->second;
 }
-
-// How many leading bytes of a normalised text are known without normalising it: the
-// "PAYMENT S" rule only adds a byte after the seven of "PAYMENT".
-constexpr size_t kKnownPrefix = 7;
 
 // The first bytes of a normalised text, read off the text itself. Characters are upper-
 // cased one by one, so the ASCII ones before the first other character normalise alone;
@@ -199,14 +225,15 @@ KnownPrefix NormalisedPrefix(std::string_view s, const PhraseList& list) {
 bool SomePhraseMayStart(const PhraseList& list, const KnownPrefix& prefix) {
     if (prefix.size == 0) return prefix.cut;
     if (!list.firsts[static_cast<unsigned char>(prefix.bytes[0])]) return false;
-    const std::string_view known(prefix.bytes, prefix.size);
-    for (const std::string& p : list.phrases) {
-        size_t k = std::min(p.size(), kKnownPrefix);
+    uint64_t known = 0;
+    std::memcpy(&known, prefix.bytes, prefix.size);
+    for (const PhraseList::Start& p : list.starts) {
+        size_t k = p.size;
         if (prefix.cut)
-            k = std::min(k, known.size());
-        else if (known.size() < k)
+            k = std::min(k, prefix.size);
+        else if (prefix.size < k)
             continue;  // the text is shorter than the phrase
-        if (known.compare(0, k, p, 0, k) == 0) return true;
+        if (((known ^ p.bytes) & kFirstBytes[k]) == 0) return true;
     }
     return false;
 }
@@ -219,13 +246,10 @@ bool PhraseMatches(std::string_view text, std::string_view phrase, bool exact, b
     return !startWith || at == 0;
 }
 
-bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact, bool HastoStartWith,
-                   const std::string& ExtraValue) {
-    // A match at the start needs the text's first kept letters to start some phrase: most
-    // texts are turned away here without being normalised.
-    if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
-        if (!SomePhraseMayStart(list, NormalisedPrefix(s, list))) return false;
-    }
+// MatchPrepared past its first test, out of line so that a text turned away there costs
+// no more than that test.
+[[gnu::noinline]] bool MatchNormalised(std::string_view s, const PhraseList& list, bool HasToBeExact,
+                                       bool HastoStartWith, const std::string& ExtraValue) {
     thread_local std::string text;  // reused: one normalised text at a time
     NormaliseText(s, text);
     for (const std::string& phrase : list.phrases)
@@ -237,6 +261,16 @@ bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact
     for (const std::string& phrase : list.phrases)
         if (pt::SameTextUnicode(phrase, extra)) return false;  // already tried
     return PhraseMatches(text, extra, HasToBeExact, HastoStartWith);
+}
+
+bool MatchPrepared(std::string_view s, const PhraseList& list, bool HasToBeExact, bool HastoStartWith,
+                   const std::string& ExtraValue) {
+    // A match at the start needs the text's first kept letters to start some phrase: most
+    // texts are turned away here without being normalised.
+    if ((HastoStartWith || HasToBeExact) && ExtraValue.empty() && list.firstsKnown) {
+        if (!SomePhraseMayStart(list, NormalisedPrefix(s, list))) return false;
+    }
+    return MatchNormalised(s, list, HasToBeExact, HastoStartWith, ExtraValue);
 }
 
 }  // namespace

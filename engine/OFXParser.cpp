@@ -26,8 +26,16 @@ namespace {
 
 using namespace ofx_tags;
 
-// OFXStrToDate of a view.
-TDateTime OFXDate(std::string_view s);
+// The day of the date text read last (its eight digits as one word), so that the
+// transactions of one day read their day once.
+struct TLastDay {
+    uint64_t digits = 0;  // never eight ASCII digits: none yet
+    bool valid = false;
+    double day = 0;
+};
+
+// OFXStrToDate of a view; `last`, when given, remembers the day read.
+TDateTime OFXDate(std::string_view s, TLastDay* last = nullptr);
 
 // ConvertSpecialCharacters into `out`, whose buffer is reused.
 void AssignSpecialCharactersConverted(std::string_view s, std::string& out) {
@@ -60,7 +68,9 @@ class TOFXReading {
   public:
     TOFXReading(platform::LineCursor lines, const std::string& filename, const TLoadCallback& load,
                 const TImportItemCallback& view)
-        : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {}
+        : FTokens(lines), FFileName(platform::ExtractFileName(filename)), FLoad(load), FView(view) {
+        FTokens.KeepAcrossLines(&FFields);
+    }
 
     int Run(TReadReport* report) {
         FLoad(0, 0);
@@ -74,7 +84,7 @@ class TOFXReading {
                 FHandleAgain = false;
                 FTokens.Advance();
                 if (FTokens.TokenReady()) {
-                    Dispatch(FTokens.Tag(), FTokens.Value());
+                    Dispatch();
                     if (!FHandleAgain) FTokens.Release();
                 }
             }
@@ -89,8 +99,14 @@ class TOFXReading {
     }
 
   private:
-    void Dispatch(std::string_view tag, std::string_view value) {
-        const TagInfo& info = FTags.Classify(tag);
+    void Dispatch() {
+        // The tag as read is upper-cased only where the table does not predict it (the table
+        // holds upper-case tags, so a tag it predicts is one).
+        std::string_view tag = FTokens.TagAsRead();
+        const TagInfo* predicted = FTags.Predicted(tag);
+        if (!predicted) tag = FTokens.Tag();
+        const TagInfo& info = predicted ? *predicted : FTags.Classify(tag);
+        std::string_view value = FTokens.Value();
         // A text is kept as the bank meant it: "&amp;" decoded, once, here. A value without
         // "&" costs one short scan; dates and numbers are not looked at.
         if (info.text && platform::ContainsByte(value.data(), value.data() + value.size(), '&'))
@@ -386,7 +402,7 @@ class TOFXReading {
             } else {
                 FInTransaction = true;
                 FAction = info.stmtTrn ? std::string_view() : tag.substr(1, tag.size() - 2);
-                FFields.fill(std::string_view());
+                FFields.Clear();
             }
         } else if (info.closes) {
             if (FInTransaction) CompleteTransaction();
@@ -396,11 +412,14 @@ class TOFXReading {
     }
 
     void KeepField(Field f, std::string_view value) {
-        if (!FTokens.ValueStands() || value.data() == FDecoded.data()) {
-            FFieldCopies[f].assign(value);
-            value = FFieldCopies[f];
-        }
-        FFields[f] = value;
+        if (value.data() == FDecoded.data())
+            FFields.Copy(f, value);
+        else if (FTokens.ValueStands())
+            FFields.Lasting(f, value);
+        else if (FTokens.ValueInInput())
+            FFields.Refer(f, value, FTokens.InputMoves());
+        else
+            FFields.Copy(f, value);
     }
 
     void CompleteTransaction() {
@@ -410,13 +429,13 @@ class TOFXReading {
 
         for (Field d : {fPosted, fUser, fSettle, fTrade}) {
             if (!f[d].empty()) {
-                t->SetDate(OFXDate(f[d]));
+                t->SetDate(OFXDate(f[d], &FLastDay));
                 break;
             }
         }
-        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser]));
-        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle]));
-        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade]));
+        t->SetInitiatedDate(f[fUser].empty() ? t->Date() : OFXDate(f[fUser], &FLastDay));
+        t->SetSettleDate(f[fSettle].empty() ? t->Date() : OFXDate(f[fSettle], &FLastDay));
+        t->SetTradeDate(f[fTrade].empty() ? t->Date() : OFXDate(f[fTrade], &FLastDay));
         if (!f[fOptSellType].empty()) t->SetOptionSellType(f[fOptSellType]);
         if (!f[fOptBuyType].empty()) t->SetOptionBuyType(f[fOptBuyType]);
         if (!f[fAmount].empty()) {
@@ -494,11 +513,11 @@ class TOFXReading {
     bool FInTransaction = false;
     std::string FAction;
     // The field texts of the open transaction: where they stand in the text read when that
-    // outlives the reading (the kept statement: its texts are then referred to, not copied),
-    // else in copies of their own.
-    std::array<std::string_view, kFieldCount> FFields;
-    std::array<std::string, kFieldCount> FFieldCopies;
+    // outlives the reading (the kept statement: its texts are then referred to, not copied)
+    // or while the stream's buffer holds them, else in copies of their own.
+    TKeptTexts FFields{kFieldCount};
     std::string FDecoded;  // the value of the tag dispatched, when it needed decoding
+    TLastDay FLastDay;
 };
 
 void RequireCallbacks(const TLoadCallback& load, const TImportItemCallback& view) {
@@ -574,7 +593,7 @@ bool EightDigits(const char* p) {
     return (w & kHigh) == kZeros && ((w + kSix) & kHigh) == kZeros;
 }
 
-TDateTime OFXDate(std::string_view s) {
+TDateTime OFXDate(std::string_view s, TLastDay* last) {
     // The usual text: 8 digits for a date or 14 with the time, alone or followed by "." and
     // the fraction or by "[" and the zone. Digits hold neither, so the text cut at the zone
     // and at the dot, as below, is those digits: read directly, as DigitsValue reads them.
@@ -585,15 +604,23 @@ TDateTime OFXDate(std::string_view s) {
     if (n != 0 && EightDigits(s.data()) && EightDigits(s.data() + n - 8)) {
         int ms = 0;
         if (n < s.size() && s[n] == '.') {
-            const std::string_view rest = s.substr(n + 1);
-            ms = MillisecondsOf(rest.substr(0, rest.find('[')));
+            size_t end = n + 1;
+            while (end < s.size() && s[end] != '[') ++end;
+            ms = MillisecondsOf(std::string_view(s.data() + n + 1, end - n - 1));
         }
         const auto two = [&](size_t at) { return at < n ? (s[at] - '0') * 10 + (s[at + 1] - '0') : 0; };
-        double value = 0;
-        if (!platform::TryEncodeDateTime(two(0) * 100 + two(2), two(4), two(6), two(8), two(10), two(12), ms,
-                                         value))
-            return 0;
-        return value;
+        // As TryEncodeDateTime, with the day of the text read last remembered.
+        uint64_t digits;
+        std::memcpy(&digits, s.data(), sizeof digits);
+        TLastDay scratch;
+        TLastDay& day = last ? *last : scratch;
+        if (day.digits != digits) {
+            day.digits = digits;
+            day.valid = platform::TryEncodeDate(two(0) * 100 + two(2), two(4), two(6), day.day);
+        }
+        double time = 0;
+        if (!day.valid || !platform::TryEncodeTime(two(8), two(10), two(12), ms, time)) return 0;
+        return day.day < 0 ? day.day - time : day.day + time;
     }
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);

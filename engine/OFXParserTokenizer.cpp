@@ -49,7 +49,7 @@ bool TOFXTokenizer::FindStart() {
     std::string window, afterOfc;  // a marker may straddle two pieces
     bool ofcSeen = false;
     std::string_view piece;
-    for (bool ends = true; FLines.NextPiece(piece, ends);) {
+    for (bool ends = true; NextPiece(piece, ends);) {
         // The last four bytes of the line's piece before, then this piece.
         const size_t carried = window.size();
         window.append(piece);
@@ -85,7 +85,7 @@ bool TOFXTokenizer::ExtendTaken() {
     if (FLineOpen) {
         std::string_view piece;
         bool ends = true;
-        if (!FLines.NextPiece(piece, ends)) ends = true;  // cannot happen: the line has an end
+        if (!NextPiece(piece, ends)) ends = true;  // cannot happen: the line has an end
         AppendPiece(piece, false, ends);
         return true;
     }
@@ -192,6 +192,7 @@ void TOFXTokenizer::SeekPiece() {
     lt = FPos + ltAhead;
     if (gt > lt) {
         FTagView = Piece(lt, gt + 1, FTag, true);
+        FTagUpper = true;
         FTagHeld = true;
     }
     // Either after the tag, or past a stray ">" that stood before any "<" (dropped).

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,55 @@
 #include "platform/TextFile.h"
 
 namespace tessaline {
+
+// Texts a reader keeps across lines (an open transaction's fields): each where it stands,
+// or in a copy of its own. A text that stands in a stream's buffer is referred to there
+// until the stream goes on to another buffer (the tokenizer reports it at once), then
+// copied: the buffer it lies in is filled again only later (platform::LineCursor::Moves),
+// so a field costs no copy of its own while its record lies in one buffer.
+class TKeptTexts {
+  public:
+    explicit TKeptTexts(size_t count) : FViews(count), FCopies(count) {}  // count <= 32
+
+    std::string_view operator[](size_t i) const { return FViews[i]; }
+    void Clear() {  // only the texts set: a record sets a few of many
+        for (uint32_t set = FSet; set != 0; set &= set - 1)
+            FViews[static_cast<size_t>(std::countr_zero(set))] = {};
+        FSet = FReferred = 0;
+    }
+    // A text that outlives the reading, or one the stream holds (`moves`: its count now).
+    void Lasting(size_t i, std::string_view text) {
+        FViews[i] = text;
+        FSet |= uint32_t{1} << i;
+        FReferred &= ~(uint32_t{1} << i);
+    }
+    void Refer(size_t i, std::string_view text, size_t moves) {
+        if (FReferred == 0) FReferredAt = moves;
+        FViews[i] = text;
+        FSet |= uint32_t{1} << i;
+        FReferred |= uint32_t{1} << i;
+    }
+    void Copy(size_t i, std::string_view text) {
+        FCopies[i].assign(text);
+        Lasting(i, FCopies[i]);
+    }
+    // The stream's count of moves now: after a move every text referred to is copied.
+    void InputMoved(size_t moves) {
+        if (FReferred != 0 && moves != FReferredAt) CopyReferred();
+    }
+
+  private:
+    void CopyReferred() {
+        for (size_t i = 0; i < FViews.size(); ++i)
+            if (FReferred >> i & 1) Copy(i, FViews[i]);
+    }
+
+    std::vector<std::string_view> FViews;
+    std::vector<std::string> FCopies;
+    uint32_t FSet = 0;       // by index: the text was set since Clear
+    uint32_t FReferred = 0;  // by index: the text is referred to in the stream
+    size_t FReferredAt = 0;  // the stream's count of moves when the first was
+};
 
 class TOFXTokenizer {
   public:
@@ -64,7 +114,15 @@ class TOFXTokenizer {
     bool TokenReady() const { return FTagHeld && FValueHeld; }
     // Views over the input where the text stands in one piece (and, for a tag, is already
     // upper-case), else over the tokenizer's own copy; valid until the next Release().
-    std::string_view Tag() const { return FTagView; }      // e.g. "<STMTTRN>", "</STMTTRN>"
+    std::string_view Tag() {  // e.g. "<STMTTRN>", "</STMTTRN>"
+        if (!FTagUpper) {
+            FTagUpper = true;
+            if (HasLowerAscii(FTagView)) FTagView = UpperCopy(FTagView);
+        }
+        return FTagView;
+    }
+    // The tag as it stands in the text, before Tag() upper-cases it (where it must).
+    std::string_view TagAsRead() const { return FTagView; }
     std::string_view Value() const { return FValueView; }  // trimmed, case kept
     // Drops the token so that the next tag is sought; without it the token stays for
     // another dispatch.
@@ -73,17 +131,27 @@ class TOFXTokenizer {
     bool StartFound() const { return FStartFound; }
     // The value lies in the text the cursor reads, which outlives the reading (a text or a
     // list, not a stream), rather than in a copy the tokenizer made.
-    bool ValueStands() const {
-        const auto in = [](std::string_view v, const std::string& buffer) {
-            return v.data() >= buffer.data() && v.data() < buffer.data() + buffer.capacity() + 1;
-        };
-        return FValueView.empty() ||
-               (FLines.HandsOutLasting() && !in(FValueView, FCarry) && !in(FValueView, FValue));
-    }
+    bool ValueStands() const { return FValueView.empty() || (FLines.HandsOutLasting() && ValueInInput()); }
+    // The value lies in the text the cursor reads (maybe a stream's buffer), not in a copy
+    // the tokenizer made.
+    bool ValueInInput() const { return !In(FValueView, FCarry) && !In(FValueView, FValue); }
+    size_t InputMoves() const { return FLines.Moves(); }
+    // Texts kept across lines that refer to the input: the tokenizer tells them whenever it
+    // takes more input (null: none).
+    void KeepAcrossLines(TKeptTexts* kept) { FKept = kept; }
     // A tag still waiting for its value (at the end of the input, the last tag), else empty.
-    std::string_view HeldTag() const { return FTagHeld && !FValueHeld ? FTagView : std::string_view(); }
+    std::string_view HeldTag() { return FTagHeld && !FValueHeld ? Tag() : std::string_view(); }
 
   private:
+    static bool In(std::string_view v, const std::string& buffer) {
+        return v.data() >= buffer.data() && v.data() < buffer.data() + buffer.capacity() + 1;
+    }
+    // The cursor's next piece; texts kept across lines hear of it.
+    bool NextPiece(std::string_view& piece, bool& ends) {
+        const bool got = FLines.NextPiece(piece, ends);
+        if (FKept) FKept->InputMoved(FLines.Moves());
+        return got;
+    }
     // The pending text is FHead followed by FTail; positions count from FHead's start.
     size_t Size() const { return FHead.size() + FTail.size(); }
     char At(size_t i) const { return i < FHead.size() ? FHead[i] : FTail[i - FHead.size()]; }
@@ -102,7 +170,7 @@ class TOFXTokenizer {
     bool TakeLine() {
         std::string_view piece;
         bool ends = true;
-        if (!FLines.NextPiece(piece, ends)) return false;
+        if (!NextPiece(piece, ends)) return false;
         AppendPiece(piece, true, ends);
         return true;
     }
@@ -161,7 +229,8 @@ class TOFXTokenizer {
                 return false;
             }
             const std::string_view tag(lt, static_cast<size_t>(gt - lt) + 1);
-            FTagView = HasLowerAscii(tag) ? UpperCopy(tag) : tag;
+            FTagView = tag;
+            FTagUpper = false;
             FTagHeld = true;
             FLtScanned = FPos;
             FGtScanned = head + static_cast<size_t>(gt - FTail.data());
@@ -230,6 +299,7 @@ class TOFXTokenizer {
     size_t FindOrEnd(char c, size_t& scanned);
 
     platform::LineCursor FLines;
+    TKeptTexts* FKept = nullptr;
     bool FMoreLines = true;
     bool FNeedMoreText = true;
     bool FStartFound = false;
@@ -249,6 +319,7 @@ class TOFXTokenizer {
     std::string FTag, FValue;  // copies, when a piece is not taken where it stands
     std::string_view FTagView, FValueView;
     bool FTagHeld = false, FValueHeld = false;
+    bool FTagUpper = true;  // FTagView holds no lower-case letter (else Tag() sees to it)
 };
 
 }  // namespace tessaline

@@ -175,16 +175,7 @@ TagClassifier::Table::Slot& TagClassifier::Add(std::string_view tag, uint32_t ha
     return slot;
 }
 
-const TagInfo& TagClassifier::Classify(std::string_view tag) {
-    // The tag that came after the last one the time before, tried first.
-    if (FLast != kNoSlot && FTable.At(FLast).value.next != kNoSlot) {
-        const uint32_t next = FTable.At(FLast).value.next;
-        Table::Slot& guess = FTable.At(next);
-        if (platform::SameBytes(guess.Key(), tag)) {
-            FLast = next;
-            return guess.value.info;
-        }
-    }
+const TagInfo& TagClassifier::Look(std::string_view tag) {
     const uint32_t hash = platform::HashBytes(tag);
     Table::Slot* slot = FTable.Find(tag, hash);
     if (slot == nullptr) {

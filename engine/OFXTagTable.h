@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ByteHash.h"
 #include "platform/ShortTextTable.h"
 
 namespace tessaline::ofx_tags {
@@ -101,7 +102,23 @@ TagInfo ClassifyTag(std::string_view tag);
 class TagClassifier {
   public:
     TagClassifier();
-    const TagInfo& Classify(std::string_view tag);
+    const TagInfo& Classify(std::string_view tag) {
+        const TagInfo* predicted = Predicted(tag);
+        return predicted ? *predicted : Look(tag);
+    }
+    // Classify where `tag` is the tag that came after the last one the time before (tried
+    // first, inline, without the hash), else null and nothing changes. The table holds the
+    // tags as they were given to Classify: a reader that gives them upper-cased knows a tag
+    // found here is upper-case.
+    const TagInfo* Predicted(std::string_view tag) {
+        if (FLast == kNoSlot) return nullptr;
+        const uint32_t next = FTable.At(FLast).value.next;
+        if (next == kNoSlot) return nullptr;
+        Table::Slot& guess = FTable.At(next);
+        if (!platform::SameBytes(guess.Key(), tag)) return nullptr;
+        FLast = next;
+        return &guess.value.info;
+    }
 
   private:
     static constexpr size_t kMaxCachedTag = 40, kMaxCached = 4096;
@@ -114,6 +131,8 @@ class TagClassifier {
     // 64 bytes; the table at most a quarter full.
     using Table = platform::ShortTextTable<Meaning, kMaxCachedTag, 2>;
     Table::Slot& Add(std::string_view tag, uint32_t hash, const TagInfo& info);
+    // Classify past the prediction: by the tag's hash.
+    const TagInfo& Look(std::string_view tag);
 
     Table FTable;
     size_t FOthers = 0;

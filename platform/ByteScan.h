@@ -40,21 +40,41 @@ constexpr size_t kInlineSpan = 64;
 
 }  // namespace byte_scan_detail
 
-// The first `c` in [from, to), or `to`.
+// The first `c` in [from, to), or `to`. A span too short for another full step is finished
+// with one step over its last bytes, overlapping those already looked at (which hold no
+// `c`), instead of byte by byte.
 inline const char* FindByte(const char* from, const char* to, char c) {
     namespace d = byte_scan_detail;
-    const char* inlineEnd =
-        to - from > static_cast<std::ptrdiff_t>(d::kInlineSpan) ? from + d::kInlineSpan : to;
+    const size_t n = static_cast<size_t>(to - from);
 #ifdef __SSE2__
-    const __m128i pattern = _mm_set1_epi8(c);
-    for (; inlineEnd - from >= 16; from += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        if (const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern))))
-            return from + std::countr_zero(hits);
+    if (n >= 16) {
+        const __m128i pattern = _mm_set1_epi8(c);
+        const auto hits = [&](const char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, pattern)));
+        };
+        const char* inlineEnd = n > d::kInlineSpan ? from + d::kInlineSpan : to;
+        for (; inlineEnd - from >= 16; from += 16)
+            if (const unsigned h = hits(from)) return from + std::countr_zero(h);
+        if (from == to) return to;
+        if (inlineEnd == to) {
+            const unsigned h = hits(to - 16);
+            return h ? to - 16 + std::countr_zero(h) : to;
+        }
+        const void* hit = std::memchr(from, c, static_cast<size_t>(to - from));
+        return hit ? static_cast<const char*>(hit) : to;
     }
 #endif
+    const char* inlineEnd = n > d::kInlineSpan ? from + d::kInlineSpan : to;
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t pattern64 = d::kOnes * static_cast<unsigned char>(c);
+        if (n >= 8 && n <= 16) {  // two words, the second overlapping the first
+            if (const uint64_t hits = d::ZeroBytes(d::Load(from) ^ pattern64))
+                return from + (std::countr_zero(hits) >> 3);
+            if (const uint64_t hits = d::ZeroBytes(d::Load(to - 8) ^ pattern64))
+                return to - 8 + (std::countr_zero(hits) >> 3);
+            return to;
+        }
         for (; inlineEnd - from >= 8; from += 8)
             if (const uint64_t hits = d::ZeroBytes(d::Load(from) ^ pattern64))
                 return from + (std::countr_zero(hits) >> 3);

@@ -170,7 +170,10 @@ bool TextStream::Refill() {
     const size_t unread = static_cast<size_t>(FEnd - FPos);
     const size_t checked = FChecked > FPos ? static_cast<size_t>(FChecked - FPos) : 0;
     int target = FCurrent;
-    if (FHandedOut) target = (FCurrent + 1) % kBuffers;  // the views handed out stay valid
+    if (FHandedOut) {  // the views handed out stay valid
+        target = (FCurrent + 1) % kBuffers;
+        ++FMoves;
+    }
     Buffer& b = FBuffers[target];
     // Room for the unread bytes and at least as much again.
     const size_t need = std::max(FBufferSize, unread * 2);

@@ -31,6 +31,9 @@ inline constexpr int kStrictUtf8 = -1;
 
 class TextStream;
 
+// The buffers a TextStream reads through in turn.
+inline constexpr int kStreamBuffers = 4;
+
 // How far a line end is first sought inline, before the longer search.
 inline constexpr size_t kNearSpan = 128;
 
@@ -65,6 +68,10 @@ class LineCursor {
     size_t SkipRest();
     // Every line handed out stays valid as long as the text or the list (not a stream).
     bool HandsOutLasting() const { return FStream == nullptr; }
+    // How often a stream went on to another of its buffers (0 for a text or a list). A line
+    // lies in the buffer that was current when it was handed out, which is filled again
+    // only kStreamBuffers moves later: a view of it holds while the count grows by less.
+    inline size_t Moves() const;
 
   private:
     bool NextInText(std::string_view& line);
@@ -152,7 +159,7 @@ class TextStream {
         FHandedOut = true;
         return true;
     }
-    static constexpr int kBuffers = 4;  // so a line stays valid while three more are handed out
+    static constexpr int kBuffers = kStreamBuffers;  // so a line stays valid while three more are handed out
 
     // The next line or piece; `piece` allows cutting a long line. `take` false only looks.
     bool Line(std::string_view& line, bool* ends, bool take);
@@ -177,7 +184,12 @@ class TextStream {
     char* FChecked = nullptr;  // bytes before it are known to be UTF-8
     bool FEof = false;
     bool FHandedOut = false;  // a line of the current buffer was handed out
+    size_t FMoves = 0;        // refills into the next buffer
 };
+
+size_t LineCursor::Moves() const {
+    return FStream ? FStream->FMoves : 0;
+}
 
 bool LineCursor::Next(std::string_view& line) {
     if (FFromList) {

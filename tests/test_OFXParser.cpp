@@ -15,6 +15,7 @@
 #include "platform/DateValue.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "tests/EngineFixture.h"
 
 using namespace tessaline;
@@ -826,6 +827,63 @@ TEST_F(OFXStatements, ParseFileReadsUtf8AndFallsBackToTheAnsiCodePage) {
     EXPECT_EQ(TOFXParser::ParseFile(WriteTemp("ofx_latin1.ofx", latin1), load, view), 1);
     EXPECT_EQ(payees, (std::vector<std::string>{"Caf\xC3\xA9", "Caf\xC3\xA9"}));
     EXPECT_EQ(Accounts()[0]->FileName(), "ofx_utf8.ofx");
+}
+
+// Records of one day in a row, a bad day twice, and days around them: each date reads as
+// OFXStrToDate reads its text alone.
+TEST_F(OFXStatements, DatesInARowReadAsEachAlone) {
+    const std::vector<std::string> dates = {
+        "20240115120000", "20240115130000.5[-5:EST]", "20241332", "20241332120000", "20240116",
+        "20240115",       "19991231235959.999"};
+    std::string transactions;
+    for (const std::string& d : dates) transactions += Trn(d, "-1");
+    const Reading r = Read(BankSgml(transactions));
+    ASSERT_EQ(r.items.size(), dates.size());
+    for (size_t i = 0; i < dates.size(); ++i)
+        EXPECT_EQ(r.items[i]->Date(), TOFXParser::OFXStrToDate(dates[i])) << dates[i];
+}
+
+// Read through a stream of small buffers, a transaction's fields outlive the buffers their
+// lines (or, on one long XML line, pieces) came in: every field reads as when the statement
+// is read whole, a memo longer than a buffer too.
+TEST_F(OFXStatements, FieldsReadThroughAStreamOutliveTheirBuffers) {
+    std::string sgml, xml;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string memo = i == 30 ? std::string(300, 'm') + " long" : "memo text " + n;
+        sgml += Trn("20240115", "-" + n + ".25",
+                    "<FITID>ref-" + n + "\n<NAME>payee number " + n + "\n<MEMO>" + memo + "\n");
+        xml += "<STMTTRN><TRNTYPE>DEBIT</TRNTYPE><DTPOSTED>20240115</DTPOSTED><TRNAMT>-" + n +
+               ".25</TRNAMT><FITID>ref-" + n + "</FITID><NAME>payee number " + n + "</NAME><MEMO>" + memo +
+               "</MEMO></STMTTRN>";
+    }
+    xml =
+        "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD</CURDEF><BANKACCTFROM><BANKID>111</"
+        "BANKID><ACCTID>222"
+        "</ACCTID><ACCTTYPE>CHECKING</ACCTTYPE></BANKACCTFROM><BANKTRANLIST>" +
+        xml + "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    const auto describe = [](const std::vector<TParsedTransaction*>& items) {
+        std::vector<std::string> out;
+        for (const TParsedTransaction* t : items)
+            out.push_back(std::string(t->Payee()) + "|" + std::string(t->Memo()) + "|" +
+                          std::string(t->Reference()) + "|" + std::string(t->TransType()) + "|" +
+                          std::to_string(t->Date()) + "|" + std::to_string(t->Amount()));
+        return out;
+    };
+    for (const std::string& text : {BankSgml(sgml), xml}) {
+        const auto whole = describe(Read(text).items);
+        ASSERT_EQ(whole.size(), 60u);
+        const std::string path = WriteTemp("ofx_streamed.ofx", text);
+        for (size_t buffer : {16, 64, 200}) {
+            platform::TextStream stream;
+            ASSERT_EQ(stream.Open(path, buffer), platform::TextStream::Opened::Ok);
+            std::vector<TParsedTransaction*> items;
+            TOFXParser::ParseLines(stream.Lines(), path,
+                                   {.LoadCallback = [](int, int) { return true; },
+                                    .ViewCallback = [&](TParsedTransaction* t) { items.push_back(t); }});
+            EXPECT_EQ(describe(items), whole) << buffer << " " << text.substr(0, 20);
+        }
+    }
 }
 
 TEST_F(OFXStatements, ParseFileOfAMissingFileFails) {

@@ -195,6 +195,24 @@ TEST(ByteScan, ContainsByteSeesEveryPositionAndNothingElse) {
     }
 }
 
+// FindByte over every length past its inline span (which hands over to memchr): the first of
+// two hits at every position, and a byte just past the span never found.
+TEST(ByteScan, FindByteGivesTheFirstHitAndNothingPastTheSpan) {
+    for (size_t n = 0; n <= 150; ++n) {
+        std::string text(n + 1, 'x');
+        text[n] = '<';  // past the span
+        const char* from = text.data();
+        const char* to = from + n;
+        EXPECT_EQ(FindByte(from, to, '<'), to) << n;
+        for (size_t at = 0; at < n; ++at) {
+            std::string hit = text;
+            hit[at] = '<';
+            if (at + 5 < n) hit[at + 5] = '<';
+            EXPECT_EQ(FindByte(hit.data(), hit.data() + n, '<'), hit.data() + at) << n << " at " << at;
+        }
+    }
+}
+
 TEST(Text, TrimsOnlyCodesUpTo32) {
     EXPECT_EQ(Trim(" \t\r\n\x01 a b \x1F "), "a b");
     EXPECT_EQ(TrimLeft("  a  "), "a  ");

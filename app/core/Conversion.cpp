@@ -85,14 +85,18 @@ TLoadResult TConversion::LoadLines(platform::LineCursor lines, const std::string
     TLoadResult result;
     const size_t before = FTransactions.Count();
     TReadReport report;
+    // Called at every reading step (millions on a big statement): without a hook it only
+    // says go on, the hook's presence not tested each time.
+    TLoadCallback load = [](int, int) { return true; };
+    if (FProgressHook)
+        load = [this](int loadmode, int progress) {
+            if (FProgressHook) FProgressHook(loadmode, progress);  // a hook may drop itself
+            return true;
+        };
     try {
         result.Count = TParserHelper::GetImportTransactions(
             lines, path,
-            {.LoadCallback =
-                 [this](int loadmode, int progress) {
-                     if (FProgressHook) FProgressHook(loadmode, progress);
-                     return true;
-                 },
+            {.LoadCallback = std::move(load),
              .ViewCallback = [this](TParsedTransaction* T) { FTransactions.Add(T); },
              .ResetCallback = [this]() { ChangeDateFormat(); },
              .DateFormat = TDateHelper::GetDateFormatByIndex(FDateOrderIndex),
