@@ -7,14 +7,18 @@
 // still lists. Split lists do not own their parts. The registry owns its securities.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/ModelArena.h"
 
 namespace tessaline {
 
@@ -440,6 +444,35 @@ enum TAccountType : uint8_t {
     atSavings = 8
 };
 
+// The transactions an account lists, in order (not owned). In blocks of 64 entries from the
+// model's list pool: a list of a million grows without ever copying itself into a fresh
+// block twice its size, and its pages come with the pool's huge pages. Reads like a
+// read-only vector; compares equal to a vector of the same entries.
+class TTransactionRefs {
+    using Items = std::deque<TParsedTransaction*, model_detail::ListBlockAllocator<TParsedTransaction*>>;
+
+  public:
+    using value_type = TParsedTransaction*;
+    using const_iterator = Items::const_iterator;
+    using iterator = const_iterator;
+
+    size_t size() const { return FItems.size(); }
+    bool empty() const { return FItems.empty(); }
+    TParsedTransaction* operator[](size_t i) const { return FItems[i]; }
+    TParsedTransaction* front() const { return FItems.front(); }
+    TParsedTransaction* back() const { return FItems.back(); }
+    const_iterator begin() const { return FItems.begin(); }
+    const_iterator end() const { return FItems.end(); }
+    operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
+    friend bool operator==(const TTransactionRefs& a, const std::vector<TParsedTransaction*>& b) {
+        return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
+    }
+
+  private:
+    friend class TParsedAccount;
+    Items FItems;
+};
+
 class TParsedAccount {
   public:
     explicit TParsedAccount(const std::string& AFileName);
@@ -505,11 +538,11 @@ class TParsedAccount {
     // transaction (also by freeing it) while iterating this list is safe: the entries
     // are only compacted at the next call. Moving or freeing all of them: iterate a copy
     // or walk from the back, never call Transactions() again per removed entry.
-    const std::vector<TParsedTransaction*>& Transactions() const;
+    const TTransactionRefs& Transactions() const;
     size_t TransactionCount() const;
     void AddTransaction(TParsedTransaction* T);
-    // Room for `more` further transactions in one block, so that a list filled in bulk
-    // takes its memory once instead of doubling its way there.
+    // A hint that `more` transactions follow. The list grows block by block without
+    // copying itself, so it needs no room taken ahead: nothing to do.
     void ReserveTransactions(size_t more);
     void RemoveTransaction(TParsedTransaction* T);
     bool HasTransactions() const;
@@ -563,7 +596,7 @@ class TTransactionSnapshot {
     void Copy();  // the list is about to change
 
     TParsedAccount* FAccount;
-    const std::vector<TParsedTransaction*>* FLive;
+    const TTransactionRefs* FLive;
     size_t FSize;
     std::vector<TParsedTransaction*> FCopy;
     bool FCopied = false;
