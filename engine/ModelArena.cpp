@@ -264,6 +264,11 @@ FixedPool& CorePool() {
     return *pool;
 }
 
+FixedPool& SmallPool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::SmallSize());
+    return *pool;
+}
+
 FixedPool& BodyPool() {
     static FixedPool* pool = new FixedPool(TParsedTransaction::BodySize());
     return *pool;
@@ -295,6 +300,7 @@ void TransactionDied() {
 void TrimPools() {
     TransactionPool().Trim();
     CorePool().Trim();
+    SmallPool().Trim();
     BodyPool().Trim();
     ExtraPool().Trim();
     ListBlockPool().Trim();

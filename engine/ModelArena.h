@@ -118,6 +118,7 @@ class TextArena {
 // The account list's storage: transaction objects, their blocks and side blocks, their texts.
 FixedPool& TransactionPool();
 FixedPool& CorePool();
+FixedPool& SmallPool();
 FixedPool& BodyPool();
 FixedPool& ExtraPool();
 TextArena& Texts();

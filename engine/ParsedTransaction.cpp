@@ -114,6 +114,9 @@ std::size_t TParsedTransaction::ExtraSize() {
 std::size_t TParsedTransaction::CoreSize() {
     return sizeof(CoreBlock);
 }
+std::size_t TParsedTransaction::SmallSize() {
+    return sizeof(SmallBody);
+}
 std::size_t TParsedTransaction::BodySize() {
     return sizeof(BodyBlock);
 }
@@ -125,27 +128,46 @@ const TSplitList& TParsedTransaction::NoParts() {
 
 // Puts `block` (of `kind`) in the cell, freeing the block there was (and, with no new
 // block, its side block).
-void TParsedTransaction::SetBlock(CoreBlock* block, uint8_t kind) {
-    CoreBlock* old = Core();
+void TParsedTransaction::SetBlock(void* block, uint8_t kind) {
+    CoreBlock* const core = Core();
+    SmallBody* const small = Small();
     const uint8_t oldKind = FBlock;
     FCell = reinterpret_cast<uintptr_t>(block);
     FBlock = kind;
-    if (!old) return;
-    if (!block && old->Side) {
-        old->Side->~Extra();
-        model_detail::ExtraPool().Release(old->Side);
+    if (small) {
+        small->~SmallBody();
+        model_detail::SmallPool().Release(small);
+        return;
+    }
+    if (!core) return;
+    if (!block && core->Side) {
+        core->Side->~Extra();
+        model_detail::ExtraPool().Release(core->Side);
     }
     if (oldKind == kBody) {
-        static_cast<BodyBlock*>(old)->~BodyBlock();
-        model_detail::BodyPool().Release(old);
+        static_cast<BodyBlock*>(core)->~BodyBlock();
+        model_detail::BodyPool().Release(core);
     } else {
-        old->~CoreBlock();
-        model_detail::CorePool().Release(old);
+        core->~CoreBlock();
+        model_detail::CorePool().Release(core);
     }
+}
+
+TParsedTransaction::SmallBody* TParsedTransaction::TakeSmall() {
+#if UINTPTR_MAX == UINT64_MAX
+    static_assert(sizeof(SmallBody) == 56, "the small body: see ParsedTransaction.h");
+#endif
+    if (FBlock == kSmall) return Small();
+    if (FBlock != kNoBody || FCell != 0) return nullptr;  // a split amount other than +0 needs a body
+    auto* small = new (model_detail::SmallPool().Allocate()) SmallBody();
+    FCell = reinterpret_cast<uintptr_t>(small);
+    FBlock = kSmall;
+    return small;
 }
 
 TParsedTransaction::CoreBlock& TParsedTransaction::MakeCore() {
     if (CoreBlock* core = Core()) return *core;
+    if (Small()) return MakeBody();
     double splitAmount;
     std::memcpy(&splitAmount, &FCell, sizeof splitAmount);
     auto* core = new (model_detail::CorePool().Allocate()) CoreBlock();
@@ -161,6 +183,14 @@ TParsedTransaction::BodyBlock& TParsedTransaction::MakeBody() {
     if (CoreBlock* core = Core()) {
         static_cast<CoreBlock&>(*body) = *core;
         core->Side = nullptr;  // moved
+    } else if (SmallBody* small = Small()) {
+        body->Balance = small->Balance;
+        (FAmountOut ? body->AmountOut : body->AmountIn) = small->Amount;
+        (FShared == kNoText ? body->Reference : body->ClearedOrAction).Share(small->Mark);
+        body->CheckNum.Share(small->CheckNum);
+        body->TransType.Share(small->TransType);
+        body->Split.swap(small->Split);
+        body->Row = small->Row;
     } else {
         std::memcpy(&body->SplitAmount, &FCell, sizeof body->SplitAmount);
     }
@@ -203,10 +233,10 @@ bool SameBits(double a, double b) {
         F##Name = v;                                         \
         FTouched = true;                                     \
     }
-#define TESSALINE_BODY_TEXT_SETTER(Name)                     \
-    void TParsedTransaction::Set##Name(std::string_view v) { \
-        if (Full() || !v.empty()) MakeBody().Name = v;       \
-        FTouched = true;                                     \
+#define TESSALINE_BODY_TEXT_SETTER(Name)                                \
+    void TParsedTransaction::Set##Name(std::string_view v) {            \
+        SetBodyValue(&SmallBody::Name, &BodyBlock::Name, v, v.empty()); \
+        FTouched = true;                                                \
     }
 #define TESSALINE_EXTRA_TEXT_SETTER(Name)                    \
     void TParsedTransaction::Set##Name(std::string_view v) { \
@@ -228,7 +258,6 @@ TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
 TESSALINE_EXTRA_TEXT_SETTER(IIFType)
 TESSALINE_EXTRA_TEXT_SETTER(InvItem)
 TESSALINE_EXTRA_TEXT_SETTER(NameType)
-TESSALINE_BODY_TEXT_SETTER(Reference)
 TESSALINE_EXTRA_TEXT_SETTER(Reference2)
 TESSALINE_EXTRA_NUMBER_SETTER(AlreadyAdded, int32_t)
 TESSALINE_BODY_TEXT_SETTER(CheckNum)
@@ -260,27 +289,75 @@ TESSALINE_EXTRA_NUMBER_SETTER(Price, double)
 #undef TESSALINE_EXTRA_TEXT_SETTER
 #undef TESSALINE_EXTRA_NUMBER_SETTER
 
+template <class Field, class Value>
+void TParsedTransaction::SetBodyValue(Field SmallBody::*small, Field BodyBlock::*full, Value v, bool plain) {
+    if (FBlock == kSmall || (FBlock != kBody && !plain)) {
+        if (SmallBody* s = TakeSmall()) {
+            s->*small = v;
+            return;
+        }
+    }
+    if (Full() || !plain) MakeBody().*full = v;
+}
+
 void TParsedTransaction::SetRow(int32_t v) {
-    if (Full() || v != 0) MakeBody().Row = v;
+    SetBodyValue(&SmallBody::Row, &BodyBlock::Row, v, v == 0);
+    FTouched = true;
+}
+
+// The small body keeps the reference where the shared text is not.
+void TParsedTransaction::SetReference(std::string_view v) {
+    if (FBlock == kSmall && FShared != kNoText) {
+        if (!v.empty()) MakeBody().Reference = v;  // else it stays empty
+    } else {
+        SetBodyValue(&SmallBody::Mark, &BodyBlock::Reference, v, v.empty());
+    }
     FTouched = true;
 }
 
 void TParsedTransaction::SetSplitAmount(double v) {
-    if (CoreBlock* core = Core())
+    if (CoreBlock* core = Core()) {
         core->SplitAmount = v;
-    else
+    } else if (Small()) {
+        if (!SameBits(v, 0)) MakeBody().SplitAmount = v;  // the small body's is a plain 0
+    } else {
         std::memcpy(&FCell, &v, sizeof v);
+    }
     FTouched = true;
 }
 
 void TParsedTransaction::SetBalance(double v) {
-    if (Core() || !SameBits(v, 0)) MakeCore().Balance = v;
+    if (SmallBody* small = Small())
+        small->Balance = v;
+    else if (Core() || !SameBits(v, 0))
+        MakeCore().Balance = v;
     FTouched = true;
 }
 
 // The shared field holds the first of the two texts set; the other one, set while the
 // field is taken, goes to the side block. A text held there stays empty in the side block.
 void TParsedTransaction::SetSharedText(uint8_t which, TText Extra::*spill, std::string_view v) {
+    if (FBlock == kSmall || (FBlock == kNoBody && !v.empty())) {
+        if (SmallBody* small = TakeSmall()) {
+            if (FShared == which) {
+                small->Mark = v;
+                if (v.empty()) FShared = kNoText;  // the reference it stands for is empty
+                FTouched = true;
+                return;
+            }
+            if (v.empty()) {  // the text is empty already: a small body has no side block
+                FTouched = true;
+                return;
+            }
+            if (FShared == kNoText && small->Mark.empty()) {
+                small->Mark = v;
+                FShared = which;
+                FTouched = true;
+                return;
+            }
+            // The field is taken (a reference, the other text): the full body keeps both.
+        }
+    }
     if (FShared == which) {
         Full()->ClearedOrAction = v;
         if (v.empty()) FShared = kNoText;
@@ -352,20 +429,42 @@ void TParsedTransaction::SetDate(TDateTime v) {
     if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
 }
 
-void TParsedTransaction::SetAmountIn(double v) {
-    if (Full() || !SameBits(v, 0)) MakeBody().AmountIn = v;
+// One side of the amount: the small body keeps it while the other side is a plain 0.
+void TParsedTransaction::SetAmountSide(bool out, double v) {
     FHasAmount = true;
     FTouched = true;
+    if (FBlock == kSmall || (FBlock != kBody && !SameBits(v, 0))) {
+        if (SmallBody* small = TakeSmall()) {
+            if (FAmountOut == out || SameBits(small->Amount, 0)) {
+                small->Amount = v;
+                FAmountOut = out;
+                return;
+            }
+            if (SameBits(v, 0)) return;  // that side is a plain 0 already
+        }
+    }
+    if (Full() || !SameBits(v, 0)) (out ? MakeBody().AmountOut : MakeBody().AmountIn) = v;
+}
+
+void TParsedTransaction::SetAmountIn(double v) {
+    SetAmountSide(false, v);
 }
 
 void TParsedTransaction::SetAmountOut(double v) {
-    if (Full() || !SameBits(v, 0)) MakeBody().AmountOut = v;
-    FHasAmount = true;
-    FTouched = true;
+    SetAmountSide(true, v);
 }
 
 void TParsedTransaction::SetAmount(double v) {
     // Zero (or a non-number) leaves both sides a plain 0, never -0.
+    if (FBlock == kSmall || (FBlock != kBody && (v > 0 || v < 0))) {
+        if (SmallBody* small = TakeSmall()) {
+            small->Amount = v > 0 ? v : v < 0 ? -v : 0.0;
+            FAmountOut = v < 0;
+            FHasAmount = true;
+            FTouched = true;
+            return;
+        }
+    }
     if (Full() || v > 0 || v < 0) {
         BodyBlock& body = MakeBody();
         body.AmountIn = 0;
@@ -416,8 +515,7 @@ void TParsedTransaction::SetNotTouched() {
 // ---------------------------------------------------------------- derived values
 
 double TParsedTransaction::GetAmount() const {
-    const BodyBlock* body = Full();
-    return body ? body->AmountIn - body->AmountOut : 0.0;
+    return AmountIn() - AmountOut();
 }
 
 double TParsedTransaction::GetPrice() const {
@@ -435,6 +533,7 @@ double TParsedTransaction::GetSplitAmount() const {
     if (FSplitParent) return 0;
     if (FSplitPart) {
         if (const CoreBlock* core = Core()) return core->SplitAmount;
+        if (Small()) return 0;
         double stored;
         std::memcpy(&stored, &FCell, sizeof stored);
         return stored;
@@ -536,6 +635,12 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 }
 
 // ---------------------------------------------------------------- splits
+
+TSplitList& TParsedTransaction::GetSplit() {
+    if (BodyBlock* body = Full()) return body->Split;
+    if (SmallBody* small = TakeSmall()) return small->Split;
+    return MakeBody().Split;
+}
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;
