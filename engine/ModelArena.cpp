@@ -284,6 +284,19 @@ FixedPool& ListBlockPool() {
     return *pool;
 }
 
+FixedPool* SplitListPool(uint32_t room) {
+    constexpr size_t kHead = 2 * sizeof(uint32_t);
+    if (room == 2) {
+        static FixedPool* two = new FixedPool(kHead + 2 * sizeof(void*));
+        return two;
+    }
+    if (room == 4) {
+        static FixedPool* four = new FixedPool(kHead + 4 * sizeof(void*));
+        return four;
+    }
+    return nullptr;
+}
+
 TextArena& Texts() {
     static TextArena* texts = new TextArena();
     return *texts;
@@ -304,6 +317,8 @@ void TrimPools() {
     BodyPool().Trim();
     ExtraPool().Trim();
     ListBlockPool().Trim();
+    SplitListPool(2)->Trim();
+    SplitListPool(4)->Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }
 

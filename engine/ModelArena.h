@@ -122,6 +122,9 @@ FixedPool& SmallPool();
 FixedPool& BodyPool();
 FixedPool& ExtraPool();
 TextArena& Texts();
+// The blocks of split lists with room for 2 or 4 parts (a count and a room, then the
+// parts); null for any other room.
+FixedPool* SplitListPool(uint32_t room);
 // The 512-byte blocks of a list of transactions (a std::deque's), from a pool of their own:
 // a million-transaction list takes them from the pool's large chunks (huge pages from 2 MB
 // on) instead of 16,000 heap blocks, each first touch of which cost a page fault. Blocks of

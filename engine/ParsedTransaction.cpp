@@ -3,6 +3,7 @@
 #include "engine/ParsedTransaction.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransactionInternal.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -47,24 +49,50 @@ TText& TText::operator=(std::string_view v) {
 
 // ---------------------------------------------------------------- split lists
 
+// Blocks for two and four parts (most parents have two or three) come from the model's
+// pools, bigger ones from the heap, where they grow in place when they can: a big block
+// grows by remapping its pages, without a copy and without touching them again.
+void TSplitList::Grow(uint32_t room) {
+    const uint32_t size = FBlock ? FBlock->size : 0;
+    const size_t bytes = sizeof(Block) + room * sizeof(TParsedTransaction*);
+    Block* grown;
+    if (model_detail::FixedPool* pool = model_detail::SplitListPool(room)) {
+        grown = static_cast<Block*>(pool->Allocate());
+        if (size > 0) std::memcpy(grown + 1, Items(), size * sizeof(TParsedTransaction*));
+        DropBlock(FBlock);
+    } else if (FBlock && !model_detail::SplitListPool(FBlock->room)) {
+        grown = static_cast<Block*>(std::realloc(FBlock, bytes));
+    } else {
+        grown = static_cast<Block*>(std::malloc(bytes));
+        if (grown && size > 0) std::memcpy(grown + 1, Items(), size * sizeof(TParsedTransaction*));
+        if (grown) DropBlock(FBlock);
+    }
+    if (!grown) throw std::bad_alloc();
+    platform::AdviseHugePages(grown, bytes);
+    grown->size = size;
+    grown->room = room;
+    FBlock = grown;
+}
+
+void TSplitList::DropBlock(Block* block) {
+    if (!block) return;
+    if (model_detail::FixedPool* pool = model_detail::SplitListPool(block->room))
+        pool->Release(block);
+    else
+        std::free(block);
+}
+
 void TSplitList::push_back(TParsedTransaction* T) {
     const uint32_t size = FBlock ? FBlock->size : 0;
     if (!FBlock || size == FBlock->room) {
         if (size >= UINT32_MAX / 2) throw std::length_error("too many split parts");
-        const uint32_t room = size == 0 ? 2 : size * 2;  // most parents have two parts
-        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(TParsedTransaction*)));
-        grown->size = size;
-        grown->room = room;
-        if (size > 0)
-            std::memcpy(reinterpret_cast<TParsedTransaction**>(grown + 1), Items(), size * sizeof T);
-        ::operator delete(FBlock);
-        FBlock = grown;
+        Grow(size == 0 ? 2 : size * 2);  // most parents have two parts
     }
     Items()[FBlock->size++] = T;
 }
 
 void TSplitList::clear() {
-    ::operator delete(FBlock);
+    DropBlock(FBlock);
     FBlock = nullptr;
 }
 

@@ -138,6 +138,8 @@ class TSplitList {
     struct Block {
         uint32_t size, room;
     };
+    void Grow(uint32_t room);
+    static void DropBlock(Block* block);
     TParsedTransaction** Items() const { return reinterpret_cast<TParsedTransaction**>(FBlock + 1); }
     Block* FBlock = nullptr;
 };
