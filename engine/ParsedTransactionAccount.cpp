@@ -58,7 +58,8 @@ constexpr TypeKeyword kTypeKeywords[] = {
 }  // namespace
 
 // The transaction list keeps a slot per added transaction; a removed one leaves a null
-// tombstone that the next Transactions() call (or a growing list) compacts. Each
+// tombstone that the next Transactions() call (or an add once the dead outnumber the live)
+// compacts. Each
 // transaction knows its slot, so adding and removing are O(1).
 //
 // Earliest and latest dates: adding only widens them, so they are kept as transactions
