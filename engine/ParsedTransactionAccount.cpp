@@ -59,8 +59,7 @@ constexpr TypeKeyword kTypeKeywords[] = {
 
 // The transaction list keeps a slot per added transaction; a removed one leaves a null
 // tombstone that the next Transactions() call (or an add once the dead outnumber the live)
-// compacts. Each
-// transaction knows its slot, so adding and removing are O(1).
+// compacts. Each transaction knows its slot, so adding and removing are O(1).
 //
 // Earliest and latest dates: adding only widens them, so they are kept as transactions
 // arrive. A removal needs the extremes of what is left: the posted dates are then counted
