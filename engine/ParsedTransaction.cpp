@@ -183,7 +183,7 @@ void TParsedTransaction::SetBlock(void* block, uint8_t kind) {
 
 TParsedTransaction::SmallBody* TParsedTransaction::TakeSmall() {
 #if UINTPTR_MAX == UINT64_MAX
-    static_assert(sizeof(SmallBody) == 56, "the small body: see ParsedTransaction.h");
+    static_assert(sizeof(SmallBody) == 64, "the small body: see ParsedTransaction.h");
 #endif
     if (FBlock == kSmall) return Small();
     if (FBlock != kNoBody || FCell != 0) return nullptr;  // a split amount other than +0 needs a body
@@ -213,7 +213,8 @@ TParsedTransaction::BodyBlock& TParsedTransaction::MakeBody() {
         core->Side = nullptr;  // moved
     } else if (SmallBody* small = Small()) {
         body->Balance = small->Balance;
-        (FAmountOut ? body->AmountOut : body->AmountIn) = small->Amount;
+        body->AmountIn = small->AmountIn;
+        body->AmountOut = small->AmountOut;
         (FShared == kNoText ? body->Reference : body->ClearedOrAction).Share(small->Mark);
         body->CheckNum.Share(small->CheckNum);
         body->TransType.Share(small->TransType);
@@ -457,37 +458,24 @@ void TParsedTransaction::SetDate(TDateTime v) {
     if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
 }
 
-// One side of the amount: the small body keeps it while the other side is a plain 0.
-void TParsedTransaction::SetAmountSide(bool out, double v) {
+void TParsedTransaction::SetAmountIn(double v) {
+    SetBodyValue(&SmallBody::AmountIn, &BodyBlock::AmountIn, v, SameBits(v, 0));
     FHasAmount = true;
     FTouched = true;
-    if (FBlock == kSmall || (FBlock != kBody && !SameBits(v, 0))) {
-        if (SmallBody* small = TakeSmall()) {
-            if (FAmountOut == out || SameBits(small->Amount, 0)) {
-                small->Amount = v;
-                FAmountOut = out;
-                return;
-            }
-            if (SameBits(v, 0)) return;  // that side is a plain 0 already
-        }
-    }
-    if (Full() || !SameBits(v, 0)) (out ? MakeBody().AmountOut : MakeBody().AmountIn) = v;
-}
-
-void TParsedTransaction::SetAmountIn(double v) {
-    SetAmountSide(false, v);
 }
 
 void TParsedTransaction::SetAmountOut(double v) {
-    SetAmountSide(true, v);
+    SetBodyValue(&SmallBody::AmountOut, &BodyBlock::AmountOut, v, SameBits(v, 0));
+    FHasAmount = true;
+    FTouched = true;
 }
 
 void TParsedTransaction::SetAmount(double v) {
     // Zero (or a non-number) leaves both sides a plain 0, never -0.
     if (FBlock == kSmall || (FBlock != kBody && (v > 0 || v < 0))) {
         if (SmallBody* small = TakeSmall()) {
-            small->Amount = v > 0 ? v : v < 0 ? -v : 0.0;
-            FAmountOut = v < 0;
+            small->AmountIn = v > 0 ? v : 0.0;
+            small->AmountOut = v < 0 ? -v : 0.0;
             FHasAmount = true;
             FTouched = true;
             return;

@@ -147,15 +147,15 @@ class TSplitList {
 // ---------------------------------------------------------------- transaction
 // Storage: a head of 72 bytes that every transaction has (the account bookkeeping, the posted
 // date and the four texts a QIF split part carries), and blocks made on first use: a small
-// body of 56 bytes for what an ordinary record sets beside the head (one side of the amount,
-// the balance, the check number, the type, the split list, the row and one more text); a
+// body of 64 bytes for what an ordinary record sets beside the head (the amount, the
+// balance, the check number, the type, the split list, the row and one more text); a
 // body for everything else (88 bytes: both sides of the amount, the identifying texts, the
 // split list, the row, the balance and the side block's address), which takes over a small
 // body's values when a record needs more; a core of its first 24 bytes for a transaction
 // that needs no more than a balance (a split part of an account whose balances were worked
 // out); and the side block of the values few transactions carry. A split part without a
 // balance keeps its split amount in the head itself, so a million parts take 72 MB, not the
-// 160 MB of full records; a million bank records take 128 MB, not 160. The memory goals: at most 100 bytes of
+// 160 MB of full records; a million bank records take 136 MB, not 160. The memory goals: at most 100 bytes of
 // peak memory per split part and 200 per transaction on files of minimal records (bench/speed_table.sh,
 // qif-parts and ofx-empty). Code outside the model reads everything through the properties.
 class TParsedTransaction {
@@ -190,9 +190,8 @@ class TParsedTransaction {
     bool FFreeing : 1 = false;  // picked by FreeTransactions
     // The settle, trade and initiated dates are the posted date (else in the side block).
     bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
-    bool FAmountOut : 1 = false;  // the small body's amount is AmountOut (else AmountIn)
-    uint8_t FBlock : 2 = 0;       // what FCell holds: kNoBody, kCore, kSmall, kBody
-    uint8_t FShared : 2 = 0;      // which text the body's shared field holds: kNoText, kCleared, kAction
+    uint8_t FBlock : 2 = 0;   // what FCell holds: kNoBody, kCore, kSmall, kBody
+    uint8_t FShared : 2 = 0;  // which text the body's shared field holds: kNoText, kCleared, kAction
 
   public:
     // Fields every transaction has (public: some operations write them directly, bypassing
@@ -212,12 +211,8 @@ class TParsedTransaction {
     TDateTime TradeDate() const { return FTradeIsDate ? FDate : Side() ? Side()->TradeDate : 0; }
     TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : Side() ? Side()->InitiatedDate : 0; }
     int32_t TransactionType() const { return Side() ? Side()->TransactionType : 0; }
-    double AmountIn() const {
-        return Full() ? Full()->AmountIn : Small() && !FAmountOut ? Small()->Amount : 0;
-    }
-    double AmountOut() const {
-        return Full() ? Full()->AmountOut : Small() && FAmountOut ? Small()->Amount : 0;
-    }
+    double AmountIn() const { return Full() ? Full()->AmountIn : Small() ? Small()->AmountIn : 0; }
+    double AmountOut() const { return Full() ? Full()->AmountOut : Small() ? Small()->AmountOut : 0; }
     int32_t Category() const { return Side() ? Side()->Category : 0; }
     std::string_view RawCategory() const { return FRawCategory.View(); }
     std::string_view RawClass() const { return Side() ? Side()->RawClass.View() : NoText(); }
@@ -423,12 +418,12 @@ class TParsedTransaction {
         TSplitList Split;  // not owned; empty for most
         int32_t Row = 0;
     };
-    // What most records need beyond the head: one side of the amount, the balance, the
-    // check number, the type, the split list, the row, and one more text: the shared one
-    // (FShared), else the reference. Made instead of a body while the record needs no more than that, and
+    // What most records need beyond the head: the amount, the balance, the check number,
+    // the type, the split list, the row, and one more text: the shared one (FShared), else
+    // the reference. Made instead of a body while the record needs no more than that, and
     // replaced by one when it does.
     struct SmallBody {
-        double Amount = 0;  // AmountOut when FAmountOut, else AmountIn; the other side is 0
+        double AmountIn = 0, AmountOut = 0;
         double Balance = 0;
         TText Mark;  // the cleared mark or investment action (FShared), else the reference
         TText CheckNum, TransType;
@@ -458,7 +453,6 @@ class TParsedTransaction {
     // needs no block when there is none.
     template <class Field, class Value>
     void SetBodyValue(Field SmallBody::*small, Field BodyBlock::*full, Value v, bool plain);
-    void SetAmountSide(bool out, double v);
     Extra& MakeExtra();
     void SetBlock(void* block, uint8_t kind);
     std::string_view SharedText(uint8_t which, TText Extra::*spill) const {
