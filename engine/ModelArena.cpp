@@ -38,6 +38,15 @@ constexpr size_t kAlign = 8;  // no object of the model needs more
 constexpr size_t kFirstChunk = 64 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kLargestChunk = 8 * 1024 * 1024;
+// The chunk after one of `bytes`. Small chunks keep a small statement small; past 256 KB the
+// next one is a huge page: on these machines a fault costs about as much as clearing its
+// page, so a huge page half used costs no more than the small pages it replaces, and the
+// 512 KB and 1 MB steps (some 380 faults a pool) are left out.
+size_t NextChunk(size_t bytes) {
+    if (bytes == 0) return kFirstChunk;
+    if (bytes < 4 * kFirstChunk) return bytes * 2;
+    return std::min(std::max(bytes * 2, kHugePage), kLargestChunk);
+}
 
 char* TakeBlock(size_t bytes) {
     if (bytes < kHugePage || bytes % kHugePage != 0) return static_cast<char*>(std::malloc(bytes));
@@ -59,7 +68,7 @@ FixedPool::~FixedPool() {
 }
 
 void FixedPool::AddChunk() {
-    const size_t bytes = FChunks.empty() ? kFirstChunk : std::min(FChunks.back().bytes * 2, kLargestChunk);
+    const size_t bytes = NextChunk(FChunks.empty() ? 0 : FChunks.back().bytes);
     char* base = TakeBlock(bytes);
     if (!base) throw std::bad_alloc();
     POOL_POISON(base, bytes);
@@ -158,7 +167,7 @@ char* TextArena::Room(size_t need) {
         FNext += need;
         return at;
     }
-    const size_t size = FGrow == 0 ? kFirstChunk : std::min(FGrow * 2, kLargestChunk);
+    const size_t size = NextChunk(FGrow);
     if (need > size / 4) return TakeChunk(need);  // a block of its own: the current chunk stays in use
     char* at = TakeChunk(size);
     FGrow = size;
@@ -255,6 +264,11 @@ FixedPool& CorePool() {
     return *pool;
 }
 
+FixedPool& SmallPool() {
+    static FixedPool* pool = new FixedPool(TParsedTransaction::SmallSize());
+    return *pool;
+}
+
 FixedPool& BodyPool() {
     static FixedPool* pool = new FixedPool(TParsedTransaction::BodySize());
     return *pool;
@@ -268,6 +282,19 @@ FixedPool& ExtraPool() {
 FixedPool& ListBlockPool() {
     static FixedPool* pool = new FixedPool(ListBlockAllocator<char>::kBlockBytes);
     return *pool;
+}
+
+FixedPool* SplitListPool(uint32_t room) {
+    constexpr size_t kHead = 2 * sizeof(uint32_t);
+    if (room == 2) {
+        static FixedPool* two = new FixedPool(kHead + 2 * sizeof(void*));
+        return two;
+    }
+    if (room == 4) {
+        static FixedPool* four = new FixedPool(kHead + 4 * sizeof(void*));
+        return four;
+    }
+    return nullptr;
 }
 
 TextArena& Texts() {
@@ -286,9 +313,12 @@ void TransactionDied() {
 void TrimPools() {
     TransactionPool().Trim();
     CorePool().Trim();
+    SmallPool().Trim();
     BodyPool().Trim();
     ExtraPool().Trim();
     ListBlockPool().Trim();
+    SplitListPool(2)->Trim();
+    SplitListPool(4)->Trim();
     if (gLiveTransactions == 0) Texts().Reset(true);
 }
 

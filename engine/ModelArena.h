@@ -1,11 +1,13 @@
 // Storage of the model's many small objects, cut from large chunks instead of one malloc
 // each: fixed-size slots for transactions (split parts included), their blocks and side
-// blocks, and an append-only text store for their text fields.
+// blocks, short split lists and the blocks of transaction lists, and an append-only text
+// store for their text fields.
 //
 // Cost: O(1) per allocation and release; a chunk is taken only when the free slots run
 // out, and chunks grow geometrically up to a few megabytes, so a statement with n
-// transactions takes O(log n) large blocks. Blocks of 2 MB and more ask the system for
-// huge pages, which cuts first-touch page faults of a big statement.
+// transactions takes O(log n) large blocks. After 256 KB the next chunk is 2 MB: blocks of
+// 2 MB and more ask the system for huge pages, which cuts first-touch page faults of a big
+// statement (a fault costs about as much as clearing its page).
 //
 // Invariants: every slot handed out is returned at most once; when the last live slot of
 // a pool is returned the pool drops its chunks ("model cleared"), keeping the first one
@@ -118,12 +120,17 @@ class TextArena {
 // The account list's storage: transaction objects, their blocks and side blocks, their texts.
 FixedPool& TransactionPool();
 FixedPool& CorePool();
+FixedPool& SmallPool();
 FixedPool& BodyPool();
 FixedPool& ExtraPool();
 TextArena& Texts();
-// The 512-byte blocks of a list of transactions (a std::deque's), from a pool of their own:
-// a million-transaction list takes them from the pool's large chunks (huge pages from 2 MB
-// on) instead of 16,000 heap blocks, each first touch of which cost a page fault. Blocks of
+// The blocks of split lists with room for 2 or 4 parts (a count and a room, then the
+// parts); null for any other room.
+FixedPool* SplitListPool(uint32_t room);
+// The 512-byte blocks of a list of transactions (a std::deque's: the conversion's list and
+// each account's), from a pool of their own: a million-transaction list takes them from the
+// pool's large chunks (huge pages from 2 MB on) instead of 16,000 heap blocks, each first
+// touch of which cost a page fault, and never copies itself as a growing vector does. Blocks of
 // any other size come from the heap, so the allocator is right with any deque.
 FixedPool& ListBlockPool();
 template <class T>

@@ -3,6 +3,7 @@
 #include "engine/ParsedTransaction.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "engine/ModelArena.h"
 #include "engine/ParsedTransactionInternal.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -47,24 +49,50 @@ TText& TText::operator=(std::string_view v) {
 
 // ---------------------------------------------------------------- split lists
 
+// Blocks for two and four parts (most parents have two or three) come from the model's
+// pools, bigger ones from the heap, where they grow in place when they can: a big block
+// grows by remapping its pages, without a copy and without touching them again.
+void TSplitList::Grow(uint32_t room) {
+    const uint32_t size = FBlock ? FBlock->size : 0;
+    const size_t bytes = sizeof(Block) + room * sizeof(TParsedTransaction*);
+    Block* grown;
+    if (model_detail::FixedPool* pool = model_detail::SplitListPool(room)) {
+        grown = static_cast<Block*>(pool->Allocate());
+        if (size > 0) std::memcpy(grown + 1, Items(), size * sizeof(TParsedTransaction*));
+        DropBlock(FBlock);
+    } else if (FBlock && !model_detail::SplitListPool(FBlock->room)) {
+        grown = static_cast<Block*>(std::realloc(FBlock, bytes));
+    } else {
+        grown = static_cast<Block*>(std::malloc(bytes));
+        if (grown && size > 0) std::memcpy(grown + 1, Items(), size * sizeof(TParsedTransaction*));
+        if (grown) DropBlock(FBlock);
+    }
+    if (!grown) throw std::bad_alloc();
+    platform::AdviseHugePages(grown, bytes);
+    grown->size = size;
+    grown->room = room;
+    FBlock = grown;
+}
+
+void TSplitList::DropBlock(Block* block) {
+    if (!block) return;
+    if (model_detail::FixedPool* pool = model_detail::SplitListPool(block->room))
+        pool->Release(block);
+    else
+        std::free(block);
+}
+
 void TSplitList::push_back(TParsedTransaction* T) {
     const uint32_t size = FBlock ? FBlock->size : 0;
     if (!FBlock || size == FBlock->room) {
         if (size >= UINT32_MAX / 2) throw std::length_error("too many split parts");
-        const uint32_t room = size == 0 ? 2 : size * 2;  // most parents have two parts
-        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(TParsedTransaction*)));
-        grown->size = size;
-        grown->room = room;
-        if (size > 0)
-            std::memcpy(reinterpret_cast<TParsedTransaction**>(grown + 1), Items(), size * sizeof T);
-        ::operator delete(FBlock);
-        FBlock = grown;
+        Grow(size == 0 ? 2 : size * 2);  // most parents have two parts
     }
     Items()[FBlock->size++] = T;
 }
 
 void TSplitList::clear() {
-    ::operator delete(FBlock);
+    DropBlock(FBlock);
     FBlock = nullptr;
 }
 
@@ -114,6 +142,9 @@ std::size_t TParsedTransaction::ExtraSize() {
 std::size_t TParsedTransaction::CoreSize() {
     return sizeof(CoreBlock);
 }
+std::size_t TParsedTransaction::SmallSize() {
+    return sizeof(SmallBody);
+}
 std::size_t TParsedTransaction::BodySize() {
     return sizeof(BodyBlock);
 }
@@ -125,27 +156,46 @@ const TSplitList& TParsedTransaction::NoParts() {
 
 // Puts `block` (of `kind`) in the cell, freeing the block there was (and, with no new
 // block, its side block).
-void TParsedTransaction::SetBlock(CoreBlock* block, uint8_t kind) {
-    CoreBlock* old = Core();
+void TParsedTransaction::SetBlock(void* block, uint8_t kind) {
+    CoreBlock* const core = Core();
+    SmallBody* const small = Small();
     const uint8_t oldKind = FBlock;
     FCell = reinterpret_cast<uintptr_t>(block);
     FBlock = kind;
-    if (!old) return;
-    if (!block && old->Side) {
-        old->Side->~Extra();
-        model_detail::ExtraPool().Release(old->Side);
+    if (small) {
+        small->~SmallBody();
+        model_detail::SmallPool().Release(small);
+        return;
+    }
+    if (!core) return;
+    if (!block && core->Side) {
+        core->Side->~Extra();
+        model_detail::ExtraPool().Release(core->Side);
     }
     if (oldKind == kBody) {
-        static_cast<BodyBlock*>(old)->~BodyBlock();
-        model_detail::BodyPool().Release(old);
+        static_cast<BodyBlock*>(core)->~BodyBlock();
+        model_detail::BodyPool().Release(core);
     } else {
-        old->~CoreBlock();
-        model_detail::CorePool().Release(old);
+        core->~CoreBlock();
+        model_detail::CorePool().Release(core);
     }
+}
+
+TParsedTransaction::SmallBody* TParsedTransaction::TakeSmall() {
+#if UINTPTR_MAX == UINT64_MAX
+    static_assert(sizeof(SmallBody) == 64, "the small body: see ParsedTransaction.h");
+#endif
+    if (FBlock == kSmall) return Small();
+    if (FBlock != kNoBody || FCell != 0) return nullptr;  // a split amount other than +0 needs a body
+    auto* small = new (model_detail::SmallPool().Allocate()) SmallBody();
+    FCell = reinterpret_cast<uintptr_t>(small);
+    FBlock = kSmall;
+    return small;
 }
 
 TParsedTransaction::CoreBlock& TParsedTransaction::MakeCore() {
     if (CoreBlock* core = Core()) return *core;
+    if (Small()) return MakeBody();
     double splitAmount;
     std::memcpy(&splitAmount, &FCell, sizeof splitAmount);
     auto* core = new (model_detail::CorePool().Allocate()) CoreBlock();
@@ -161,6 +211,15 @@ TParsedTransaction::BodyBlock& TParsedTransaction::MakeBody() {
     if (CoreBlock* core = Core()) {
         static_cast<CoreBlock&>(*body) = *core;
         core->Side = nullptr;  // moved
+    } else if (SmallBody* small = Small()) {
+        body->Balance = small->Balance;
+        body->AmountIn = small->AmountIn;
+        body->AmountOut = small->AmountOut;
+        (FShared == kNoText ? body->Reference : body->ClearedOrAction).Share(small->Mark);
+        body->CheckNum.Share(small->CheckNum);
+        body->TransType.Share(small->TransType);
+        body->Split.swap(small->Split);
+        body->Row = small->Row;
     } else {
         std::memcpy(&body->SplitAmount, &FCell, sizeof body->SplitAmount);
     }
@@ -203,10 +262,10 @@ bool SameBits(double a, double b) {
         F##Name = v;                                         \
         FTouched = true;                                     \
     }
-#define TESSALINE_BODY_TEXT_SETTER(Name)                     \
-    void TParsedTransaction::Set##Name(std::string_view v) { \
-        if (Full() || !v.empty()) MakeBody().Name = v;       \
-        FTouched = true;                                     \
+#define TESSALINE_BODY_TEXT_SETTER(Name)                                \
+    void TParsedTransaction::Set##Name(std::string_view v) {            \
+        SetBodyValue(&SmallBody::Name, &BodyBlock::Name, v, v.empty()); \
+        FTouched = true;                                                \
     }
 #define TESSALINE_EXTRA_TEXT_SETTER(Name)                    \
     void TParsedTransaction::Set##Name(std::string_view v) { \
@@ -228,7 +287,6 @@ TESSALINE_EXTRA_TEXT_SETTER(ParentClass)
 TESSALINE_EXTRA_TEXT_SETTER(IIFType)
 TESSALINE_EXTRA_TEXT_SETTER(InvItem)
 TESSALINE_EXTRA_TEXT_SETTER(NameType)
-TESSALINE_BODY_TEXT_SETTER(Reference)
 TESSALINE_EXTRA_TEXT_SETTER(Reference2)
 TESSALINE_EXTRA_NUMBER_SETTER(AlreadyAdded, int32_t)
 TESSALINE_BODY_TEXT_SETTER(CheckNum)
@@ -260,27 +318,75 @@ TESSALINE_EXTRA_NUMBER_SETTER(Price, double)
 #undef TESSALINE_EXTRA_TEXT_SETTER
 #undef TESSALINE_EXTRA_NUMBER_SETTER
 
+template <class Field, class Value>
+void TParsedTransaction::SetBodyValue(Field SmallBody::*small, Field BodyBlock::*full, Value v, bool plain) {
+    if (FBlock == kSmall || (FBlock != kBody && !plain)) {
+        if (SmallBody* s = TakeSmall()) {
+            s->*small = v;
+            return;
+        }
+    }
+    if (Full() || !plain) MakeBody().*full = v;
+}
+
 void TParsedTransaction::SetRow(int32_t v) {
-    if (Full() || v != 0) MakeBody().Row = v;
+    SetBodyValue(&SmallBody::Row, &BodyBlock::Row, v, v == 0);
+    FTouched = true;
+}
+
+// The small body keeps the reference where the shared text is not.
+void TParsedTransaction::SetReference(std::string_view v) {
+    if (FBlock == kSmall && FShared != kNoText) {
+        if (!v.empty()) MakeBody().Reference = v;  // else it stays empty
+    } else {
+        SetBodyValue(&SmallBody::Mark, &BodyBlock::Reference, v, v.empty());
+    }
     FTouched = true;
 }
 
 void TParsedTransaction::SetSplitAmount(double v) {
-    if (CoreBlock* core = Core())
+    if (CoreBlock* core = Core()) {
         core->SplitAmount = v;
-    else
+    } else if (Small()) {
+        if (!SameBits(v, 0)) MakeBody().SplitAmount = v;  // the small body's is a plain 0
+    } else {
         std::memcpy(&FCell, &v, sizeof v);
+    }
     FTouched = true;
 }
 
 void TParsedTransaction::SetBalance(double v) {
-    if (Core() || !SameBits(v, 0)) MakeCore().Balance = v;
+    if (SmallBody* small = Small())
+        small->Balance = v;
+    else if (Core() || !SameBits(v, 0))
+        MakeCore().Balance = v;
     FTouched = true;
 }
 
 // The shared field holds the first of the two texts set; the other one, set while the
 // field is taken, goes to the side block. A text held there stays empty in the side block.
 void TParsedTransaction::SetSharedText(uint8_t which, TText Extra::*spill, std::string_view v) {
+    if (FBlock == kSmall || (FBlock == kNoBody && !v.empty())) {
+        if (SmallBody* small = TakeSmall()) {
+            if (FShared == which) {
+                small->Mark = v;
+                if (v.empty()) FShared = kNoText;  // the reference it stands for is empty
+                FTouched = true;
+                return;
+            }
+            if (v.empty()) {  // the text is empty already: a small body has no side block
+                FTouched = true;
+                return;
+            }
+            if (FShared == kNoText && small->Mark.empty()) {
+                small->Mark = v;
+                FShared = which;
+                FTouched = true;
+                return;
+            }
+            // The field is taken (a reference, the other text): the full body keeps both.
+        }
+    }
     if (FShared == which) {
         Full()->ClearedOrAction = v;
         if (v.empty()) FShared = kNoText;
@@ -353,19 +459,28 @@ void TParsedTransaction::SetDate(TDateTime v) {
 }
 
 void TParsedTransaction::SetAmountIn(double v) {
-    if (Full() || !SameBits(v, 0)) MakeBody().AmountIn = v;
+    SetBodyValue(&SmallBody::AmountIn, &BodyBlock::AmountIn, v, SameBits(v, 0));
     FHasAmount = true;
     FTouched = true;
 }
 
 void TParsedTransaction::SetAmountOut(double v) {
-    if (Full() || !SameBits(v, 0)) MakeBody().AmountOut = v;
+    SetBodyValue(&SmallBody::AmountOut, &BodyBlock::AmountOut, v, SameBits(v, 0));
     FHasAmount = true;
     FTouched = true;
 }
 
 void TParsedTransaction::SetAmount(double v) {
     // Zero (or a non-number) leaves both sides a plain 0, never -0.
+    if (FBlock == kSmall || (FBlock != kBody && (v > 0 || v < 0))) {
+        if (SmallBody* small = TakeSmall()) {
+            small->AmountIn = v > 0 ? v : 0.0;
+            small->AmountOut = v < 0 ? -v : 0.0;
+            FHasAmount = true;
+            FTouched = true;
+            return;
+        }
+    }
     if (Full() || v > 0 || v < 0) {
         BodyBlock& body = MakeBody();
         body.AmountIn = 0;
@@ -416,8 +531,7 @@ void TParsedTransaction::SetNotTouched() {
 // ---------------------------------------------------------------- derived values
 
 double TParsedTransaction::GetAmount() const {
-    const BodyBlock* body = Full();
-    return body ? body->AmountIn - body->AmountOut : 0.0;
+    return AmountIn() - AmountOut();
 }
 
 double TParsedTransaction::GetPrice() const {
@@ -435,6 +549,7 @@ double TParsedTransaction::GetSplitAmount() const {
     if (FSplitParent) return 0;
     if (FSplitPart) {
         if (const CoreBlock* core = Core()) return core->SplitAmount;
+        if (Small()) return 0;
         double stored;
         std::memcpy(&stored, &FCell, sizeof stored);
         return stored;
@@ -536,6 +651,12 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
 }
 
 // ---------------------------------------------------------------- splits
+
+TSplitList& TParsedTransaction::GetSplit() {
+    if (BodyBlock* body = Full()) return body->Split;
+    if (SmallBody* small = TakeSmall()) return small->Split;
+    return MakeBody().Split;
+}
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
     if (!T) return -1;

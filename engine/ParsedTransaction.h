@@ -7,14 +7,19 @@
 // still lists. Split lists do not own their parts. The registry owns its securities.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/ModelArena.h"
 
 namespace tessaline {
 
@@ -83,6 +88,8 @@ class TText {
         return {stored + sizeof length, length};
     }
     operator std::string_view() const { return View(); }
+    // The same text as `other`, without a copy (a stored text is never written again).
+    void Share(const TText& other) { std::memcpy(FRaw, other.FRaw, sizeof FRaw); }
 
   private:
     static constexpr size_t kInlineMax = 7;
@@ -124,27 +131,33 @@ class TSplitList {
     TParsedTransaction* const* end() const { return FBlock ? Items() + FBlock->size : nullptr; }
     void push_back(TParsedTransaction* T);
     void clear();
+    void swap(TSplitList& other) noexcept { std::swap(FBlock, other.FBlock); }
     operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
 
   private:
     struct Block {
         uint32_t size, room;
     };
+    void Grow(uint32_t room);
+    static void DropBlock(Block* block);
     TParsedTransaction** Items() const { return reinterpret_cast<TParsedTransaction**>(FBlock + 1); }
     Block* FBlock = nullptr;
 };
 
 // ---------------------------------------------------------------- transaction
 // Storage: a head of 72 bytes that every transaction has (the account bookkeeping, the posted
-// date and the four texts a QIF split part carries), and blocks made on first use: a body
-// for the amounts, the identifying texts, the split list and the row number (88 bytes, with
-// the balance and the side block's address); a core of its first 24 bytes for a transaction
+// date and the four texts a QIF split part carries), and blocks made on first use: a small
+// body of 64 bytes for what an ordinary record sets beside the head (the amount, the
+// balance, the check number, the type, the split list, the row and one more text); a
+// body for everything else (88 bytes: both sides of the amount, the identifying texts, the
+// split list, the row, the balance and the side block's address), which takes over a small
+// body's values when a record needs more; a core of its first 24 bytes for a transaction
 // that needs no more than a balance (a split part of an account whose balances were worked
 // out); and the side block of the values few transactions carry. A split part without a
 // balance keeps its split amount in the head itself, so a million parts take 72 MB, not the
-// 160 MB of full records. The memory goals: at most 100 bytes of peak memory per split part
-// and 200 per transaction on files of minimal records (bench/speed_table.sh, qif-parts and
-// ofx-empty). Code outside the model reads everything through the properties.
+// 160 MB of full records; a million bank records take 136 MB, not 160. The memory goals: at most 100 bytes of
+// peak memory per split part and 200 per transaction on files of minimal records (bench/speed_table.sh,
+// qif-parts and ofx-empty). Code outside the model reads everything through the properties.
 class TParsedTransaction {
   public:
     TParsedTransaction();
@@ -177,7 +190,7 @@ class TParsedTransaction {
     bool FFreeing : 1 = false;  // picked by FreeTransactions
     // The settle, trade and initiated dates are the posted date (else in the side block).
     bool FSettleIsDate : 1 = false, FTradeIsDate : 1 = false, FInitiatedIsDate : 1 = false;
-    uint8_t FBlock : 2 = 0;   // what FCell holds: kNoBody, kCore, kBody
+    uint8_t FBlock : 2 = 0;   // what FCell holds: kNoBody, kCore, kSmall, kBody
     uint8_t FShared : 2 = 0;  // which text the body's shared field holds: kNoText, kCleared, kAction
 
   public:
@@ -189,7 +202,7 @@ class TParsedTransaction {
     TText FMemo, FPayee;
 
     // Plain stored properties: read the field; the setter stores and touches.
-    int32_t Row() const { return Full() ? Full()->Row : 0; }
+    int32_t Row() const { return Full() ? Full()->Row : Small() ? Small()->Row : 0; }
     int32_t Id() const { return Side() ? Side()->Id : 0; }
     std::string_view RawDate() const { return FRawDate.View(); }
     TDateTime Date() const { return FDate; }
@@ -198,8 +211,8 @@ class TParsedTransaction {
     TDateTime TradeDate() const { return FTradeIsDate ? FDate : Side() ? Side()->TradeDate : 0; }
     TDateTime InitiatedDate() const { return FInitiatedIsDate ? FDate : Side() ? Side()->InitiatedDate : 0; }
     int32_t TransactionType() const { return Side() ? Side()->TransactionType : 0; }
-    double AmountIn() const { return Full() ? Full()->AmountIn : 0; }
-    double AmountOut() const { return Full() ? Full()->AmountOut : 0; }
+    double AmountIn() const { return Full() ? Full()->AmountIn : Small() ? Small()->AmountIn : 0; }
+    double AmountOut() const { return Full() ? Full()->AmountOut : Small() ? Small()->AmountOut : 0; }
     int32_t Category() const { return Side() ? Side()->Category : 0; }
     std::string_view RawCategory() const { return FRawCategory.View(); }
     std::string_view RawClass() const { return Side() ? Side()->RawClass.View() : NoText(); }
@@ -211,10 +224,18 @@ class TParsedTransaction {
     std::string_view Memo() const { return FMemo.View(); }
     std::string_view Payee() const { return FPayee.View(); }
     std::string_view NameType() const { return Side() ? Side()->NameType.View() : NoText(); }
-    std::string_view Reference() const { return Full() ? Full()->Reference.View() : NoText(); }
+    std::string_view Reference() const {
+        return Full()                          ? Full()->Reference.View()
+               : Small() && FShared == kNoText ? Small()->Mark.View()
+                                               : NoText();
+    }
     std::string_view Reference2() const { return Side() ? Side()->Reference2.View() : NoText(); }
-    std::string_view CheckNum() const { return Full() ? Full()->CheckNum.View() : NoText(); }
-    std::string_view TransType() const { return Full() ? Full()->TransType.View() : NoText(); }
+    std::string_view CheckNum() const {
+        return Full() ? Full()->CheckNum.View() : Small() ? Small()->CheckNum.View() : NoText();
+    }
+    std::string_view TransType() const {
+        return Full() ? Full()->TransType.View() : Small() ? Small()->TransType.View() : NoText();
+    }
     int32_t AlreadyAdded() const { return Side() ? Side()->AlreadyAdded : 0; }
     std::string_view Address() const { return Side() ? Side()->Address.View() : NoText(); }
     std::string_view Cleared() const { return SharedText(kCleared, &Extra::Cleared); }
@@ -308,7 +329,7 @@ class TParsedTransaction {
     double Price() const { return GetPrice(); }
     double GetSplitAmount() const;  // 0 for a parent, stored for a part, else Amount
     double SplitAmount() const { return GetSplitAmount(); }
-    double GetBalance() const { return Core() ? Core()->Balance : 0; }
+    double GetBalance() const { return Core() ? Core()->Balance : Small() ? Small()->Balance : 0; }
     double Balance() const { return GetBalance(); }
     std::string GetClassTag() const;
     std::string GetNotes() const;
@@ -345,9 +366,11 @@ class TParsedTransaction {
 
     // Splits: the list does not own its parts. Read through a non-const transaction, the
     // list is made on the first read.
-    TSplitList& GetSplit() { return MakeBody().Split; }
+    TSplitList& GetSplit();
     TSplitList& Split() { return GetSplit(); }
-    const TSplitList& GetSplit() const { return Full() ? Full()->Split : NoParts(); }
+    const TSplitList& GetSplit() const {
+        return Full() ? Full()->Split : Small() ? Small()->Split : NoParts();
+    }
     int AddSplitTransaction(TParsedTransaction* T);
     double GetSplitAmounts(int part);
     std::string GetSplitCategory(int part);
@@ -366,6 +389,7 @@ class TParsedTransaction {
     static void operator delete(void* p, std::size_t size);
     static std::size_t ExtraSize();
     static std::size_t CoreSize();
+    static std::size_t SmallSize();
     static std::size_t BodySize();
 
   private:
@@ -394,22 +418,45 @@ class TParsedTransaction {
         TSplitList Split;  // not owned; empty for most
         int32_t Row = 0;
     };
-    static constexpr uint8_t kNoBody = 0, kCore = 1, kBody = 2;
+    // What most records need beyond the head: the amount, the balance, the check number,
+    // the type, the split list, the row, and one more text: the shared one (FShared), else
+    // the reference. Made instead of a body while the record needs no more than that, and
+    // replaced by one when it does.
+    struct SmallBody {
+        double AmountIn = 0, AmountOut = 0;
+        double Balance = 0;
+        TText Mark;  // the cleared mark or investment action (FShared), else the reference
+        TText CheckNum, TransType;
+        TSplitList Split;  // not owned; empty for most
+        int32_t Row = 0;
+    };
+    // The two kinds that start with a CoreBlock are odd.
+    static constexpr uint8_t kNoBody = 0, kCore = 1, kSmall = 2, kBody = 3;
     static constexpr uint8_t kNoText = 0, kCleared = 1, kAction = 2;
 
     static std::string_view NoText() { return {}; }
     static const TSplitList& NoParts();
     CoreBlock* Core() const {
-        return FBlock == kNoBody ? nullptr : reinterpret_cast<CoreBlock*>(static_cast<uintptr_t>(FCell));
+        return FBlock & 1 ? reinterpret_cast<CoreBlock*>(static_cast<uintptr_t>(FCell)) : nullptr;
     }
     BodyBlock* Full() const { return FBlock == kBody ? static_cast<BodyBlock*>(Core()) : nullptr; }
-    Extra* Side() const { return FBlock == kNoBody ? nullptr : Core()->Side; }
+    SmallBody* Small() const {
+        return FBlock == kSmall ? reinterpret_cast<SmallBody*>(static_cast<uintptr_t>(FCell)) : nullptr;
+    }
+    Extra* Side() const { return FBlock & 1 ? Core()->Side : nullptr; }
     CoreBlock& MakeCore();
-    BodyBlock& MakeBody();
+    BodyBlock& MakeBody();  // takes over a small body's values
+    // The small body, made when there is no block and no split amount yet; null when the
+    // record has a block of another kind (the full body then serves).
+    SmallBody* TakeSmall();
+    // A value the small body and the full body both keep: `plain` (an empty text, a 0)
+    // needs no block when there is none.
+    template <class Field, class Value>
+    void SetBodyValue(Field SmallBody::*small, Field BodyBlock::*full, Value v, bool plain);
     Extra& MakeExtra();
-    void SetBlock(CoreBlock* block, uint8_t kind);
+    void SetBlock(void* block, uint8_t kind);
     std::string_view SharedText(uint8_t which, TText Extra::*spill) const {
-        if (FShared == which) return Full()->ClearedOrAction.View();
+        if (FShared == which) return Full() ? Full()->ClearedOrAction.View() : Small()->Mark.View();
         return Side() ? (Side()->*spill).View() : NoText();
     }
     void SetSharedText(uint8_t which, TText Extra::*spill, std::string_view v);
@@ -438,6 +485,35 @@ enum TAccountType : uint8_t {
     atOtherLiability = 6,
     atCreditLine = 7,
     atSavings = 8
+};
+
+// The transactions an account lists, in order (not owned). In blocks of 64 entries from the
+// model's list pool: a list of a million grows without ever copying itself into a fresh
+// block twice its size, and its pages come with the pool's huge pages. Reads like a
+// read-only vector; compares equal to a vector of the same entries.
+class TTransactionRefs {
+    using Items = std::deque<TParsedTransaction*, model_detail::ListBlockAllocator<TParsedTransaction*>>;
+
+  public:
+    using value_type = TParsedTransaction*;
+    using const_iterator = Items::const_iterator;
+    using iterator = const_iterator;
+
+    size_t size() const { return FItems.size(); }
+    bool empty() const { return FItems.empty(); }
+    TParsedTransaction* operator[](size_t i) const { return FItems[i]; }
+    TParsedTransaction* front() const { return FItems.front(); }
+    TParsedTransaction* back() const { return FItems.back(); }
+    const_iterator begin() const { return FItems.begin(); }
+    const_iterator end() const { return FItems.end(); }
+    operator std::vector<TParsedTransaction*>() const { return {begin(), end()}; }
+    friend bool operator==(const TTransactionRefs& a, const std::vector<TParsedTransaction*>& b) {
+        return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
+    }
+
+  private:
+    friend class TParsedAccount;
+    Items FItems;
 };
 
 class TParsedAccount {
@@ -505,11 +581,11 @@ class TParsedAccount {
     // transaction (also by freeing it) while iterating this list is safe: the entries
     // are only compacted at the next call. Moving or freeing all of them: iterate a copy
     // or walk from the back, never call Transactions() again per removed entry.
-    const std::vector<TParsedTransaction*>& Transactions() const;
+    const TTransactionRefs& Transactions() const;
     size_t TransactionCount() const;
     void AddTransaction(TParsedTransaction* T);
-    // Room for `more` further transactions in one block, so that a list filled in bulk
-    // takes its memory once instead of doubling its way there.
+    // A hint that `more` transactions follow. The list grows block by block without
+    // copying itself, so it needs no room taken ahead: nothing to do.
     void ReserveTransactions(size_t more);
     void RemoveTransaction(TParsedTransaction* T);
     bool HasTransactions() const;
@@ -563,7 +639,7 @@ class TTransactionSnapshot {
     void Copy();  // the list is about to change
 
     TParsedAccount* FAccount;
-    const std::vector<TParsedTransaction*>* FLive;
+    const TTransactionRefs* FLive;
     size_t FSize;
     std::vector<TParsedTransaction*> FCopy;
     bool FCopied = false;

@@ -10,7 +10,6 @@
 #include "engine/ParsedTransaction.h"
 #include "engine/ParsedTransactionInternal.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace tessaline {
@@ -59,14 +58,15 @@ constexpr TypeKeyword kTypeKeywords[] = {
 }  // namespace
 
 // The transaction list keeps a slot per added transaction; a removed one leaves a null
-// tombstone that the next Transactions() call (or a growing list) compacts. Each
-// transaction knows its slot, so adding and removing are O(1).
+// tombstone that the next Transactions() call (or an add once the dead outnumber the live)
+// compacts. Each transaction knows its slot, so adding and removing are O(1).
 //
 // Earliest and latest dates: adding only widens them, so they are kept as transactions
 // arrive. A removal needs the extremes of what is left: the posted dates are then counted
 // once, and the count is kept from there on.
 struct TParsedAccount::Impl {
-    std::vector<TParsedTransaction*> slots;
+    TTransactionRefs listed;
+    TTransactionRefs::Items& slots = listed.FItems;
     size_t live = 0;
     size_t dead = 0;
     // The posted dates (other than 0) of the listed transactions, counted once `counting`
@@ -88,17 +88,6 @@ struct TParsedAccount::Impl {
     // Every change to `slots` comes after this: snapshots of the list copy it first.
     void Changing() {
         for (TTransactionSnapshot* s = snapshots; s; s = s->FOuter) s->Copy();
-    }
-
-    // Twice the room, in a block made before the entries move in, so that a big list's
-    // fresh pages come as huge pages from the first touch on.
-    void Grow() { GrowTo(std::max<size_t>(16, slots.capacity() * 2)); }
-    void GrowTo(size_t room) {
-        std::vector<TParsedTransaction*> grown;
-        grown.reserve(room);
-        platform::AdviseHugePages(grown.data(), room * sizeof(TParsedTransaction*));
-        grown.assign(slots.begin(), slots.end());
-        slots.swap(grown);
     }
 
     void CountDate(TDateTime d) {
@@ -229,9 +218,9 @@ TParsedAccount::~TParsedAccount() {
     }
 }
 
-const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+const TTransactionRefs& TParsedAccount::Transactions() const {
     if (FImpl->dead > 0) FImpl->Compact();
-    return FImpl->slots;
+    return FImpl->listed;
 }
 
 size_t TParsedAccount::TransactionCount() const {
@@ -252,7 +241,6 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     if (im.slots.size() >= UINT32_MAX) throw std::length_error("too many transactions in one account");
     T->FSlot = static_cast<uint32_t>(im.slots.size());
     im.Changing();
-    if (im.slots.size() == im.slots.capacity()) im.Grow();
     im.slots.push_back(T);
     ++im.live;
     T->FListed = true;
@@ -261,11 +249,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     UpdateMinMaxDateForTransaction(T);
 }
 
-void TParsedAccount::ReserveTransactions(size_t more) {
-    Impl& im = *FImpl;
-    const size_t room = im.slots.size() + more;
-    if (room > im.slots.capacity()) im.GrowTo(room);
-}
+void TParsedAccount::ReserveTransactions(size_t) {}
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     if (!T || T->ListedIn() != this) return;

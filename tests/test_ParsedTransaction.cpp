@@ -312,6 +312,100 @@ TEST_P(StorageGrowth, EveryValueSetReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, StorageGrowth, ::testing::ValuesIn(kGrowthCases), RowName());
 
+// An ordinary record keeps its values in a small block; a value it has no room for moves
+// them all into the full one. Each row sets the values of a bank record, then one more:
+// every value reads back, the record's and the one added.
+struct RecordStep {
+    const char* name;
+    Setter set;
+    std::function<bool(const TParsedTransaction&)> holds;
+    double amount;  // AmountIn - AmountOut after the step
+    double balance = 100;
+    bool setsCleared = false;
+};
+const RecordStep kRecordSteps[] = {
+    {"Nothing", [](TParsedTransaction&) {}, [](const TParsedTransaction&) { return true; }, -12.5},
+    {"ClearedBesideTheReference", [](TParsedTransaction& t) { t.SetCleared("X"); },
+     [](const TParsedTransaction& t) { return t.Cleared() == "X" && t.InvestmentAction().empty(); }, -12.5,
+     100, true},
+    {"ActionBesideTheReference", [](TParsedTransaction& t) { t.SetInvestmentAction("BUY"); },
+     [](const TParsedTransaction& t) { return t.InvestmentAction() == "BUY"; }, -12.5},
+    {"MoneyInBesideMoneyOut", [](TParsedTransaction& t) { t.SetAmountIn(4); },
+     [](const TParsedTransaction& t) { return t.AmountIn() == 4; }, -8.5},
+    {"ZeroMoneyInLeavesMoneyOut", [](TParsedTransaction& t) { t.SetAmountIn(0); },
+     [](const TParsedTransaction& t) { return t.AmountIn() == 0 && !std::signbit(t.AmountIn()); }, -12.5},
+    {"NegativeZeroMoneyIn", [](TParsedTransaction& t) { t.SetAmountIn(-0.0); },
+     [](const TParsedTransaction& t) { return std::signbit(t.AmountIn()); }, -12.5},
+    {"MoneyOutAgain", [](TParsedTransaction& t) { t.SetAmountOut(2); },
+     [](const TParsedTransaction& t) { return t.AmountIn() == 0; }, -2},
+    {"SplitAmountOfAPart",
+     [](TParsedTransaction& t) {
+         t.SetSplitPart(true);
+         t.SetSplitAmount(-2);
+     },
+     [](const TParsedTransaction& t) { return t.SplitAmount() == -2; }, -12.5},
+    {"ZeroSplitAmountOfAPart",
+     [](TParsedTransaction& t) {
+         t.SetSplitPart(true);
+         t.SetSplitAmount(0);
+     },
+     [](const TParsedTransaction& t) { return t.SplitAmount() == 0 && !std::signbit(t.SplitAmount()); },
+     -12.5},
+    {"SideBlock", [](TParsedTransaction& t) { t.SetAddress("1 Main St"); },
+     [](const TParsedTransaction& t) { return t.Address() == "1 Main St"; }, -12.5},
+    {"SplitParts",
+     [](TParsedTransaction& t) {
+         auto* part = new TParsedTransaction(t.Account());
+         part->SetSplitAmount(-5);
+         t.AddSplitTransaction(part);
+     },
+     [](const TParsedTransaction& t) {
+         return t.GetSplit().size() == 1 && t.GetSplit()[0]->SplitAmount() == -5;
+     },
+     -12.5},
+    {"SplitPartsThenSideBlock",
+     [](TParsedTransaction& t) {
+         t.AddSplitTransaction(new TParsedTransaction(t.Account()));
+         t.SetAddress("1 Main St");
+     },
+     [](const TParsedTransaction& t) { return t.GetSplit().size() == 1 && t.Address() == "1 Main St"; },
+     -12.5},
+    {"BalanceAgain", [](TParsedTransaction& t) { t.SetBalance(0); },
+     [](const TParsedTransaction& t) { return !std::signbit(t.Balance()); }, -12.5, 0},
+};
+
+class RecordGrowth : public EngineTest, public ::testing::WithParamInterface<RecordStep> {};
+
+TEST_P(RecordGrowth, RecordValuesReadBackAfterAnyOther) {
+    const RecordStep& step = GetParam();
+    TParsedAccount* A = new TParsedAccount("f.ofx");
+    for (bool clearedFirst : {false, true}) {
+        SCOPED_TRACE(clearedFirst ? "cleared mark first" : "reference first");
+        auto* t = new TParsedTransaction(A);
+        t->SetAmountOut(12.5);
+        if (clearedFirst) t->SetCleared("R");
+        t->SetCheckNum("1042");
+        t->SetReference("FIT 20240105");
+        t->SetTransType("DEBIT");
+        t->SetRow(7);
+        t->SetBalance(100);
+        step.set(*t);
+        EXPECT_TRUE(step.holds(*t));
+        EXPECT_EQ(t->Amount(), step.amount);
+        EXPECT_EQ(t->CheckNum(), "1042");
+        EXPECT_EQ(t->Reference(), "FIT 20240105");
+        EXPECT_EQ(t->TransType(), "DEBIT");
+        EXPECT_EQ(t->Row(), 7);
+        EXPECT_EQ(t->Balance(), step.balance);
+        if (clearedFirst && !step.setsCleared) {
+            EXPECT_EQ(t->Cleared(), "R");
+        }
+        EXPECT_FALSE(std::signbit(t->AmountOut()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RecordGrowth, ::testing::ValuesIn(kRecordSteps), RowName());
+
 // The cleared mark and the investment action share one field: the one set second waits in
 // the side block, and emptying either never brings back an old value of the other.
 struct SharedTextCase {
