@@ -584,9 +584,6 @@ class TParsedAccount {
     const TTransactionRefs& Transactions() const;
     size_t TransactionCount() const;
     void AddTransaction(TParsedTransaction* T);
-    // A hint that `more` transactions follow. The list grows block by block without
-    // copying itself, so it needs no room taken ahead: nothing to do.
-    void ReserveTransactions(size_t more);
     void RemoveTransaction(TParsedTransaction* T);
     bool HasTransactions() const;
     void ApplyBalance(bool FromBeginning, bool Backwards);

@@ -249,8 +249,6 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
     UpdateMinMaxDateForTransaction(T);
 }
 
-void TParsedAccount::ReserveTransactions(size_t) {}
-
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
     if (!T || T->ListedIn() != this) return;
     DropSlot(T);

@@ -64,29 +64,22 @@ void TAccountMapping::UpdateAccountMapping(const TTransactionList& transactions)
     // Label (folded) -> the account that showed it first; `order` keeps first appearance.
     std::unordered_map<std::string, TParsedAccount*> byLabel;
     std::vector<TParsedAccount*> order;
-    // Each account's target and how many transactions each target receives, so that its
-    // list takes the room for them at once. Consecutive transactions mostly share an
-    // account: resolve each account once per run.
+    // Each account's target. Consecutive transactions mostly share an account: resolve
+    // each account once per run.
     std::unordered_map<TParsedAccount*, TParsedAccount*> targetOf;
-    std::unordered_map<TParsedAccount*, size_t> incoming;
     TParsedAccount* lastAccount = nullptr;
     TParsedAccount* lastTarget = nullptr;
-    size_t* lastIncoming = nullptr;  // the count of the run's target when the run moves
+    bool anyMoves = false;
     for (const auto& item : transactions) {
         TParsedAccount* A = item->GetAccount();
-        if (A == nullptr) continue;
-        if (A != lastAccount) {
-            auto [it, inserted] = byLabel.try_emplace(platform::FoldCase(A->AccountLabel()), A);
-            if (inserted) order.push_back(A);
-            lastAccount = A;
-            lastTarget = it->second;
-            targetOf.emplace(A, lastTarget);
-            lastIncoming = lastTarget != A ? &incoming[lastTarget] : nullptr;
-        }
-        if (lastIncoming) ++*lastIncoming;
+        if (A == nullptr || A == lastAccount) continue;
+        auto [it, inserted] = byLabel.try_emplace(platform::FoldCase(A->AccountLabel()), A);
+        if (inserted) order.push_back(A);
+        lastAccount = A;
+        targetOf.emplace(A, it->second);
+        anyMoves = anyMoves || it->second != A;
     }
-    if (!incoming.empty()) {
-        for (const auto& [target, count] : incoming) target->ReserveTransactions(count);
+    if (anyMoves) {
         lastAccount = lastTarget = nullptr;
         TAccountMoves moves;  // the accounts left settle their dates once
         for (const auto& item : transactions) {
