@@ -127,7 +127,7 @@ class TQIFRecordWriter {
     void Append(TParsedTransaction* T, std::string& out);
 
   private:
-    struct Text;
+    class Text;
     std::unique_ptr<TQIFRecordFormat> FFormat;
     std::unique_ptr<Text> FText;  // the record as it is made
     const platform::AnsiEncoder* FEncoder;
