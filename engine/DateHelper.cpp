@@ -861,30 +861,6 @@ struct TDateTextCache::Impl {
     int year = 0;
     std::string format;
 
-    // The table takes a slot from the hash's low bits, which HashBytes mixes only with the
-    // bytes before them: texts that differ in their last bytes alone ("12/18/2019",
-    // "12/18/2020") would crowd into a few runs of slots (six probes a look-up on a
-    // statement of random dates instead of 1.2). The usual date of 8 to 16 bytes is two
-    // overlapping words mixed so that every bit reaches the low ones (the look-up hashes
-    // each date twice: once to ask for its slot's memory); other texts fold HashBytes'
-    // high half down.
-    static uint32_t Hash(std::string_view s) {
-        const size_t n = s.size();
-        if (n >= 8 && n <= 16) {
-            uint64_t first, last;
-            std::memcpy(&first, s.data(), sizeof first);
-            std::memcpy(&last, s.data() + n - sizeof last, sizeof last);
-            uint64_t h = (first * 0x9E3779B97F4A7C15u) ^ last ^ n;
-            h ^= h >> 33;
-            h *= 0xFF51AFD7ED558CCDu;
-            return static_cast<uint32_t>(h ^ (h >> 33));
-        }
-        uint32_t h = pt::HashBytes(s);
-        h ^= h >> 16;
-        h *= 0x85EBCA6Bu;
-        return h ^ (h >> 16);
-    }
-
     void Follow(const DateState& st, int resolvedYear, const std::string& aDateFormat) {
         const uint64_t locale = pt::LocaleGeneration();
         if (made && generation == st.generation && localeGeneration == locale && year == resolvedYear &&
@@ -912,7 +888,7 @@ void TDateTextCache::Prefetch(std::string_view s) const {
 #if defined(__GNUC__) || defined(__clang__)
     const Impl::Table& table = FImpl->readings;
     if (table.SlotCount() != 0)
-        __builtin_prefetch(&const_cast<Impl::Table&>(table).At(Impl::Hash(s) & (table.SlotCount() - 1)));
+        __builtin_prefetch(&const_cast<Impl::Table&>(table).At(pt::HashBytes(s) & (table.SlotCount() - 1)));
 #else
     (void)s;
 #endif
@@ -923,7 +899,7 @@ bool TDateTextCache::ConvertDate(std::string_view s, TDateTime& aDate, const std
     Impl& im = *FImpl;
     const DateState& st = State();
     im.Follow(st, YearToUse == 0 ? DefaultYear : YearToUse, aDateFormat);
-    const uint32_t hash = Impl::Hash(s);
+    const uint32_t hash = pt::HashBytes(s);
     if (const Impl::Table::Slot* slot = im.readings.Find(s, hash)) {
         const Impl::Reading* hit = &slot->value;
         // Confirming the order it already has changes nothing: the clock is only asked

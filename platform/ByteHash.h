@@ -47,7 +47,16 @@ inline uint32_t HashBytes(std::string_view s) {
         for (size_t i = 0; i < n; ++i) h = (h << 8) | static_cast<unsigned char>(p[i]);
         h *= kMix;
     }
-    return static_cast<uint32_t>(h >> 32);  // the high half depends on every bit
+    // The high half depends on every bit, but its low bits only on the input's earlier
+    // ones (a product's bit k sees the factors' bits up to k): a table that takes its slot
+    // from the low bits would crowd texts that differ in their last bytes alone
+    // ("12/18/2019", "12/18/2020"). One more mix lets every bit reach the low ones.
+    auto r = static_cast<uint32_t>(h >> 32);
+    r ^= r >> 16;
+    r *= 0x85EBCA6Bu;
+    r ^= r >> 13;
+    r *= 0xC2B2AE35u;
+    return r ^ (r >> 16);
 }
 
 // Equal byte strings, compared a word at a time for short lengths (two overlapping loads

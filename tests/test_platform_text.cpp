@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,16 @@ TEST(Text, TryStrToFloatUsesTheCurrentLocale) {
     EXPECT_FALSE(TryStrToFloat("3.25", v));
     SetLocale(EnglishLocale());
     EXPECT_TRUE(TryStrToFloat("3.25", v));
+}
+
+// Tables take their slot from the hash's low bits: texts that differ only in their last
+// bytes (a statement's dates) must spread over them, not crowd into a few.
+TEST(ShortTextTable, TextsDifferingAtTheirEndSpreadOverTheLowBits) {
+    for (const char* stem : {"12/18/", "2024-01-", "Ref 18090 card 44"}) {
+        std::set<uint32_t> slots;
+        for (int i = 0; i < 1000; ++i) slots.insert(HashBytes(stem + std::to_string(1000 + i)) & 4095);
+        EXPECT_GT(slots.size(), 800u) << stem;  // 1000 keys in 4096 slots: about 890 apart
+    }
 }
 
 // Keys that share a prefix, differ in their last byte only or in length are told apart, and
