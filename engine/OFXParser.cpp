@@ -620,7 +620,7 @@ TDateTime OFXDate(std::string_view s, TLastDay* last) {
         }
         double time = 0;
         if (!day.valid || !platform::TryEncodeTime(two(8), two(10), two(12), ms, time)) return 0;
-        return day.day < 0 ? day.day - time : day.day + time;
+        return platform::CombineDateAndTime(day.day, time);
     }
     std::string_view text = s;
     if (size_t zone = text.find('['); zone != std::string_view::npos) text = text.substr(0, zone);

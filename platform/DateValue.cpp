@@ -63,7 +63,7 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, double& value) {
 bool TryEncodeDateTime(int y, int m, int d, int hour, int minute, int second, int msec, double& value) {
     double date, time;
     if (!TryEncodeDate(y, m, d, date) || !TryEncodeTime(hour, minute, second, msec, time)) return false;
-    value = date < 0 ? date - time : date + time;
+    value = CombineDateAndTime(date, time);
     return true;
 }
 

@@ -16,6 +16,11 @@ bool IsValidDate(int year, int month, int day);  // year 1..9999
 
 bool TryEncodeDate(int year, int month, int day, double& value);
 bool TryEncodeTime(int hour, int minute, int second, int msec, double& value);
+// A day (TryEncodeDate) and a time of day (TryEncodeTime) as one value, with the sign rule
+// above: before the epoch the time counts away from zero too.
+inline double CombineDateAndTime(double date, double time) {
+    return date < 0 ? date - time : date + time;
+}
 // Date and time combined with the sign rule above.
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
                        double& value);
