@@ -1,9 +1,6 @@
 #include "app/utils_fm.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -40,18 +37,10 @@ bool ReadTextHead(const std::string& path, size_t limit, TTextHead& head, size_t
     bool first = true;
     char last = '\n';
     for (bool eof = false; !eof;) {
-        size_t filled = 0;
-        while (filled < chunkSize) {
-            const ssize_t n = ::read(fd.get(), chunk.get() + filled, chunkSize - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) {
-                eof = true;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
-        std::string_view bytes(chunk.get(), filled);
+        const ptrdiff_t filled = platform::ReadFull(fd.get(), chunk.get(), chunkSize);
+        if (filled < 0) return false;
+        eof = static_cast<size_t>(filled) < chunkSize;
+        std::string_view bytes(chunk.get(), static_cast<size_t>(filled));
         if (first && platform::DetectBom(bytes) == platform::Bom::Utf8)
             bytes.remove_prefix(platform::BomLength(platform::Bom::Utf8));
         first = false;

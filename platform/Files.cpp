@@ -127,6 +127,18 @@ int OpenInputFile(const std::string& path) {
     return fd;
 }
 
+ptrdiff_t ReadFull(int fd, char* to, size_t size) {
+    size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = ::read(fd, to + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    return static_cast<ptrdiff_t>(filled);
+}
+
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
     ScopedFd fd(OpenInputFile(path));

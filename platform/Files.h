@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ class ScopedFd {
   private:
     int FFd;
 };
+
+// Reads from `fd` into [to, to + size) until it is full or the file ends, an interrupted
+// read tried again: the bytes read (fewer than `size` only at the end of the file), or -1 on
+// an error.
+ptrdiff_t ReadFull(int fd, char* to, size_t size);
 
 // The bytes of a regular file as they are (opened by OpenInputFile); text is loaded and
 // decoded by TextFile.

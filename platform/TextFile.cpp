@@ -130,16 +130,10 @@ TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) 
     size_t filled = 0;
     bool eof = false, first = true, utf8Mark = false;
     while (!eof) {
-        while (filled < b.size) {
-            const ssize_t n = ::read(FFd.get(), b.bytes.get() + filled, b.size - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return Opened::Unreadable;
-            if (n == 0) {
-                eof = true;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
+        const ptrdiff_t n = ReadFull(FFd.get(), b.bytes.get() + filled, b.size - filled);
+        if (n < 0) return Opened::Unreadable;
+        eof = filled + static_cast<size_t>(n) < b.size;
+        filled += static_cast<size_t>(n);
         std::string_view chunk(b.bytes.get(), filled);
         if (first) {
             first = false;
@@ -289,14 +283,13 @@ TextLoad TextFile::Load(const std::string& path, int ansiCodePage) {
             FBytes = std::move(bigger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd.get(), FBytes.get() + FSize, capacity - FSize);
+        const ptrdiff_t n = ReadFull(fd.get(), FBytes.get() + FSize, capacity - FSize);
         if (n < 0) {
-            if (errno == EINTR) continue;
             Clear();
             return TextLoad::Unreadable;
         }
-        if (n == 0) break;
         FSize += static_cast<size_t>(n);
+        if (FSize < capacity) break;  // the end of the file
     }
     return DecodeRead(ansiCodePage);
 }
