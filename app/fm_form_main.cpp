@@ -688,10 +688,9 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // convert_file does, and the Source tab reads the lines it shows once more. Any other file
 // is read whole, once, for both.
 TLoadResult TfmMain::ReadAndShowSource(const std::string& aFileName) {
-    platform::TextStream stream;
-    if (stream.Open(aFileName) != platform::TextStream::Opened::Ok)
+    TLoadResult result;
+    if (!FConversion->LoadStreamed(aFileName, result))
         return FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
-    const TLoadResult result = FConversion->LoadLines(stream.Lines(), aFileName);
     TTextHead head;  // empty when the file cannot be read again
     ReadTextHead(aFileName, kSourceLineLimit, head);
     ShowSourceText(std::move(head.Lines), head.More);

@@ -38,15 +38,20 @@ TConversion::~TConversion() {
     Clear();
 }
 
+// A file that needs no decoding is read a few megabytes at a time (the reader copies what it
+// keeps), not held whole.
+bool TConversion::LoadStreamed(const std::string& path, TLoadResult& result) {
+    platform::TextStream stream;
+    if (stream.Open(path) != platform::TextStream::Opened::Ok) return false;
+    result = LoadLines(stream.Lines(), path);
+    return true;
+}
+
 TLoadResult TConversion::LoadFile(const std::string& path, const TSourceLinesSink& source) {
-    if (!source) {
-        // Nobody shows the text: a file that needs no decoding is read a few megabytes at a
-        // time (the reader copies what it keeps), not held whole. Every other case, a missing
-        // file included, takes the one way below.
-        platform::TextStream stream;
-        if (stream.Open(path) == platform::TextStream::Opened::Ok) return LoadLines(stream.Lines(), path);
-    }
     TLoadResult result;
+    // Nobody shows the text: stream it. Every other case, a missing file included, takes the
+    // one way below.
+    if (!source && LoadStreamed(path, result)) return result;
     platform::TextFile file;
     switch (ReadStatement(path, file, FFallbackCodePage)) {
         case TReadOutcome::Ok:
