@@ -658,7 +658,7 @@ void TfmMain::LoadFile(const std::string& aFileName) {
     }
     switch (result.Status) {
         case TLoadStatus::FileNotFound:
-            meSource->clear();
+            ClearSource();
             MesBox(SRenameAccentedFile, 64, "");
             break;
         case TLoadStatus::CouldNotLoad:
@@ -685,15 +685,15 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 
 // A file that needs no decoding is never held whole (a million-transaction statement is
 // 160 to 210 MB, all of it fresh memory): the reader takes it through a stream, as
-// convert_file does, and the Source tab reads the lines it shows once more. Any other file
-// is read whole, once, for both.
+// convert_file does, and the stream's first reading, which checks the bytes, also keeps the
+// lines the Source tab shows and counts the others. Any other file is read whole, once, for
+// both.
 TLoadResult TfmMain::ReadAndShowSource(const std::string& aFileName) {
     TLoadResult result;
-    if (!FConversion->LoadStreamed(aFileName, result))
+    platform::TextHead head(kSourceLineLimit);
+    if (!FConversion->LoadStreamed(aFileName, result, &head))
         return FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
-    TTextHead head;  // empty when the file cannot be read again
-    ReadTextHead(aFileName, kSourceLineLimit, head);
-    ShowSourceText(std::move(head.Lines), head.More);
+    ShowSourceText(head.TakeLines(), head.More());
     return result;
 }
 
@@ -718,6 +718,27 @@ void TfmMain::ShowSource(platform::LineCursor lines) {
 }
 
 void TfmMain::ShowSourceText(std::string shown, size_t more) {
+    if (tcMain->currentWidget() != tsSource) {
+        FPendingSource = TPendingSource{std::move(shown), more};
+        return;
+    }
+    FPendingSource.reset();
+    FillSourceMemo(std::move(shown), more);
+}
+
+void TfmMain::tcMainChange() {
+    if (tcMain->currentWidget() != tsSource || !FPendingSource) return;
+    TPendingSource pending = std::move(*FPendingSource);
+    FPendingSource.reset();
+    FillSourceMemo(std::move(pending.Shown), pending.More);
+}
+
+void TfmMain::ClearSource() {
+    FPendingSource.reset();
+    meSource->clear();
+}
+
+void TfmMain::FillSourceMemo(std::string shown, size_t more) {
     QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
     shown = std::string();  // let go before the document is made
     if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);

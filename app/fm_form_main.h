@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -211,6 +212,8 @@ class TfmMain : public QMainWindow {
     void cbEncodingChange();
     void cbInputDateFormatChange();
     void btChangeAmountSignClick();
+    // A tab shown: the Source tab takes the text of the file read last, if it waits.
+    void tcMainChange();
     std::string grTransactionsGetValue(int Col, int Row);
     void ViewUpdate();
     void SetStatusBar(const std::string& s);
@@ -282,11 +285,23 @@ class TfmMain : public QMainWindow {
     // The text of the file read last, in the Source tab.
     void ShowSource(platform::LineCursor lines);
     // `shown`: lines, each ended by "\n"; `more`: how many lines of the file follow them.
+    // A hidden Source tab gets them when it is shown (FPendingSource).
     void ShowSourceText(std::string shown, size_t more);
+    void FillSourceMemo(std::string shown, size_t more);
+    // Empties the Source tab, and drops a text that waits for it.
+    void ClearSource();
     void MakeScrollboxMap();
     void UpdateTabOrder();
     void DeleteMappingRows();
 
+    // The text of the file read last while the Source tab was hidden: the memo takes 100,000
+    // lines of a huge statement in a fifth of a second, and a statement is mostly checked in
+    // the grid, so the memo is filled when its tab is first shown.
+    struct TPendingSource {
+        std::string Shown;
+        size_t More = 0;
+    };
+    std::optional<TPendingSource> FPendingSource;
     std::unique_ptr<TConversion> FConversion;
     std::vector<std::string> FColumnNames;
     bool FirstTime = false;

@@ -436,6 +436,7 @@ void TfmMain::WireHandlers() {
     Wire(cbOFXEncoding, &QComboBox::currentIndexChanged, &TfmMain::cbEncodingChange);
     Wire(cbEncoding, &QComboBox::currentIndexChanged, &TfmMain::cbEncodingChange);
     Wire(cbInputDateFormat, &QComboBox::currentIndexChanged, &TfmMain::cbInputDateFormatChange);
+    Wire(tcMain, &QTabWidget::currentChanged, &TfmMain::tcMainChange);
 }
 
 }  // namespace tessaline

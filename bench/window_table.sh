@@ -31,7 +31,7 @@ for statement in "${statements[@]}"; do
             for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
             return v[int((n + 1) / 2)]
         }
-        $1 ~ /^(load|flip|save|clear)$/ {
+        $1 ~ /^(load|flip|save|source|clear)$/ {
             if (!($1 in seen)) { seen[$1] = 1; order[++steps] = $1 }
             for (c = 2; c <= 6; c++) cell[$1, c] = cell[$1, c] " " $c
         }

@@ -6,6 +6,7 @@
 //   load   Browse with STATEMENT chosen, until the grid has painted its first rows
 //   flip   "Change amount sign", until the grid has painted again
 //   save   "Convert" into a temporary file (TARGET_INDEX, default the window's target)
+//   source the Source tab turned to, until the memo has painted the statement's first lines
 //   clear  emptying the list (ClearListView), what the next open spends first
 // and prints wall and CPU seconds per step (of the process, and of the window's thread
 // alone), the resident memory and the page faults of each step (first touches of fresh
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <chrono>
 #include <cstdio>
@@ -121,6 +124,11 @@ int Run(const std::string& statement, int target) {
         Timed("save", [&] {
             dialogs.SaveReplies.push_back(output);
             form.btSaveClick();
+        });
+        Timed("source", [&] {
+            form.tcMain->setCurrentWidget(form.tsSource);
+            QCoreApplication::processEvents();
+            form.meSource->viewport()->repaint();
         });
         Timed("clear", [&] {
             form.ClearListView();

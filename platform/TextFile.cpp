@@ -108,9 +108,36 @@ bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
     return true;
 }
 
+// ---------------------------------------------------------------- TextHead
+
+void TextHead::Add(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (FEnds < FLimit) FStart.append(bytes);
+    if (FPendingCR && bytes.front() != '\n') ++FEnds;
+    FPendingCR = bytes.back() == '\r';
+    FEnds += CountLineEnds(bytes.data(), bytes.data() + bytes.size() - (FPendingCR ? 1 : 0));
+    FLast = bytes.back();
+}
+
+size_t TextHead::More() const {
+    // A CR last in the text ends a line; so does the end of a last line without one.
+    const size_t lines = FEnds + (FPendingCR || (FLast != '\n' && FLast != '\r') ? 1 : 0);
+    return lines - std::min(lines, FLimit);
+}
+
+std::string TextHead::TakeLines() {
+    std::string taken;
+    taken.reserve(FStart.size() + std::min(FLimit, FEnds + 1));
+    LineCursor lines(FStart);
+    std::string_view line;
+    for (size_t n = 0; n < FLimit && lines.Next(line); ++n) taken.append(line) += '\n';
+    FStart = std::string();
+    return taken;
+}
+
 // ---------------------------------------------------------------- TextStream
 
-TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) {
+TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize, TextHead* head) {
     FBufferSize = std::max<size_t>(bufferSize, 16);
     // Anything but a regular file counts as missing and is never opened (as TextFile::Load).
     FFd.Reset(OpenInputFile(path));
@@ -145,7 +172,9 @@ TextStream::Opened TextStream::Open(const std::string& path, size_t bufferSize) 
         }
         // A sequence the next chunk completes waits for it.
         const size_t keep = eof ? 0 : IncompleteUtf8Tail(chunk);
-        if (!IsValidUtf8(chunk.substr(0, chunk.size() - keep))) return Opened::NeedsDecoding;
+        const std::string_view sound = chunk.substr(0, chunk.size() - keep);
+        if (!IsValidUtf8(sound)) return Opened::NeedsDecoding;
+        if (head) head->Add(sound);
         std::memmove(b.bytes.get(), chunk.data() + chunk.size() - keep, keep);
         filled = keep;
     }

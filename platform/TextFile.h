@@ -120,6 +120,29 @@ class TextFile {
     std::string_view FText;
 };
 
+// The first lines of a text and the count of the others, gathered from its bytes as they
+// are read, piece by piece (the Source tab of a statement read as a stream): lines end as a
+// LineCursor ends them, and only the pieces that hold the lines taken are kept, whatever the
+// text's size. Linear: each byte is counted once.
+class TextHead {
+  public:
+    explicit TextHead(size_t limit) : FLimit(limit) {}
+
+    // The next bytes of the text (after any mark).
+    void Add(std::string_view bytes);
+    // After the last bytes: the first lines, at most the limit, each ended by "\n" (once).
+    std::string TakeLines();
+    // After the last bytes: how many lines follow those.
+    size_t More() const;
+
+  private:
+    size_t FLimit;
+    std::string FStart;       // the first pieces, until they hold `limit` line ends
+    size_t FEnds = 0;         // line ends counted so far
+    bool FPendingCR = false;  // a CR last in a piece: a line end unless an LF follows
+    char FLast = '\n';        // the last byte so far
+};
+
 // A statement file read through a few buffers that are reused, for a reader that keeps no
 // view of the text beyond the last lines it was handed (it copies what it keeps): four
 // buffers of 256 KB are held, however large the file (a million-transaction statement would
@@ -132,20 +155,21 @@ class TextFile {
 class TextStream {
   public:
     enum class Opened { Ok, NeedsDecoding, NotFound, Unreadable };
+    static constexpr size_t kBufferSize = size_t{1} << 18;  // the bytes read at a time
 
     TextStream() = default;
     ~TextStream() = default;
     TextStream(const TextStream&) = delete;
     TextStream& operator=(const TextStream&) = delete;
 
-    // `bufferSize`: the bytes read at a time (tests choose small ones).
-    Opened Open(const std::string& path, size_t bufferSize = kBufferSize);
+    // `bufferSize`: the bytes read at a time (tests choose small ones). A `head` gathers the
+    // first lines and counts the others in the first reading, complete when the file opens Ok.
+    Opened Open(const std::string& path, size_t bufferSize = kBufferSize, TextHead* head = nullptr);
     // The lines, from the first (once).
     LineCursor Lines() { return LineCursor(*this); }
 
   private:
     friend class LineCursor;
-    static constexpr size_t kBufferSize = size_t{1} << 18;
 
     // Line(line, ends, true), with the usual short line found inline.
     bool Next(std::string_view& line, bool* ends) {

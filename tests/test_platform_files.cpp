@@ -77,6 +77,39 @@ Lines Collect(LineCursor cursor) {
 
 }  // namespace
 
+// The first lines of a text and the count of the rest: what a LineCursor over the whole
+// text hands out, however the text comes in pieces (line ends cut between two pieces).
+TEST(TextHead, TakesTheLinesALineCursorTakesAndCountsTheRest) {
+    struct Case {
+        const char* Name;
+        std::string_view Bytes;
+    };
+    const Case cases[] = {
+        {"LfEnds", "ab\ncd\nef\n"},
+        {"CrLfEnds", "ab\r\ncd\r\n\r\nef\r\n"},
+        {"CrEnds", "ab\rcd\r\ref"},
+        {"MixedEndsAndEmptyLines", "\n\r\n\r\rx\n\r\n\r"},
+        {"LastLineWithoutEnd", "ab\ncd\r\nlast"},
+        {"Utf8Text", "K\xC3\xB6ln\r\nCaf\xC3\xA9\rend"},
+        {"Empty", ""},
+    };
+    for (const Case& c : cases) {
+        for (size_t limit : {0, 1, 2, 3, 100}) {
+            LineCursor lines(c.Bytes);
+            std::string expected;
+            std::string_view line;
+            for (size_t n = 0; n < limit && lines.Next(line); ++n) expected.append(line).append("\n");
+            const size_t more = lines.SkipRest();
+            for (size_t piece = 1; piece <= 5; ++piece) {
+                TextHead head(limit);
+                for (size_t at = 0; at < c.Bytes.size(); at += piece) head.Add(c.Bytes.substr(at, piece));
+                EXPECT_EQ(head.More(), more) << c.Name << ", limit " << limit << ", piece " << piece;
+                EXPECT_EQ(head.TakeLines(), expected) << c.Name << ", limit " << limit << ", piece " << piece;
+            }
+        }
+    }
+}
+
 // A copy of a cursor reads on by itself (a reader's look-ahead), and a cursor over a list
 // hands out its entries as they stand, line ends inside them included.
 TEST(LineCursor, CopiesReadOnIndependentlyAndListsPassThrough) {
@@ -356,6 +389,11 @@ TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
         {"sequence cut off by the end", "ab\xE2\x82", TextStream::Opened::NeedsDecoding},
         {"damaged byte past the first buffers", std::string(3000, 'a') + "\xFF",
          TextStream::Opened::NeedsDecoding},
+        // The first reading takes 1,024 bytes at a time: a CR last in them, before an LF and
+        // before another byte.
+        {"CRs cut by the first reading",
+         std::string(1023, 'a') + "\r\n" + std::string(1022, 'b') + "\rx\n" + std::string(1023, 'c') + "\r",
+         TextStream::Opened::Ok},
     };
     TextFile file;
     for (const Case& c : cases) {
@@ -367,6 +405,19 @@ TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
             ASSERT_EQ(stream.Open(path, buffer), c.opened);
             if (c.opened == TextStream::Opened::Ok) {
                 EXPECT_EQ(Collect(stream.Lines()), expected);
+            }
+            // The first reading also gives the first lines and counts the others, after the mark.
+            if (c.opened != TextStream::Opened::Ok) continue;
+            for (size_t limit : {0, 2, 100}) {
+                TextStream withHead;
+                TextHead head(limit);
+                ASSERT_EQ(withHead.Open(path, buffer, &head), c.opened);
+                std::string shown;
+                for (size_t n = 0; n < std::min(limit, expected.size()); ++n) shown += expected[n] + "\n";
+                EXPECT_EQ(head.TakeLines(), shown) << "limit " << limit;
+                EXPECT_EQ(head.More(), expected.size() - std::min(limit, expected.size()))
+                    << "limit " << limit;
+                EXPECT_EQ(Collect(withHead.Lines()), expected);
             }
         }
     }

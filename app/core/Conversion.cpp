@@ -40,9 +40,10 @@ TConversion::~TConversion() {
 
 // A file that needs no decoding is read a few megabytes at a time (the reader copies what it
 // keeps), not held whole.
-bool TConversion::LoadStreamed(const std::string& path, TLoadResult& result) {
+bool TConversion::LoadStreamed(const std::string& path, TLoadResult& result, platform::TextHead* head) {
     platform::TextStream stream;
-    if (stream.Open(path) != platform::TextStream::Opened::Ok) return false;
+    if (stream.Open(path, platform::TextStream::kBufferSize, head) != platform::TextStream::Opened::Ok)
+        return false;
     result = LoadLines(stream.Lines(), path);
     return true;
 }

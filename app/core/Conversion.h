@@ -55,9 +55,10 @@ class TConversion {
     // be loaded; without it, a file that needs no decoding is read through a few reused
     // buffers instead of whole (platform::TextStream).
     TLoadResult LoadFile(const std::string& path, const TSourceLinesSink& source = {});
-    // LoadFile through reused buffers when the file needs no decoding (true, `result` set);
+    // LoadFile through reused buffers when the file needs no decoding (true, `result` set,
+    // and `head`, if given, holding the file's first lines and the count of the others);
     // false, with nothing read, for any other file.
-    bool LoadStreamed(const std::string& path, TLoadResult& result);
+    bool LoadStreamed(const std::string& path, TLoadResult& result, platform::TextHead* head = nullptr);
     // The same for lines already read; `path` chooses the reader. The lines are only read.
     TLoadResult LoadLines(const std::vector<std::string>& lines, const std::string& path);
     TLoadResult LoadLines(platform::LineCursor lines, const std::string& path);

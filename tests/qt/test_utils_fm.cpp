@@ -5,11 +5,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "../ConversionTestSupport.h"
 #include "app/Dialogs.h"
 #include "app/utils_fm.h"
 #include "platform/Folders.h"
-#include "platform/TextFile.h"
 
 namespace tessaline {
 namespace {
@@ -57,48 +55,6 @@ TEST_F(UtilsFmTest, ScriptedFileDialogsAnswerInTurnThenCancel) {
     ASSERT_EQ(scripted.OpenRequests.size(), 2u);
     EXPECT_EQ(scripted.OpenRequests[0].Title, open.Title);
     EXPECT_EQ(scripted.SaveRequests.size(), 2u);
-}
-
-// The Source tab's start of a statement: the lines a LineCursor over the whole text hands
-// out, whatever the buffer size (line ends and the mark cut by a buffer's end).
-TEST(TextHead, TakesTheLinesALineCursorTakesAndCountsTheRest) {
-    struct Case {
-        const char* Name;
-        std::string_view Bytes;
-    };
-    const Case cases[] = {
-        {"LfEnds", "ab\ncd\nef\n"},
-        {"CrLfEnds", "ab\r\ncd\r\n\r\nef\r\n"},
-        {"CrEnds", "ab\rcd\r\ref"},
-        {"MixedEndsAndEmptyLines", "\n\r\n\r\rx\n\r\n\r"},
-        {"LastLineWithoutEnd", "ab\ncd\r\nlast"},
-        {"Utf8MarkAndText", "\xEF\xBB\xBFK\xC3\xB6ln\r\nCaf\xC3\xA9\rend"},
-        {"OnlyMark", "\xEF\xBB\xBF"},
-        {"Empty", ""},
-    };
-    testing_support::TempFolder folder;
-    for (const Case& c : cases) {
-        const std::string path = folder.Write(c.Name, c.Bytes);
-        platform::TextFile file;
-        ASSERT_EQ(file.Decode(c.Bytes, platform::kStrictUtf8), platform::TextLoad::Ok) << c.Name;
-        for (size_t limit : {0, 1, 2, 3, 100}) {
-            platform::LineCursor lines = file.Lines();
-            std::string expected;
-            std::string_view line;
-            for (size_t n = 0; n < limit && lines.Next(line); ++n) expected.append(line).append("\n");
-            const size_t more = lines.SkipRest();
-            for (size_t chunk = 4; chunk <= 9; ++chunk) {
-                TTextHead head;
-                ASSERT_TRUE(ReadTextHead(path, limit, head, chunk)) << c.Name;
-                EXPECT_EQ(head.Lines, expected) << c.Name << ", limit " << limit << ", chunk " << chunk;
-                EXPECT_EQ(head.More, more) << c.Name << ", limit " << limit << ", chunk " << chunk;
-            }
-        }
-    }
-    TTextHead head;
-    EXPECT_FALSE(ReadTextHead(folder.File("missing.ofx"), 10, head));
-    EXPECT_EQ(head.Lines, "");
-    EXPECT_EQ(head.More, 0u);
 }
 
 TEST(QtMessageBox, ButtonsFollowFlagFourAndIconIsAlwaysQuestion) {

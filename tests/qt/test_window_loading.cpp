@@ -25,7 +25,13 @@ using testing_support::WindowTest;
 
 class LoadingTest : public WindowTest {
   protected:
-    std::string Source() const { return form_->meSource->toPlainText().toStdString(); }
+    // What the Source tab shows when the user turns to it; the grid's tab comes back after.
+    std::string Source() {
+        form_->tcMain->setCurrentWidget(form_->tsSource);
+        std::string text = form_->meSource->toPlainText().toStdString();
+        form_->tcMain->setCurrentWidget(form_->tsTransactions);
+        return text;
+    }
     std::string FileNameShown() const { return form_->edFileName->text().toStdString(); }
     size_t MappingRows() const { return form_->accountMappingLayouts.size(); }
 };
@@ -151,26 +157,34 @@ TEST_F(LoadingTest, HugeFileShowsTheStartOfItsText) {
 }
 
 // A file read anew replaces whatever the memo held, typed or read: it starts at the top,
-// unchanged, with nothing to undo, and the text typed before keeps no format of its own.
+// unchanged, with nothing to undo, and the text typed before keeps no format of its own. So
+// it is whether the Source tab is shown during the reading or turned to after it (a hidden
+// memo is filled when its tab is shown).
 TEST_F(LoadingTest, SourceTabStartsAfreshAtTheTopOfTheFileRead) {
     Open();
     QPlainTextEdit* memo = form_->meSource;
-    // Read as it stands (UTF-8), and decoded (CP1252).
-    for (const auto& [file, shown] :
-         {std::pair{kBank, "<BANKACCTFROM>"}, std::pair{kSplits, "Stadtwerke Köln"}}) {
-        memo->moveCursor(QTextCursor::End);
-        memo->insertPlainText("typed\n");
-        ASSERT_TRUE(memo->document()->isUndoAvailable());
-        ASSERT_TRUE(memo->document()->isModified());
-        Browse({file});
-        EXPECT_EQ(memo->textCursor().position(), 0) << file;
-        EXPECT_FALSE(memo->textCursor().hasSelection()) << file;
-        EXPECT_FALSE(memo->document()->isUndoAvailable()) << file;
-        EXPECT_FALSE(memo->document()->isModified()) << file;
-        const std::string source = Source();
-        EXPECT_EQ(memo->document()->blockCount(), std::count(source.begin(), source.end(), '\n') + 1) << file;
-        EXPECT_EQ(source.find("typed"), std::string::npos) << file;
-        EXPECT_NE(source.find(shown), std::string::npos) << file;
+    for (QWidget* tabWhileReading : {form_->tsSource, form_->tsTransactions}) {
+        // Read as it stands (UTF-8), and decoded (CP1252).
+        for (const auto& [file, shown] :
+             {std::pair{kBank, "<BANKACCTFROM>"}, std::pair{kSplits, "Stadtwerke Köln"}}) {
+            SCOPED_TRACE(file + (tabWhileReading == form_->tsSource ? ", Source tab shown" : ", grid shown"));
+            form_->tcMain->setCurrentWidget(form_->tsSource);
+            memo->moveCursor(QTextCursor::End);
+            memo->insertPlainText("typed\n");
+            ASSERT_TRUE(memo->document()->isUndoAvailable());
+            ASSERT_TRUE(memo->document()->isModified());
+            form_->tcMain->setCurrentWidget(tabWhileReading);
+            Browse({file});
+            form_->tcMain->setCurrentWidget(form_->tsSource);
+            EXPECT_EQ(memo->textCursor().position(), 0);
+            EXPECT_FALSE(memo->textCursor().hasSelection());
+            EXPECT_FALSE(memo->document()->isUndoAvailable());
+            EXPECT_FALSE(memo->document()->isModified());
+            const std::string source = memo->toPlainText().toStdString();
+            EXPECT_EQ(memo->document()->blockCount(), std::count(source.begin(), source.end(), '\n') + 1);
+            EXPECT_EQ(source.find("typed"), std::string::npos);
+            EXPECT_NE(source.find(shown), std::string::npos);
+        }
     }
 }
 
