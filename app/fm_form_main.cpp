@@ -47,7 +47,11 @@ namespace tessaline {
 
 namespace {
 
+// What the Source tab shows at most of a file: 100,000 lines, 4 MB of them, and 256 KB of
+// one line (the memo lays a line out whole: a 4 MB one takes it a second).
 constexpr size_t kSourceLineLimit = 100000;
+constexpr size_t kSourceByteLimit = size_t{4} << 20;
+constexpr size_t kSourceLineByteLimit = size_t{256} << 10;
 constexpr const char* kVersion = "3.2.8";
 // The open dialog's first filter: every extension the reader choice takes; then all files.
 constexpr const char* kOpenFilter =
@@ -690,47 +694,36 @@ void TfmMain::LoadFile(const std::string& aFileName) {
 // both.
 TLoadResult TfmMain::ReadAndShowSource(const std::string& aFileName) {
     TLoadResult result;
-    platform::TextHead head(kSourceLineLimit);
+    platform::TextHead head(kSourceLineLimit, kSourceByteLimit, kSourceLineByteLimit);
     if (!FConversion->LoadStreamed(aFileName, result, &head))
         return FConversion->LoadFile(aFileName, [this](platform::LineCursor lines) { ShowSource(lines); });
-    ShowSourceText(head.TakeLines(), head.More());
+    ShowSourceText(head.Take());
     return result;
 }
 
 // The memo holds a statement of ordinary size whole. A huge one (a million transactions
-// are some ten million lines) would take the memo minutes to lay out, so it shows the
-// first lines and says how many more the file has; the reader always gets every line.
+// are some ten million lines, or one line of 200 MB) would take the memo minutes to lay
+// out, so it shows the start and says what it leaves out; the reader always gets every line.
 void TfmMain::ShowSource(platform::LineCursor lines) {
-    // One UTF-8 text, converted once: a conversion and a regrowth per line cost more. A copy
-    // of the cursor measures the lines shown first.
-    std::string_view line;
-    size_t size = 0;
-    platform::LineCursor measure = lines;
-    for (size_t shown = 0; shown < kSourceLineLimit && measure.Next(line); ++shown) size += line.size() + 1;
-    std::string bytes;
-    bytes.reserve(size);
-    for (size_t shown = 0; shown < kSourceLineLimit && lines.Next(line); ++shown) {
-        bytes.append(line);
-        bytes += '\n';
-    }
-    const size_t more = lines.SkipRest();
-    ShowSourceText(std::move(bytes), more);
+    platform::TextHead head(kSourceLineLimit, kSourceByteLimit, kSourceLineByteLimit);
+    head.AddLines(lines);
+    ShowSourceText(head.Take());
 }
 
-void TfmMain::ShowSourceText(std::string shown, size_t more) {
+void TfmMain::ShowSourceText(platform::TextHead::Taken shown) {
     if (tcMain->currentWidget() != tsSource) {
-        FPendingSource = TPendingSource{std::move(shown), more};
+        FPendingSource = std::move(shown);
         return;
     }
     FPendingSource.reset();
-    FillSourceMemo(std::move(shown), more);
+    FillSourceMemo(std::move(shown));
 }
 
 void TfmMain::tcMainChange() {
     if (tcMain->currentWidget() != tsSource || !FPendingSource) return;
-    TPendingSource pending = std::move(*FPendingSource);
+    platform::TextHead::Taken pending = std::move(*FPendingSource);
     FPendingSource.reset();
-    FillSourceMemo(std::move(pending.Shown), pending.More);
+    FillSourceMemo(std::move(pending));
 }
 
 void TfmMain::ClearSource() {
@@ -738,10 +731,16 @@ void TfmMain::ClearSource() {
     meSource->clear();
 }
 
-void TfmMain::FillSourceMemo(std::string shown, size_t more) {
-    QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-    shown = std::string();  // let go before the document is made
-    if (more > 0) text += QString("[... %1 more lines of this file are not shown here]\n").arg(more);
+void TfmMain::FillSourceMemo(platform::TextHead::Taken shown) {
+    QString text = QString::fromUtf8(shown.Lines.data(), static_cast<qsizetype>(shown.Lines.size()));
+    shown.Lines = std::string();  // let go before the document is made
+    if (shown.Cut && shown.More > 0)
+        text += QString("[... the rest of this line and %1 more lines of this file are not shown here]\n")
+                    .arg(shown.More);
+    else if (shown.Cut)
+        text += QString("[... the rest of this line is not shown here]\n");
+    else if (shown.More > 0)
+        text += QString("[... %1 more lines of this file are not shown here]\n").arg(shown.More);
     // The document takes the text in the memo's default format, as the memo's own
     // setPlainText leaves it, without that one's second pass giving every one of 100,000
     // lines that format again (a tenth of the filling).

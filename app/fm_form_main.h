@@ -284,10 +284,10 @@ class TfmMain : public QMainWindow {
     TLoadResult ReadAndShowSource(const std::string& aFileName);
     // The text of the file read last, in the Source tab.
     void ShowSource(platform::LineCursor lines);
-    // `shown`: lines, each ended by "\n"; `more`: how many lines of the file follow them.
-    // A hidden Source tab gets them when it is shown (FPendingSource).
-    void ShowSourceText(std::string shown, size_t more);
-    void FillSourceMemo(std::string shown, size_t more);
+    // The start of the file read last; a hidden Source tab gets it when it is shown
+    // (FPendingSource).
+    void ShowSourceText(platform::TextHead::Taken shown);
+    void FillSourceMemo(platform::TextHead::Taken shown);
     // Empties the Source tab, and drops a text that waits for it.
     void ClearSource();
     void MakeScrollboxMap();
@@ -297,11 +297,7 @@ class TfmMain : public QMainWindow {
     // The text of the file read last while the Source tab was hidden: the memo takes 100,000
     // lines of a huge statement in a fifth of a second, and a statement is mostly checked in
     // the grid, so the memo is filled when its tab is first shown.
-    struct TPendingSource {
-        std::string Shown;
-        size_t More = 0;
-    };
-    std::optional<TPendingSource> FPendingSource;
+    std::optional<platform::TextHead::Taken> FPendingSource;
     std::unique_ptr<TConversion> FConversion;
     std::vector<std::string> FColumnNames;
     bool FirstTime = false;

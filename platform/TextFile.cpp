@@ -112,25 +112,56 @@ bool LineCursor::NextPieceInText(std::string_view& piece, bool& ends) {
 
 void TextHead::Add(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (FEnds < FLimit) FStart.append(bytes);
+    if (FEnds < FLineLimit && !FFull) {
+        const size_t room = FByteLimit - FStart.size();
+        if (bytes.size() <= room) {
+            FStart.append(bytes);
+        } else {
+            FStart.append(bytes.substr(0, room));
+            FFull = true;
+            FCutInLine = bytes[room] != '\n' && bytes[room] != '\r';
+        }
+    }
     if (FPendingCR && bytes.front() != '\n') ++FEnds;
     FPendingCR = bytes.back() == '\r';
     FEnds += CountLineEnds(bytes.data(), bytes.data() + bytes.size() - (FPendingCR ? 1 : 0));
     FLast = bytes.back();
 }
 
-size_t TextHead::More() const {
-    // A CR last in the text ends a line; so does the end of a last line without one.
-    const size_t lines = FEnds + (FPendingCR || (FLast != '\n' && FLast != '\r') ? 1 : 0);
-    return lines - std::min(lines, FLimit);
+void TextHead::AddLines(LineCursor lines) {
+    std::string_view line;
+    while (FEnds < FLineLimit && !FFull && lines.Next(line)) {
+        Add(line);
+        Add("\n");
+    }
+    FEnds += lines.SkipRest();
 }
 
-std::string TextHead::TakeLines() {
-    std::string taken;
-    taken.reserve(FStart.size() + std::min(FLimit, FEnds + 1));
+TextHead::Taken TextHead::Take() {
+    Taken taken;
+    taken.Lines.reserve(FStart.size() + std::min(FLineLimit, FEnds + 1));
     LineCursor lines(FStart);
     std::string_view line;
-    for (size_t n = 0; n < FLimit && lines.Next(line); ++n) taken.append(line) += '\n';
+    size_t shown = 0;
+    while (shown < FLineLimit && lines.Next(line)) {
+        ++shown;
+        // A line too long, or one whose end the byte limit left out, is shown up to a
+        // character's start, and nothing after it.
+        const bool cutHere = line.size() > FLineByteLimit ||
+                             (FCutInLine && line.data() + line.size() == FStart.data() + FStart.size());
+        if (cutHere) {
+            line = line.substr(0, FLineByteLimit);
+            line.remove_suffix(IncompleteUtf8Tail(line));
+        }
+        taken.Lines.append(line) += '\n';
+        if (cutHere) {
+            taken.Cut = true;
+            break;
+        }
+    }
+    // A CR last in the text ends a line; so does the end of a last line without one.
+    const size_t all = FEnds + (FPendingCR || (FLast != '\n' && FLast != '\r') ? 1 : 0);
+    taken.More = all - std::min(all, shown);
     FStart = std::string();
     return taken;
 }

@@ -121,23 +121,35 @@ class TextFile {
 };
 
 // The first lines of a text and the count of the others, gathered from its bytes as they
-// are read, piece by piece (the Source tab of a statement read as a stream): lines end as a
-// LineCursor ends them, and only the pieces that hold the lines taken are kept, whatever the
-// text's size. Linear: each byte is counted once.
+// are read, piece by piece (the Source tab of a statement read as a stream): at most
+// `lineLimit` lines and `byteLimit` bytes of them. The first line that passes the byte
+// limit, or is longer than `lineByteLimit`, is cut there at a character's start and ends
+// them (a statement may be one line of 200 MB). Lines end as a LineCursor ends them; at
+// most `byteLimit` bytes are kept, whatever the text's size. Linear: each byte is counted
+// once.
 class TextHead {
   public:
-    explicit TextHead(size_t limit) : FLimit(limit) {}
+    TextHead(size_t lineLimit, size_t byteLimit, size_t lineByteLimit)
+        : FLineLimit(lineLimit), FByteLimit(byteLimit), FLineByteLimit(lineByteLimit) {}
 
     // The next bytes of the text (after any mark).
     void Add(std::string_view bytes);
-    // After the last bytes: the first lines, at most the limit, each ended by "\n" (once).
-    std::string TakeLines();
-    // After the last bytes: how many lines follow those.
-    size_t More() const;
+    // Every line of `lines` (and nothing else after them).
+    void AddLines(LineCursor lines);
+
+    struct Taken {
+        std::string Lines;  // the lines shown, each ended by "\n"
+        size_t More = 0;    // the lines not shown
+        bool Cut = false;   // the last line shown is cut short
+    };
+    // After the last bytes (once).
+    Taken Take();
 
   private:
-    size_t FLimit;
-    std::string FStart;       // the first pieces, until they hold `limit` line ends
+    size_t FLineLimit, FByteLimit, FLineByteLimit;
+    std::string FStart;       // the first bytes, until they hold `lineLimit` line ends or fill the byte limit
+    bool FFull = false;       // bytes were left out of FStart for the byte limit
+    bool FCutInLine = false;  // ... and the first of them lay inside a line
     size_t FEnds = 0;         // line ends counted so far
     bool FPendingCR = false;  // a CR last in a piece: a line end unless an LF follows
     char FLast = '\n';        // the last byte so far

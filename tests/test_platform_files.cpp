@@ -78,7 +78,7 @@ Lines Collect(LineCursor cursor) {
 }  // namespace
 
 // The first lines of a text and the count of the rest: what a LineCursor over the whole
-// text hands out, however the text comes in pieces (line ends cut between two pieces).
+// text hands out, however the text comes (in pieces that cut line ends, or as lines).
 TEST(TextHead, TakesTheLinesALineCursorTakesAndCountsTheRest) {
     struct Case {
         const char* Name;
@@ -95,17 +95,64 @@ TEST(TextHead, TakesTheLinesALineCursorTakesAndCountsTheRest) {
     };
     for (const Case& c : cases) {
         for (size_t limit : {0, 1, 2, 3, 100}) {
+            SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(limit));
             LineCursor lines(c.Bytes);
             std::string expected;
             std::string_view line;
             for (size_t n = 0; n < limit && lines.Next(line); ++n) expected.append(line).append("\n");
             const size_t more = lines.SkipRest();
-            for (size_t piece = 1; piece <= 5; ++piece) {
-                TextHead head(limit);
-                for (size_t at = 0; at < c.Bytes.size(); at += piece) head.Add(c.Bytes.substr(at, piece));
-                EXPECT_EQ(head.More(), more) << c.Name << ", limit " << limit << ", piece " << piece;
-                EXPECT_EQ(head.TakeLines(), expected) << c.Name << ", limit " << limit << ", piece " << piece;
+            for (size_t piece = 0; piece <= 5; ++piece) {  // 0: as lines
+                TextHead head(limit, 1000, 1000);
+                if (piece == 0) head.AddLines(LineCursor(c.Bytes));
+                for (size_t at = 0; piece > 0 && at < c.Bytes.size(); at += piece)
+                    head.Add(c.Bytes.substr(at, piece));
+                const TextHead::Taken taken = head.Take();
+                EXPECT_EQ(taken.Lines, expected) << "piece " << piece;
+                EXPECT_EQ(taken.More, more) << "piece " << piece;
+                EXPECT_FALSE(taken.Cut) << "piece " << piece;
             }
+        }
+    }
+}
+
+// The first line that passes the byte limit, or is longer than a line may be, is cut there,
+// at a character's start, and ends what is shown (a statement may be one line of 200 MB); a
+// limit that falls at a line's end cuts nothing.
+TEST(TextHead, ALineTooLongIsCutAtACharactersStartAndEndsTheLinesShown) {
+    struct Case {
+        const char* Name;
+        std::string_view Bytes;
+        size_t LineLimit, ByteLimit, LineByteLimit;
+        std::string_view Shown;
+        size_t More;
+        bool Cut;
+    };
+    const Case cases[] = {
+        {"one long line", "abcdefgh", 100, 5, 100, "abcde\n", 0, true},
+        {"a long line after a short one", "<?xml?>\nabcdefgh\nz", 100, 12, 100, "<?xml?>\nabcd\n", 1, true},
+        {"byte limit at a line end", "abc\ndef\n", 100, 3, 100, "abc\n", 1, false},
+        {"byte limit inside a CR LF", "abc\r\ndef", 100, 4, 100, "abc\n", 1, false},
+        {"byte limit inside a character",
+         "ab\xE2\x82\xAC"
+         "cd",
+         100, 4, 100, "ab\n", 0, true},
+        {"line limit first", "a\nbcdefgh\n", 1, 4, 100, "a\n", 1, false},
+        {"limits past the text", "abc\ndef", 100, 50, 100, "abc\ndef\n", 0, false},
+        {"a line longer than a line may be", "ab\nabcdefgh\nz\n", 100, 100, 4, "ab\nabcd\n", 1, true},
+        {"a line as long as a line may be", "abcd\r\nef", 100, 100, 4, "abcd\nef\n", 0, false},
+        {"a long line cut inside a character", "a\xC3\xA9\xC3\xA9", 100, 100, 4, "a\xC3\xA9\n", 0, true},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece = 0; piece <= 5; ++piece) {  // 0: as lines
+            SCOPED_TRACE(std::string(c.Name) + ", piece " + std::to_string(piece));
+            TextHead head(c.LineLimit, c.ByteLimit, c.LineByteLimit);
+            if (piece == 0) head.AddLines(LineCursor(c.Bytes));
+            for (size_t at = 0; piece > 0 && at < c.Bytes.size(); at += piece)
+                head.Add(c.Bytes.substr(at, piece));
+            const TextHead::Taken taken = head.Take();
+            EXPECT_EQ(taken.Lines, c.Shown);
+            EXPECT_EQ(taken.More, c.More);
+            EXPECT_EQ(taken.Cut, c.Cut);
         }
     }
 }
@@ -410,12 +457,13 @@ TEST_F(FilesTest, StreamedFileGivesTheLinesTheTextFileGives) {
             if (c.opened != TextStream::Opened::Ok) continue;
             for (size_t limit : {0, 2, 100}) {
                 TextStream withHead;
-                TextHead head(limit);
+                TextHead head(limit, size_t{1} << 20, size_t{1} << 20);
                 ASSERT_EQ(withHead.Open(path, buffer, &head), c.opened);
                 std::string shown;
                 for (size_t n = 0; n < std::min(limit, expected.size()); ++n) shown += expected[n] + "\n";
-                EXPECT_EQ(head.TakeLines(), shown) << "limit " << limit;
-                EXPECT_EQ(head.More(), expected.size() - std::min(limit, expected.size()))
+                const TextHead::Taken taken = head.Take();
+                EXPECT_EQ(taken.Lines, shown) << "limit " << limit;
+                EXPECT_EQ(taken.More, expected.size() - std::min(limit, expected.size()))
                     << "limit " << limit;
                 EXPECT_EQ(Collect(withHead.Lines()), expected);
             }

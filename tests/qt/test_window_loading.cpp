@@ -156,6 +156,20 @@ TEST_F(LoadingTest, HugeFileShowsTheStartOfItsText) {
     EXPECT_EQ(source.substr(source.size() - 53), "^\n[... 4 more lines of this file are not shown here]\n");
 }
 
+// A file of one line of 5 MB (a statement may be that): the Source tab shows its first
+// 256 KB and says that the rest of the line is not shown.
+TEST_F(LoadingTest, OneLineFileShowsTheStartOfItsLine) {
+    Open();
+    const std::string line = "Date,Amount," + std::string(size_t{5} << 20, 'x');
+    Browse({folder_.Write("one line.csv", "Date,Amount\n" + line)});
+    EXPECT_EQ(Source(), "Date,Amount\n" + line.substr(0, size_t{256} << 10) +
+                            "\n[... the rest of this line is not shown here]\n");
+    Browse({folder_.Write("one line and more.csv", "Date,Amount\n" + line + "\n1\n2")});
+    EXPECT_EQ(Source(),
+              "Date,Amount\n" + line.substr(0, size_t{256} << 10) +
+                  "\n[... the rest of this line and 2 more lines of this file are not shown here]\n");
+}
+
 // A file read anew replaces whatever the memo held, typed or read: it starts at the top,
 // unchanged, with nothing to undo, and the text typed before keeps no format of its own. So
 // it is whether the Source tab is shown during the reading or turned to after it (a hidden
