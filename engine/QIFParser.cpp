@@ -363,7 +363,7 @@ long long RoundHalfAway(double x) {
 template <typename Sink>
 void PutRecordDate(TQIFRecordFormat& f, TDateTime value, Sink& sink) {
     using DateText = TQIFRecordFormat::DateText;
-    const auto putMade = [&] {
+    const auto putMade = [&] {  // the text made afresh into f.number, and put
         f.number.clear();
         f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
         sink.Put('D', f.number, f.encoded);
@@ -374,15 +374,13 @@ void PutRecordDate(TQIFRecordFormat& f, TDateTime value, Sink& sink) {
     if (f.dates.empty()) f.dates.resize(TQIFRecordFormat::kDateTexts);
     DateText& slot = f.dates[static_cast<size_t>(day) & (TQIFRecordFormat::kDateTexts - 1)];
     if (slot.size == 0 || slot.day != day) {
-        f.number.clear();
-        f.datePattern.AppendTo(f.number, value, platform::CurrentLocale());
-        if (f.number.empty() || f.number.size() > sizeof slot.text || !platform::IsAscii(f.number)) {
-            sink.Put('D', f.number, f.encoded);  // not kept: made again next time
-            return;
-        }
+        putMade();
+        // Kept for the day's next records when it fits the slot; else made again next time.
+        if (f.number.empty() || f.number.size() > sizeof slot.text || !platform::IsAscii(f.number)) return;
         slot.day = day;
         slot.size = static_cast<uint8_t>(f.number.size());
         f.number.copy(slot.text, f.number.size());
+        return;
     }
     char* at = sink.Begin('D', sizeof slot.text);
     std::memcpy(at, slot.text, sizeof slot.text);  // the whole slot: a fixed-size move
@@ -504,8 +502,7 @@ class TRecordLines {
     }
     void End(char* valueEnd) {
         FValue.resize(static_cast<size_t>(valueEnd - FValue.data()));
-        std::string scratch;
-        Put(FLetter, FValue, scratch);
+        TQIFParser::TransactionItemToQIF(FLines, std::string(1, FLetter), FValue);
     }
 
   private:
